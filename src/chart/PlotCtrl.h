@@ -1,0 +1,75 @@
+// The trend chart: sample store, display columns, view window and Y layout.
+// This header holds the chart's data and its display-free logic; the window
+// side (set-up, painting, mouse) is added by the files that need the
+// platform's drawing and window services.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "platform/Types.h"
+
+class CPlotCtrl {
+public:
+    static constexpr std::int64_t kStoreSize = 500000;   // samples in the store
+    static constexpr int kColArraySize = 3000;            // entries per display-column array
+    static constexpr int kMaxColCapacity = 2048;          // display columns at most
+    static constexpr int kYLabelSlots = 20;
+    static constexpr int kYLabelChars = 100;
+    static constexpr int kYTickSlots = 21;
+    static constexpr double kNoMin = 1e200;               // "no value yet" for a minimum
+    static constexpr double kNoMax = -1e200;              // "no value yet" for a maximum
+
+    CPlotCtrl();
+    virtual ~CPlotCtrl();
+    CPlotCtrl(const CPlotCtrl&) = delete;
+    CPlotCtrl& operator=(const CPlotCtrl&) = delete;
+
+    // True when all five arrays were allocated. When not, the chart refuses
+    // readings and draws nothing rather than touch a missing array.
+    bool HasStorage() const { return m_pSamples && m_pColValue && m_pColMax && m_pColMin && m_pColAvg; }
+
+    // Sample store.
+    void AppendSample(double value);
+    void ClearSamples();
+
+    // Members, in the order the chart has always kept them.
+    int m_nXGridSpacing = 10;
+    int m_nYGridSpacing = 10;
+    int m_nGridPenWidth = 1;
+    plat::COLORREF m_crBackground = 0x00FFFFFF;
+    plat::COLORREF m_crGrid = 0x00404040;
+    plat::RECT m_rcPlot{};
+    int m_nPlotWidth = 0;
+    int m_nPlotHeight = 0;
+    std::unique_ptr<double[]> m_pColValue;
+    double m_dShownMin = kNoMin;
+    double m_dShownMax = kNoMax;
+    int m_nColCount = 0;
+    int m_nColCapacity = 0;
+    int m_nColStep = 2;
+    std::unique_ptr<double[]> m_pColMax;
+    std::unique_ptr<double[]> m_pColMin;
+    std::unique_ptr<double[]> m_pColAvg;
+    double m_dYLow = kNoMin;
+    double m_dYHigh = kNoMax;
+    bool m_bAutoY = true;
+    std::unique_ptr<double[]> m_pSamples;
+    std::int64_t m_nSampleCount = 0;
+    std::int64_t m_nViewStart = 0;
+    double m_dMaximum = 0.0;
+    double m_dMinimum = 0.0;
+    double m_dSamplesPerCol = 1.0;
+    bool m_bAutoX = true;
+    bool m_bXScroll = false;
+    int m_nDisplayMode = 0;
+    double m_dYStep = -1e200;
+    double m_dYTopTick = 0.0;
+    double m_dYBottomTick = 0.0;
+    std::mutex m_csData;  // guards the store and the display columns
+    plat::COLORREF m_crTrace = 0x0000FF00;
+    int m_nTracePenWidth = 1;
+    int m_nYLabelCount = 0;
+    char m_szYLabel[kYLabelSlots][kYLabelChars] = {};
+    int m_nYTickOffset[kYTickSlots] = {};
+};

@@ -1,0 +1,31 @@
+// Every message box and open-file dialog of the program goes through one
+// replaceable prompter. The desktop installs one that shows real dialogs;
+// tests install a scripted one that records the exact text and caption and
+// answers from a script. Without any, messages go to standard error and are
+// answered with OK (the headless tools).
+#pragma once
+#include <optional>
+#include <string>
+
+#include "platform/Types.h"
+
+namespace plat {
+
+class IPrompter {
+public:
+    virtual ~IPrompter() = default;
+    // Returns IDOK or IDCANCEL.
+    virtual int MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) = 0;
+    // filter in the form "File type(*.TXT)|*.TXT||"; returns the chosen full path, or nothing.
+    virtual std::optional<std::string> OpenFile(HWND owner, const std::string& filter) = 0;
+};
+
+IPrompter& Prompter();
+// Installs p (not owned; nullptr restores the standard-error prompter).
+void SetPrompter(IPrompter* p);
+
+inline int MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type = MB_OK) {
+    return Prompter().MessageBox(owner, text, caption, type);
+}
+
+}  // namespace plat

@@ -1,0 +1,36 @@
+// A window handle for tests that records every message posted to it, so a
+// test can wait for a message from another thread with a bounded timeout
+// instead of sleeping.
+#pragma once
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+
+#include "platform/Messages.h"
+
+struct PostedMessage {
+    plat::UINT msg;
+    plat::WPARAM wParam;
+    plat::LPARAM lParam;
+};
+
+class MessageRecorder {
+public:
+    MessageRecorder();
+    ~MessageRecorder();
+    plat::HWND hwnd() const { return m_hwnd; }
+    // Waits until a message with this number arrives (it is taken off the queue).
+    std::optional<PostedMessage> WaitFor(plat::UINT msg, std::chrono::milliseconds timeout);
+    // Takes the oldest message of this number, without waiting.
+    std::optional<PostedMessage> Take(plat::UINT msg);
+    size_t Count(plat::UINT msg);
+    void Clear();
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_cv;
+    std::deque<PostedMessage> m_queue;
+    plat::HWND m_hwnd = 0;
+};
