@@ -33,6 +33,20 @@ public:
     void AppendSample(double value);
     void ClearSamples();
 
+    // Y axis layout: fitted to the shown extents, or to a chosen range.
+    void AutoScaleY();
+    void ScaleY(double bottom, double top);
+
+    // Reduction for display, run at the start of every paint.
+    void UpdateViewWindow();
+    void ReduceToColumns();
+
+    // Navigation. Each returns the pointer shape the window should show
+    // (None: leave it as it is); the window side forwards its events here.
+    plat::CursorShape OnMouseMove(plat::UINT nFlags, int x, int y);
+    void OnMouseWheel(plat::UINT nFlags, int zDelta, int x, int y);
+    plat::CursorShape OnKeyDown(plat::UINT nChar);
+
     // Members, in the order the chart has always kept them.
     int m_nXGridSpacing = 10;
     int m_nYGridSpacing = 10;

@@ -30,6 +30,9 @@ struct POINT {
     bool operator==(const POINT&) const = default;
 };
 
+// Pointer shapes the program asks for.
+enum class CursorShape { None, Arrow, Hand, Cross, SizeWE, SizeNS };
+
 // Window messages used between threads and windows.
 constexpr UINT WM_USER = 0x0400;
 constexpr UINT WM_DEVICECHANGE = 0x0219;

@@ -1,0 +1,41 @@
+// Received bytes into readings: the pending-byte buffer, the line cutter, the
+// line converter and the text form of a reading. No port, window or file here,
+// so the whole of it runs on bytes from a test as well as from a tty.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+class CRecvBuffer {
+public:
+    static constexpr std::uint32_t kCapacity = 1024;   // bytes of m_recvBuf
+    static constexpr std::uint32_t kMaxRead = 100;     // one read from the port adds at most this
+    static constexpr std::uint32_t kFullLimit = 914;   // above this many pending bytes no read is made
+
+    enum class TakeResult { Nothing, EndsStripped, TooShort, LineCut };
+
+    // Appends newly read bytes. Returns how many were taken: never more than
+    // the free room, so the buffer's bounds always hold.
+    std::size_t Append(std::span<const std::uint8_t> bytes);
+    std::size_t Append(std::string_view bytes);
+    // True when more than kFullLimit bytes are pending (no read may be made).
+    bool IsFull() const { return m_recvLen > kFullLimit; }
+    // Free room for the next read: the smaller of kMaxRead and the space left.
+    std::uint32_t ReadRoom() const;
+    // One step: strip the leading line ends, or cut one line into `line`.
+    TakeResult TakeLine(std::string& line);
+    void Clear() { m_recvLen = 0; m_recvBuf[0] = 0; }
+
+    std::array<std::uint8_t, kCapacity> m_recvBuf{};
+    std::uint32_t m_recvLen = 0;
+};
+
+// The reading of one line, or nothing when the line's number is not finite or
+// is an instrument's overload / no-data marker (9.9e37 and beyond).
+std::optional<double> ParseReading(std::string_view line);
+// The reading plus 0.0000001 in "%.6f" form, for readouts and record lines.
+std::string FormatReading(double value);
