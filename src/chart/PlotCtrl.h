@@ -7,6 +7,8 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/Gdi.h"
+#include "platform/OwnerDraw.h"
 #include "platform/Types.h"
 
 class CPlotCtrl {
@@ -47,6 +49,18 @@ public:
     void OnMouseWheel(plat::UINT nFlags, int zDelta, int x, int y);
     plat::CursorShape OnKeyDown(plat::UINT nChar);
 
+    // Window side. The dialog binds the control's native window here (it stays
+    // null in tests of the logic alone, and every window call is then skipped).
+    plat::IControlWindow* m_pWnd = nullptr;
+    // Measures the control, sizes the display columns, makes the grid pen, the
+    // rounded region and the repaint timer; safe to repeat.
+    void PreSubclassWindow();
+    // One paint: reduce, fit Y, background, grid, trace, one copy to `dc`.
+    void DrawItem(plat::CDC& dc);
+    void OnTimer(plat::UINT nIDEvent);
+    // (The window side makes CPlotCtrl a plat::IOwnerDrawSink and forwards its
+    // mouse, wheel and key events to the navigation operations above.)
+
     // Members, in the order the chart has always kept them.
     int m_nXGridSpacing = 10;
     int m_nYGridSpacing = 10;
@@ -86,4 +100,5 @@ public:
     int m_nYLabelCount = 0;
     char m_szYLabel[kYLabelSlots][kYLabelChars] = {};
     int m_nYTickOffset[kYTickSlots] = {};
+    plat::CPen m_penGrid;  // dotted grid pen, made by the window set-up
 };

@@ -1,0 +1,140 @@
+// A dialog window built from a template table, its controls addressed by
+// numeric id. The program's dialogs derive from CDialog and override the
+// handlers they need; the Qt layer builds the widgets and calls them on the
+// UI thread.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/DialogTemplate.h"
+#include "platform/Gdi.h"
+#include "platform/OwnerDraw.h"
+#include "platform/Types.h"
+
+namespace plat {
+
+// Scroll codes of OnHScroll.
+constexpr UINT SB_LINELEFT = 0;
+constexpr UINT SB_LINERIGHT = 1;
+constexpr UINT SB_PAGELEFT = 2;
+constexpr UINT SB_PAGERIGHT = 3;
+constexpr UINT SB_THUMBPOSITION = 4;
+constexpr UINT SB_THUMBTRACK = 5;
+constexpr UINT SB_TOP = 6;
+constexpr UINT SB_BOTTOM = 7;
+constexpr UINT SB_ENDSCROLL = 8;
+
+struct SCROLLINFO {
+    int nMin = 0;
+    int nMax = 100;
+    unsigned nPage = 0;
+    int nPos = 0;
+};
+
+// Command ids the window manager's menu would send.
+constexpr UINT SC_CLOSE = 0xF060;
+
+class CDialog {
+public:
+    // menu: the popups of the menu bar (empty: none).
+    CDialog(const DlgTemplate& tpl, std::vector<MenuPopup> menu = {});
+    virtual ~CDialog();
+    CDialog(const CDialog&) = delete;
+    CDialog& operator=(const CDialog&) = delete;
+
+    // Builds the window from the template, runs OnInitDialog and shows it
+    // (unless OnInitDialog destroyed it). Returns false when no window remains.
+    bool Create(CDialog* parent = nullptr);
+    // Create, then run the window's modal loop until EndDialog. Returns the
+    // EndDialog result, or -1 when the window was destroyed during start-up.
+    int DoModal(CDialog* parent = nullptr);
+    void EndDialog(int result);
+    void DestroyWindow();
+    bool HasWindow() const;
+    // The handle that PostMessage reaches this dialog by (0 without a window).
+    HWND GetSafeHwnd() const;
+
+    // The window.
+    void SetWindowText(const std::string& text);
+    std::string GetWindowText() const;
+    RECT GetWindowRect() const;  // screen pixels, frame included as far as the platform tells
+    RECT GetClientRect() const;
+    bool SetTimer(UINT id, UINT ms);  // an existing id restarts
+    void KillTimer(UINT id);
+    void Invalidate();                 // repaint the client area (OnPaint follows)
+    void SetAppIcon();                 // the application icon as big and small icon
+    // The one item of the window menu a program may add on this platform: it
+    // goes after the menu bar's popups (a Help menu); OnSysCommand(id) follows.
+    void AppendAboutItem(UINT id, const std::string& text);
+    int MessageBox(const std::string& text, const std::string& caption, UINT type = MB_OK);
+
+    // Controls by id.
+    bool HasDlgItem(int id) const;
+    void SetDlgItemText(int id, const std::string& text);
+    std::string GetDlgItemText(int id) const;
+    void EnableDlgItem(int id, bool enable);
+    bool IsDlgItemEnabled(int id) const;
+    void ShowDlgItem(int id, bool show);
+    bool IsDlgItemVisible(int id) const;
+    void MoveDlgItem(int id, int x, int y, int cx, int cy, bool repaint = true);  // client pixels
+    RECT GetDlgItemWindowRect(int id) const;  // screen pixels
+    RECT GetDlgItemClientPos(int id) const;   // position within the dialog's client area
+    int GetFocusId() const;                   // id of the control with the focus, 0 when none
+    void SetFocusTo(int id);
+    void SetDlgItemToolTip(int id, const std::string& tip);
+
+    // Combo boxes.
+    void ComboResetContent(int id);
+    int ComboAddString(int id, const std::string& text);
+    int ComboGetCount(int id) const;
+    int ComboGetCurSel(int id) const;  // -1 when nothing is selected
+    void ComboSetCurSel(int id, int index);
+    std::string ComboGetLBText(int id, int index) const;
+    void ComboSetItemTip(int id, int index, const std::string& tip);
+
+    // Radio buttons.
+    void CheckRadioButton(int firstId, int lastId, int checkId);
+    bool IsDlgButtonChecked(int id) const;
+
+    // Scroll bars.
+    SCROLLINFO GetScrollInfo(int id) const;
+    void SetScrollInfo(int id, const SCROLLINFO& si, bool redraw = true);
+    // Enables or disables both arrows (and the thumb) of the bar.
+    void EnableScrollBarArrows(int id, bool enable);
+    bool AreScrollBarArrowsEnabled(int id) const;
+
+    // Makes control `id` an owner-drawn control served by `sink`; returns its window.
+    IControlWindow* SubclassDlgItem(int id, IOwnerDrawSink& sink);
+
+protected:
+    virtual bool OnInitDialog() { return true; }
+    virtual void OnOK() { EndDialog(IDOK); }
+    virtual void OnCancel() { EndDialog(IDCANCEL); }
+    // A push button, radio button or menu command (BN_CLICKED / WM_COMMAND).
+    virtual void OnCommand(UINT id) { (void)id; }
+    // The window-menu item added by AppendAboutItem, and SC_CLOSE.
+    virtual void OnSysCommand(UINT id, LPARAM lParam);
+    virtual void OnTimer(UINT id) { (void)id; }
+    // The close box, Alt+F4 and the like. The default ends the dialog with IDCANCEL.
+    virtual void OnClose() { OnCancel(); }
+    virtual void OnHScroll(UINT nSBCode, UINT nPos, int scrollBarId) { (void)nSBCode; (void)nPos; (void)scrollBarId; }
+    // Paints the client area behind the controls (after the background).
+    virtual void OnPaint(CDC& dc) { (void)dc; }
+    // A message posted to GetSafeHwnd() (WM_USER range, WM_DEVICECHANGE ...).
+    // Returns false to leave it to the default handling (nothing).
+    virtual bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) { (void)msg; (void)wParam; (void)lParam; return false; }
+    // A key pressed while the dialog or one of its controls has the focus:
+    // return true to swallow it before the dialog handles it.
+    virtual bool PreTranslateKey(UINT vk) { (void)vk; return false; }
+
+public:
+    struct Impl;  // the Qt side
+    Impl& impl() const { return *m_impl; }
+
+private:
+    std::unique_ptr<Impl> m_impl;
+    friend struct Impl;
+};
+
+}  // namespace plat

@@ -1,0 +1,78 @@
+// Drawing in the terms the chart and the dialog use: a device context with
+// pens, solid brushes, filled rectangles, lines, polylines, ellipses, a
+// window origin, a clip box and block copies. Qt paints behind it.
+#pragma once
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "platform/Types.h"
+
+namespace plat {
+
+enum class PenStyle { Solid, Dot };
+
+struct PenSpec {
+    PenStyle style = PenStyle::Solid;
+    int width = 1;
+    COLORREF color = 0;
+    bool operator==(const PenSpec&) const = default;
+};
+
+// A pen object as the chart keeps one: created, deleted, selected by value.
+class CPen {
+public:
+    bool CreatePen(PenStyle style, int width, COLORREF color) {
+        m_spec = PenSpec{style, width, color};
+        return true;
+    }
+    void DeleteObject() { m_spec.reset(); }
+    bool IsCreated() const { return m_spec.has_value(); }
+    const PenSpec& Spec() const { return *m_spec; }
+
+private:
+    std::optional<PenSpec> m_spec;
+};
+
+class CDC {
+public:
+    virtual ~CDC() = default;
+    // The area drawing may touch, in logical coordinates.
+    virtual RECT GetClipBox() const = 0;
+    // Logical point (x, y) is drawn at device point (0, 0).
+    virtual void SetWindowOrg(int x, int y) = 0;
+    virtual POINT GetWindowOrg() const = 0;
+    virtual void FillSolidRect(const RECT& rc, COLORREF color) = 0;
+    // Selects a pen and returns the one it replaces.
+    virtual PenSpec SelectPen(const PenSpec& pen) = 0;
+    // Selects a solid brush (nothing: hollow) and returns the one it replaces.
+    virtual std::optional<COLORREF> SelectBrush(std::optional<COLORREF> brush) = 0;
+    virtual void MoveTo(int x, int y) = 0;
+    // Draws from the current position to (x, y); the end point itself is not drawn.
+    virtual void LineTo(int x, int y) = 0;
+    // One connected line through all points (fewer than two draw nothing).
+    virtual void Polyline(std::span<const POINT> points) = 0;
+    // An ellipse in the bounding box (right and bottom excluded): outline with the pen, inside with the brush.
+    virtual void Ellipse(const RECT& box) = 0;
+    // Copies w x h pixels from src at logical (sx, sy) to this context at logical (x, y).
+    virtual void BitBlt(int x, int y, int w, int h, CDC& src, int sx, int sy) = 0;
+};
+
+// An off-screen bitmap surface compatible with `target`, w x h pixels, whose
+// content is undefined until painted.
+std::unique_ptr<CDC> CreateCompatibleDC(CDC& target, int w, int h);
+
+// A context over an image in memory, for tests and screenshots.
+class CImageDC : public CDC {
+public:
+    virtual COLORREF GetPixel(int x, int y) const = 0;  // device coordinates
+    virtual int Width() const = 0;
+    virtual int Height() const = 0;
+    virtual bool SavePng(const std::string& path) const = 0;
+    // Restricts the clip box (device coordinates), as a partial repaint would.
+    virtual void SetClipBox(const RECT& rc) = 0;
+};
+std::unique_ptr<CImageDC> CreateImageDC(int w, int h, COLORREF fill = 0x00000000);
+
+}  // namespace plat
