@@ -21,6 +21,9 @@ public:
     static constexpr int kYTickSlots = 21;
     static constexpr double kNoMin = 1e200;               // "no value yet" for a minimum
     static constexpr double kNoMax = -1e200;              // "no value yet" for a maximum
+    // Largest X zoom kept: beyond it a column already spans the whole store,
+    // and the zoom stays a number that index arithmetic can take.
+    static constexpr double kMaxSamplesPerCol = 500000.0;
 
     CPlotCtrl();
     virtual ~CPlotCtrl();
@@ -101,4 +104,11 @@ public:
     char m_szYLabel[kYLabelSlots][kYLabelChars] = {};
     int m_nYTickOffset[kYTickSlots] = {};
     plat::CPen m_penGrid;  // dotted grid pen, made by the window set-up
+
+    // Drag state of the navigation: last pointer position while the left
+    // button is down, whether a drag is anchored, and the vertical pixels not
+    // yet turned into whole grid intervals.
+    plat::POINT m_ptLastDrag{};
+    bool m_bDragging = false;
+    int m_nDragAccumY = 0;
 };

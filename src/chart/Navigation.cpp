@@ -1,0 +1,114 @@
+// Moving and zooming the chart by hand: a left-button drag pans both axes,
+// the wheel zooms the values, Shift with the wheel zooms the samples. Each
+// gesture switches off the automatic mode that would undo it at the next paint.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "chart/PlotCtrl.h"
+
+namespace {
+
+constexpr int kWheelNotch = 120;
+constexpr double kZoomInFactor = 0.9090909090909091;  // the double nearest 1 / 1.1
+constexpr double kZoomOutFactor = 1.1;
+
+// Truncation toward zero that stays inside the 64-bit range instead of
+// leaving it (pointer moves are bounded, the zoom factor need not be).
+std::int64_t TruncToInt64(double x) {
+    if (std::isnan(x)) return 0;
+    if (x >= 0x1p63) return std::numeric_limits<std::int64_t>::max();
+    if (x < -0x1p63) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(x);
+}
+
+int SaturateToInt(std::int64_t v) {
+    if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+    if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+    return static_cast<int>(v);
+}
+
+}  // namespace
+
+plat::CursorShape CPlotCtrl::OnMouseMove(plat::UINT nFlags, int x, int y) {
+    if (!(nFlags & plat::MK_LBUTTON)) {
+        m_bDragging = false;
+        m_nDragAccumY = 0;
+        return plat::CursorShape::Cross;
+    }
+    m_bAutoY = false;
+    if (!m_bDragging) {
+        // The first move only anchors the drag; nothing moves yet.
+        m_ptLastDrag = {x, y};
+        m_bDragging = true;
+        return plat::CursorShape::Hand;
+    }
+    const std::int64_t dx = std::int64_t{x} - m_ptLastDrag.x;
+    const std::int64_t dy = std::int64_t{y} - m_ptLastDrag.y;
+    m_nDragAccumY = SaturateToInt(std::int64_t{m_nDragAccumY} + dy);
+    m_ptLastDrag = {x, y};
+
+    // Dragging to the right brings older samples in from the left.
+    const std::int64_t shift = TruncToInt64(static_cast<double>(dx) * m_dSamplesPerCol + 0.5);
+    std::int64_t start;
+    if (__builtin_sub_overflow(m_nViewStart, shift, &start)) start = shift > 0 ? 0 : m_nSampleCount;
+    if (start < 0) start = 0;
+    if (start > m_nSampleCount) start = m_nSampleCount;
+    m_nViewStart = start;
+    m_bAutoX = false;
+    m_bXScroll = false;
+
+    // The values move in whole grid intervals only; what is left of a move
+    // waits in the accumulator for the next one. Dragging down raises the
+    // values shown, so the trace follows the pointer.
+    if (m_nYGridSpacing > 0) {
+        const std::int64_t accum = m_nDragAccumY;
+        if ((accum < 0 ? -accum : accum) > m_nYGridSpacing) {
+            const std::int64_t k = accum / m_nYGridSpacing;
+            const double by = static_cast<double>(k) * m_dYStep;
+            ScaleY(m_dYBottomTick + by, m_dYTopTick + by);
+            m_nDragAccumY = SaturateToInt(accum - k * m_nYGridSpacing);
+        }
+    }
+    return plat::CursorShape::Hand;
+}
+
+void CPlotCtrl::OnMouseWheel(plat::UINT nFlags, int zDelta, int /*x*/, int /*y*/) {
+    if (nFlags & plat::MK_SHIFT) {
+        // Samples per column; the next paint keeps the left edge, or the
+        // newest sample at the right edge while X-Scroll is on.
+        if (zDelta == kWheelNotch) {
+            m_dSamplesPerCol *= kZoomInFactor;
+            if (!(m_dSamplesPerCol >= 1.0)) m_dSamplesPerCol = 1.0;
+        } else if (zDelta == -kWheelNotch) {
+            m_dSamplesPerCol *= kZoomOutFactor;
+            if (m_dSamplesPerCol > kMaxSamplesPerCol) m_dSamplesPerCol = kMaxSamplesPerCol;
+        }
+        m_bAutoX = false;
+        return;
+    }
+
+    // The value axis, around its centre, by one grid interval at each end.
+    if (m_nColCount <= 2) return;
+    if (m_nYGridSpacing <= 0) return;
+    const int q = m_nPlotHeight / m_nYGridSpacing;
+    m_bAutoY = false;
+    if (q - 1 == 0) return;
+    // No Y range has been laid out yet (or it was cleared): nothing to zoom.
+    if (m_dYLow == kNoMin || m_dYHigh == kNoMax) return;
+    const double g = (m_dYHigh - m_dYLow) / (q - 1);
+    if (!std::isfinite(g)) return;
+    if (zDelta == kWheelNotch) {
+        ScaleY(m_dYLow + g, m_dYHigh - g);
+    } else if (zDelta == -kWheelNotch) {
+        ScaleY(m_dYLow - g, m_dYHigh + g);
+    } else {
+        ScaleY(m_dYLow, m_dYHigh);
+    }
+}
+
+plat::CursorShape CPlotCtrl::OnKeyDown(plat::UINT nChar) {
+    if (nChar == plat::VK_SHIFT) return plat::CursorShape::SizeWE;
+    if (nChar == plat::VK_CONTROL) return plat::CursorShape::SizeNS;
+    return plat::CursorShape::None;
+}
