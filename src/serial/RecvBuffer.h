@@ -24,7 +24,8 @@ public:
     std::size_t Append(std::string_view bytes);
     // True when more than kFullLimit bytes are pending (no read may be made).
     bool IsFull() const { return m_recvLen > kFullLimit; }
-    // Free room for the next read: the smaller of kMaxRead and the space left.
+    // Bytes the next read may bring: the smaller of kMaxRead and the space
+    // left, or 0 while the buffer is full.
     std::uint32_t ReadRoom() const;
     // One step: strip the leading line ends, or cut one line into `line`.
     TakeResult TakeLine(std::string& line);

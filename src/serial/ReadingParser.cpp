@@ -1,0 +1,89 @@
+#include <array>
+#include <charconv>
+#include <cstddef>
+
+#include "serial/NumberText.h"
+#include "serial/RecvBuffer.h"
+
+namespace {
+
+constexpr std::size_t kLineTextChars = CRecvBuffer::kCapacity - 1;  // the line text holds a NUL too
+constexpr std::size_t kUnitTextChars = 199;
+
+struct Unit {
+    std::string_view text;
+    double factor;
+};
+// Searched in this order; the whole unit text must match, case included.
+constexpr std::array<Unit, 5> kUnits{{
+    {"GHz", 1000000000.0},
+    {"MHz", 1000000.0},
+    {"KHz", 1000.0},
+    {"mHz", 0.001},
+    {"uHz", 0.000001},
+}};
+
+bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsNumberChar(unsigned char c) { return IsDigit(c) || c == '.' || c == '-' || c == '+'; }
+
+// An E right after the number's digits with an optional sign and a digit
+// behind it is the exponent of an instrument's scientific notation
+// ("+1.5E+03"), not a unit letter.
+bool IsExponentAt(std::string_view line, std::size_t i) {
+    if (line[i] != 'E' && line[i] != 'e') return false;
+    if (i == 0) return false;
+    const auto prev = static_cast<unsigned char>(line[i - 1]);
+    const bool afterDigits = IsDigit(prev) || (prev == '.' && i >= 2 && IsDigit(static_cast<unsigned char>(line[i - 2])));
+    if (!afterDigits) return false;
+    std::size_t j = i + 1;
+    if (j < line.size() && (line[j] == '+' || line[j] == '-')) ++j;
+    return j < line.size() && IsDigit(static_cast<unsigned char>(line[j]));
+}
+
+}  // namespace
+
+std::optional<double> ParseReading(std::string_view line) {
+    if (const auto nul = line.find('\0'); nul != std::string_view::npos) line = line.substr(0, nul);
+    if (line.size() > kLineTextChars) line = line.substr(0, kLineTextChars);
+
+    // Only digits, points, signs and the exponent letter reach the number
+    // text, so it can never read as hexadecimal, "inf" or "nan".
+    std::array<char, kLineTextChars + 1> number;
+    std::size_t numberLen = 0;
+    std::array<char, kUnitTextChars + 1> unit;
+    std::size_t unitLen = 0;
+
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        if (IsNumberChar(c)) {
+            number[numberLen++] = static_cast<char>(c);
+        } else if (IsExponentAt(line, i)) {
+            number[numberLen++] = 'E';
+        } else if (IsLetter(c)) {
+            if (unitLen < kUnitTextChars) unit[unitLen++] = static_cast<char>(c);
+        }
+        // Everything else (blanks, commas, bytes of 128 and above) is ignored.
+    }
+
+    double value = AtofText(std::string_view(number.data(), numberLen));
+    const std::string_view unitText(unit.data(), unitLen);
+    for (const Unit& u : kUnits) {
+        if (unitText == u.text) {
+            value *= u.factor;
+            break;
+        }
+    }
+    if (!IsUsableReading(value)) return std::nullopt;
+    return value;
+}
+
+std::string FormatReading(double value) {
+    // "%.6f" without the locale: 309 integer digits at most for a double, so
+    // this buffer always holds the text; to_chars reports it if not.
+    std::array<char, 400> text;
+    const auto [end, ec] = std::to_chars(text.data(), text.data() + text.size(), value + 0.0000001,
+                                         std::chars_format::fixed, 6);
+    if (ec != std::errc()) return {};
+    return std::string(text.data(), end);
+}
