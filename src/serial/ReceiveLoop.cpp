@@ -1,0 +1,58 @@
+#include "serial/ReceiveLoop.h"
+
+#include <algorithm>
+#include <string>
+
+#include "serial/SerialLink.h"
+
+void TakeCompleteLines(CRecvBuffer& buffer, const ReadingSink& onReading, ReceiveResult& result) {
+    std::string line;
+    for (;;) {
+        const auto step = buffer.TakeLine(line);
+        if (step == CRecvBuffer::TakeResult::Nothing) return;
+        if (step == CRecvBuffer::TakeResult::EndsStripped) continue;
+        ++result.linesCut;
+        if (step != CRecvBuffer::TakeResult::LineCut) continue;
+        // An overload or no-data marker gives no reading: like a too-short line.
+        if (auto reading = ParseReading(line)) {
+            ++result.readings;
+            if (onReading) onReading(*reading);
+        }
+    }
+}
+
+ReceiveResult ReceivePending(CRecvBuffer& buffer, const ByteReader& read, const ReadingSink& onReading) {
+    ReceiveResult result;
+    // Lines may be pending from before (bytes appended by someone else).
+    TakeCompleteLines(buffer, onReading, result);
+    for (;;) {
+        if (buffer.IsFull()) {
+            buffer.Clear();
+            ++result.bufferFullDiscards;
+        }
+        const std::uint32_t room = buffer.ReadRoom();
+        const std::uint32_t at = std::min(buffer.m_recvLen, CRecvBuffer::kCapacity);
+        const long n = read(buffer.m_recvBuf.data() + at, room);
+        if (n < 0) {
+            result.readFailed = true;
+            return result;
+        }
+        if (n == 0) return result;
+        const auto got = std::min<std::size_t>(static_cast<std::size_t>(n), room);
+        buffer.m_recvLen = at + static_cast<std::uint32_t>(got);
+        ++result.reads;
+        result.bytesRead += got;
+        result.largestRead = std::max(result.largestRead, got);
+        TakeCompleteLines(buffer, onReading, result);
+    }
+}
+
+ReceiveResult ReceivePending(CSerialLink& link, CRecvBuffer& buffer, const ReadingSink& onReading) {
+    if (!link.IsOpen()) {
+        ReceiveResult closed;
+        closed.readFailed = true;
+        return closed;
+    }
+    return ReceivePending(
+        buffer, [&link](std::uint8_t* dst, std::size_t max) { return link.ReadInput(dst, max); }, onReading);
+}
