@@ -1,0 +1,296 @@
+// The Y axis layout: step, interval count, pixel spacing, tick values and label texts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "chart/PlotCtrl.h"
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// A chart 300 pixels high holding `samples` readings.
+std::unique_ptr<CPlotCtrl> MakePlot(int samples = 3, int height = 300) {
+    auto c = std::make_unique<CPlotCtrl>();
+    c->m_nPlotHeight = height;
+    for (int i = 0; i < samples; ++i) c->AppendSample(i);
+    return c;
+}
+
+// Fits the axis to shown values lo..hi the way a paint does.
+void AutoFit(CPlotCtrl& c, double lo, double hi) {
+    c.m_bAutoY = true;
+    c.m_dShownMin = lo;
+    c.m_dShownMax = hi;
+    c.AutoScaleY();
+}
+
+std::vector<std::string> Labels(const CPlotCtrl& c) {
+    std::vector<std::string> out;
+    for (int i = 0; i < c.m_nYLabelCount; ++i) out.emplace_back(c.m_szYLabel[i]);
+    return out;
+}
+
+// Everything a layout writes, for "nothing changed" checks.
+struct Layout {
+    int spacing, labelCount;
+    double step, low, high, bottomTick, topTick;
+    std::vector<std::string> labels;
+    std::vector<int> offsets;
+    bool operator==(const Layout&) const = default;
+};
+
+Layout Snapshot(const CPlotCtrl& c) {
+    Layout l{c.m_nYGridSpacing, c.m_nYLabelCount, c.m_dYStep,     c.m_dYLow, c.m_dYHigh,
+             c.m_dYBottomTick,  c.m_dYTopTick,    {},              {}};
+    for (int i = 0; i < CPlotCtrl::kYLabelSlots; ++i) l.labels.emplace_back(c.m_szYLabel[i]);
+    for (int i = 0; i < CPlotCtrl::kYTickSlots; ++i) l.offsets.push_back(c.m_nYTickOffset[i]);
+    return l;
+}
+
+std::vector<std::string> Ticks(std::initializer_list<const char*> texts) {
+    std::vector<std::string> out;
+    for (const char* t : texts) out.push_back(std::string(t) + " -");
+    return out;
+}
+
+struct Example {
+    const char* name;
+    double lo, hi;
+    double step;
+    int spacing;
+    double bottom, topTick;
+    std::vector<std::string> labels;
+};
+
+class WorkedExample : public ::testing::TestWithParam<Example> {};
+
+TEST_P(WorkedExample, LaysOutStepTicksAndLabels) {
+    const Example& ex = GetParam();
+    auto c = MakePlot();
+    AutoFit(*c, ex.lo, ex.hi);
+
+    EXPECT_DOUBLE_EQ(c->m_dYStep, ex.step);
+    EXPECT_EQ(c->m_nYGridSpacing, ex.spacing);
+    EXPECT_DOUBLE_EQ(c->m_dYBottomTick, ex.bottom);
+    EXPECT_EQ(c->m_dYLow, c->m_dYBottomTick);
+    EXPECT_DOUBLE_EQ(c->m_dYTopTick, ex.topTick);
+    // The top edge matches the whole-pixel spacing, not the top tick.
+    EXPECT_DOUBLE_EQ(c->m_dYHigh, ex.bottom + 300 * ex.step / ex.spacing);
+    EXPECT_EQ(Labels(*c), ex.labels);
+    for (int i = 0; i < c->m_nYLabelCount; ++i) EXPECT_EQ(c->m_nYTickOffset[i], i * ex.spacing) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plot300, WorkedExample,
+    ::testing::Values(
+        Example{"Small", 3.2, 9.7, 1.0, 37, 2.4, 10.4,
+                Ticks({"2.4", "3.4", "4.4", "5.4", "6.4", "7.4", "8.4", "9.4", "10.4"})},
+        Example{"Hundreds", 100, 200, 10, 30, 100, 200,
+                Ticks({"100", "110", "120", "130", "140", "150", "160", "170", "180", "190", "200"})},
+        Example{"AroundZero", -5, 5, 1, 30, -5, 5,
+                Ticks({"-5", "-4", "-3", "-2", "-1", "0", "1", "2", "3", "4", "5"})},
+        Example{"TenMillion", 9999990, 10000010, 2, 30, 9999990, 10000010,
+                Ticks({"9999990", "9999992", "9999994", "9999996", "9999998", "10000000", "10000002",
+                       "10000004", "10000006", "10000008", "10000010"})},
+        Example{"Huge", 1e14, 3e14, 2e13, 30, 1e14, 3e14,
+                Ticks({"1.00e+14", "1.20e+14", "1.40e+14", "1.60e+14", "1.80e+14", "2.00e+14", "2.20e+14",
+                       "2.40e+14", "2.60e+14", "2.80e+14", "3.00e+14"})},
+        // 9.996 prints as 1.00E+01: laid out with the larger exponent, whole-number labels.
+        Example{"CarryIntoNextPower", 0, 9.996, 1, 30, -1, 9,
+                Ticks({"-1", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9"})},
+        // A zero tick of a small range is nudged to the negative side.
+        Example{"ZeroTickOfTinyRange", -0.5e-5, 0.5e-5, 1e-6, 30, -5e-6, 5e-6,
+                Ticks({"-0.000005", "-0.000004", "-0.000003", "-0.000002", "-0.000001", "-0.000000",
+                       "0.000001", "0.000002", "0.000003", "0.000004", "0.000005"})}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The three-digit reading of the range chooses the step; 12, 24 and 60 take
+// the smaller step, 13, 25 and 61 the next one.
+TEST(AxisScaling, StepBoundaries) {
+    struct Row {
+        double range;
+        double step;
+        int labels;
+    } rows[] = {
+        {1.2, 0.1, 13}, {1.3, 0.2, 9}, {2.4, 0.2, 13}, {2.5, 0.5, 7}, {6.0, 0.5, 13}, {6.1, 1.0, 9},
+    };
+    for (const Row& r : rows) {
+        auto c = MakePlot();
+        c->m_bAutoY = false;
+        c->ScaleY(0, r.range);
+        EXPECT_DOUBLE_EQ(c->m_dYStep, r.step) << r.range;
+        EXPECT_EQ(c->m_nYLabelCount, r.labels) << r.range;
+        EXPECT_EQ(c->m_nYGridSpacing, 300 / (r.labels - 1)) << r.range;
+    }
+}
+
+TEST(AxisScaling, LabelCountIsOddAndSevenToThirteen) {
+    for (double range = 0.5; range < 200; range *= 1.037) {
+        auto c = MakePlot();
+        AutoFit(*c, 1.0, 1.0 + range);
+        EXPECT_EQ(c->m_nYLabelCount % 2, 1) << range;
+        EXPECT_GE(c->m_nYLabelCount, 7) << range;
+        EXPECT_LE(c->m_nYLabelCount, 13) << range;
+    }
+}
+
+TEST(AxisScaling, TopBelowBottomIsLaidOutFromTheSizeOfTheRange) {
+    auto up = MakePlot();
+    up->m_bAutoY = false;
+    up->ScaleY(3.2, 9.7);
+    auto down = MakePlot();
+    down->m_bAutoY = false;
+    down->ScaleY(9.7, 3.2);
+    EXPECT_EQ(Snapshot(*down), Snapshot(*up));
+    EXPECT_DOUBLE_EQ(down->m_dYBottomTick, 2.4);
+}
+
+TEST(AxisScaling, FewerThanThreeSamplesOnlyResetTheSpacing) {
+    for (int samples = 0; samples < 3; ++samples) {
+        for (bool autoY : {true, false}) {
+            auto c = MakePlot(3);
+            AutoFit(*c, 3.2, 9.7);
+            c->ClearSamples();
+            for (int i = 0; i < samples; ++i) c->AppendSample(i);
+            c->m_bAutoY = autoY;
+            c->m_dShownMin = 100;
+            c->m_dShownMax = 200;
+            Layout before = Snapshot(*c);
+            if (autoY) c->AutoScaleY(); else c->ScaleY(100, 200);
+            before.spacing = 150;
+            before.low = c->m_dYLow;    // ClearSamples reset these; the call leaves them
+            before.high = c->m_dYHigh;
+            EXPECT_EQ(Snapshot(*c), before) << samples << (autoY ? " auto" : " manual");
+            EXPECT_EQ(c->m_dYLow, CPlotCtrl::kNoMin);
+        }
+    }
+}
+
+TEST(AxisScaling, EntryChecksOfAutoY) {
+    // AutoScaleY while Auto Y is off and ScaleY while it is on change nothing,
+    // not even the spacing of a nearly empty store.
+    for (int samples : {1, 5}) {
+        auto c = MakePlot(samples);
+        c->m_nYGridSpacing = 17;
+        c->m_bAutoY = false;
+        c->m_dShownMin = 3.2;
+        c->m_dShownMax = 9.7;
+        const Layout before = Snapshot(*c);
+        c->AutoScaleY();
+        EXPECT_EQ(Snapshot(*c), before);
+        c->m_bAutoY = true;
+        c->ScaleY(3.2, 9.7);
+        EXPECT_EQ(Snapshot(*c), before);
+    }
+}
+
+// Ranges with no sound layout keep the one shown: zero, not finite, beyond
+// the doubles, a step that underflows, shown extents not yet known.
+TEST(AxisScaling, RangesWithoutALayoutKeepThePreviousOne) {
+    struct Row {
+        const char* name;
+        double lo, hi;
+    } rows[] = {
+        {"zero range", 5, 5},
+        {"zero range far out", 1e300, 1e300},
+        {"NaN low", kNaN, 5},
+        {"NaN high", 5, kNaN},
+        {"infinite high", 0, kInf},
+        {"infinite low", -kInf, 0},
+        {"both infinite", -kInf, kInf},
+        {"range overflows", -1.7e308, 1.7e308},
+        {"ticks overflow", 0, 1e308},
+        {"step underflows", 0, 5e-324},
+    };
+    for (const Row& r : rows) {
+        auto c = MakePlot();
+        c->m_bAutoY = false;
+        c->ScaleY(3.2, 9.7);
+        const Layout before = Snapshot(*c);
+        c->ScaleY(r.lo, r.hi);
+        EXPECT_EQ(Snapshot(*c), before) << r.name;
+        AutoFit(*c, r.lo, r.hi);
+        EXPECT_EQ(Snapshot(*c), before) << r.name << " (auto)";
+    }
+}
+
+TEST(AxisScaling, NoShownValuesYetKeepsTheLayout) {
+    auto c = MakePlot();
+    AutoFit(*c, 3.2, 9.7);
+    const Layout before = Snapshot(*c);
+    AutoFit(*c, CPlotCtrl::kNoMin, CPlotCtrl::kNoMax);
+    EXPECT_EQ(Snapshot(*c), before);
+}
+
+TEST(AxisScaling, PlotTooLowForOnePixelPerIntervalKeepsTheLayout) {
+    for (int height : {11, 5, 1, 0, -20}) {
+        auto c = MakePlot(3, 300);
+        AutoFit(*c, 3.2, 9.7);
+        Layout before = Snapshot(*c);
+        c->m_nPlotHeight = height;
+        AutoFit(*c, 100, 200);  // ten intervals need ten pixels
+        if (height >= 10) {
+            EXPECT_EQ(c->m_nYGridSpacing, 1) << height;
+        } else {
+            EXPECT_EQ(Snapshot(*c), before) << height;
+        }
+        // With too few samples the spacing is half the height, but never 0.
+        auto few = MakePlot(2, height);
+        few->AutoScaleY();
+        EXPECT_GE(few->m_nYGridSpacing, 1) << height;
+    }
+}
+
+TEST(AxisScaling, LabelsOfExtremeValuesStayInsideTheirSlots) {
+    struct Row {
+        double lo, hi;
+        int height;
+        bool cut;  // the whole-number text alone is longer than a slot
+    } rows[] = {{-1e98, 0, 200, true},      {-1e98, 0, 300, false},     {-1e99, 1e99, 300, false},
+                {1e300, 1.7e300, 300, false}, {-1e307, -5e306, 300, false}, {1e-300, 3e-300, 300, false},
+                {0.1, 0.1 + 1e-15, 300, false}, {1e15, 1e15 + 3, 300, false}};
+    for (const Row& r : rows) {
+        auto c = MakePlot(3, r.height);
+        AutoFit(*c, r.lo, r.hi);
+        ASSERT_GE(c->m_nYLabelCount, 7) << r.lo << ".." << r.hi;
+        bool anyCut = false;
+        for (int i = 0; i < c->m_nYLabelCount; ++i) {
+            const std::string text(c->m_szYLabel[i], strnlen(c->m_szYLabel[i], CPlotCtrl::kYLabelChars));
+            ASSERT_LT(text.size(), static_cast<std::size_t>(CPlotCtrl::kYLabelChars));
+            if (text.size() == CPlotCtrl::kYLabelChars - 1u) {
+                anyCut = true;
+            } else {
+                EXPECT_EQ(text.substr(text.size() - 2), " -") << text;
+            }
+        }
+        EXPECT_EQ(anyCut, r.cut) << r.lo << ".." << r.hi << " at " << r.height;
+    }
+}
+
+TEST(AxisScaling, ManyDecimalsForSmallRanges) {
+    // Each power of ten below 10 adds one decimal: 1 - E digits after the point.
+    struct Row {
+        double lo, hi;
+        const char* first;
+        const char* second;
+    } rows[] = {
+        {0.1, 0.6, "0.10 -", "0.15 -"},                // E = -1
+        {0.0, 0.5, "-0.00 -", "0.05 -"},               // a zero tick keeps its minus
+        {1.0, 1.005, "1.0000 -", "1.0005 -"},          // E = -3
+        {0.12345, 0.12349, "0.123450 -", "0.123455 -"},  // E = -5
+    };
+    for (const Row& r : rows) {
+        auto c = MakePlot();
+        AutoFit(*c, r.lo, r.hi);
+        EXPECT_STREQ(c->m_szYLabel[0], r.first) << r.lo << ".." << r.hi;
+        EXPECT_STREQ(c->m_szYLabel[1], r.second) << r.lo << ".." << r.hi;
+    }
+}
+
+}  // namespace
