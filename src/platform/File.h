@@ -20,7 +20,9 @@ public:
     bool Write(std::string_view bytes, std::string* reason = nullptr);
     // fsync: the written lines are on the disk when this returns true.
     bool Flush(std::string* reason = nullptr);
-    void Close();
+    // Closes the file (a file not open is fine). A late write error that the
+    // system reports only at close (network file systems) gives false.
+    bool Close(std::string* reason = nullptr);
     static bool Remove(const std::string& path, std::string* reason = nullptr);
 
     bool IsOpen() const { return m_hFile != 0; }

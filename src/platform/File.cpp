@@ -1,0 +1,113 @@
+#include "platform/File.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plat {
+
+namespace {
+
+void SetReason(std::string* reason, int err) {
+    if (reason) *reason = std::strerror(err);
+}
+
+std::string FullPath(const std::string& name) {
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(name.c_str(), nullptr), &std::free);
+    if (real) return real.get();
+    std::error_code ec;
+    auto abs = std::filesystem::absolute(name, ec);
+    return ec ? name : abs.lexically_normal().string();
+}
+
+}  // namespace
+
+CFile::~CFile() { Close(); }
+
+bool CFile::Open(const std::string& name, std::string* reason) {
+    Close();
+    int fd;
+    do {
+        fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        SetReason(reason, errno);
+        return false;
+    }
+    // Handle 0 means "no file": when standard input was closed the new file
+    // gets descriptor 0, so move it to another number.
+    if (fd == 0) {
+        const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 1);
+        const int err = errno;
+        ::close(fd);
+        if (moved < 0) {
+            SetReason(reason, err);
+            return false;
+        }
+        fd = moved;
+    }
+    m_hFile = fd;
+    m_path = FullPath(name);
+    return true;
+}
+
+bool CFile::Write(std::string_view bytes, std::string* reason) {
+    if (!IsOpen()) {
+        SetReason(reason, EBADF);
+        return false;
+    }
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(m_hFile, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            SetReason(reason, errno);
+            return false;
+        }
+        if (n == 0) {  // a regular file never takes nothing; do not spin on it
+            SetReason(reason, EIO);
+            return false;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool CFile::Flush(std::string* reason) {
+    if (!IsOpen()) {
+        SetReason(reason, EBADF);
+        return false;
+    }
+    if (::fsync(m_hFile) == 0) return true;
+    // Files that cannot be synced (special files, some file systems) have
+    // nothing held back either: every write went straight to the system.
+    if (errno == EINVAL || errno == EROFS) return true;
+    SetReason(reason, errno);
+    return false;
+}
+
+bool CFile::Close(std::string* reason) {
+    if (!IsOpen()) return true;
+    const int fd = m_hFile;
+    m_hFile = 0;
+    // On Linux the descriptor is gone even when close reports EINTR: never retry.
+    if (::close(fd) == 0 || errno == EINTR) return true;
+    SetReason(reason, errno);
+    return false;
+}
+
+bool CFile::Remove(const std::string& path, std::string* reason) {
+    if (::unlink(path.c_str()) == 0) return true;
+    SetReason(reason, errno);
+    return false;
+}
+
+}  // namespace plat
