@@ -1,0 +1,138 @@
+#include "Options.h"
+
+#include <charconv>
+#include <cmath>
+
+const char* const kInstrumentUsage =
+    "Usage: quillon-instrument [options]\n"
+    "A fake bench instrument on a pseudo-terminal, linked as COMn in the port\n"
+    "folder so Quillon and quillon-rec find it. Prints the device path, then\n"
+    "\"COMn LINK\", waits until a reader opens the line, then sends readings.\n"
+    "\n"
+    "  --style S          counter (\"10.000 012 3 MHz\", default), dmm\n"
+    "                     (\"+1.23456789E+00\"), plain (\"23.456\"), replay, garbage\n"
+    "                     (64-byte blocks with no line end)\n"
+    "  --replay FILE      send the lines of a text file (style replay); once,\n"
+    "                     or cycled until --count lines\n"
+    "  --rate R           lines per second (default 10), or max: as fast as the\n"
+    "                     reader takes them\n"
+    "  --count N          lines to send, 0 = forever (default); afterwards the\n"
+    "                     line stays connected and silent until Ctrl+C\n"
+    "  --eol crlf|cr|lf   line end (default crlf)\n"
+    "  --seed N           start of the value sequence (default 1): the same seed\n"
+    "                     gives the same lines\n"
+    "  --unplug-after N   after N lines, once the reader has taken them, close\n"
+    "                     the line and remove the link, as an unplugged adapter\n"
+    "  --echo FILE        write every byte sent to FILE as well\n"
+    "  --ports DIR        port folder (default $QUILLON_PORTS, else\n"
+    "                     ~/.config/quillon/ports)\n"
+    "  --com N            link as comN (default: the first free of 1..10)\n"
+    "  --help             this text\n"
+    "Ends on Ctrl+C or SIGTERM, removing the link.\n";
+
+namespace {
+
+bool ParseUnsigned(const std::string& text, std::uint64_t& out) {
+    if (text.empty()) return false;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+}  // namespace
+
+std::optional<InstrumentOptions> ParseInstrumentOptions(const std::vector<std::string>& args, std::string& error) {
+    InstrumentOptions o;
+    bool styleReplay = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+            continue;
+        }
+        if (a.rfind("--", 0) != 0) {
+            error = "unexpected argument '" + a + "'";
+            return std::nullopt;
+        }
+        if (i + 1 >= args.size()) {
+            error = "option " + a + " needs a value";
+            return std::nullopt;
+        }
+        const std::string& v = args[++i];
+        std::uint64_t n = 0;
+        if (a == "--style") {
+            styleReplay = false;
+            if (v == "counter") o.style = LineStyle::Counter;
+            else if (v == "dmm") o.style = LineStyle::Dmm;
+            else if (v == "plain") o.style = LineStyle::Plain;
+            else if (v == "replay") styleReplay = true;
+            else if (v == "garbage") o.style = LineStyle::Garbage;
+            else {
+                error = "unknown style '" + v + "' (counter, dmm, plain, replay, garbage)";
+                return std::nullopt;
+            }
+        } else if (a == "--replay" || a == "--file") {
+            o.replayFile = v;
+            styleReplay = true;
+        } else if (a == "--rate") {
+            if (v == "max") {
+                o.rateMax = true;
+            } else {
+                double r = 0;
+                auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), r);
+                if (ec != std::errc() || end != v.data() + v.size() || !std::isfinite(r) || r <= 0 || r > 1e6) {
+                    error = "--rate takes lines per second (above 0, at most 1000000) or max";
+                    return std::nullopt;
+                }
+                o.rate = r;
+                o.rateMax = false;
+            }
+        } else if (a == "--count") {
+            if (!ParseUnsigned(v, n)) {
+                error = "--count takes a whole number";
+                return std::nullopt;
+            }
+            o.count = n;
+        } else if (a == "--eol") {
+            if (v == "crlf") o.eol = "\r\n";
+            else if (v == "cr") o.eol = "\r";
+            else if (v == "lf") o.eol = "\n";
+            else {
+                error = "--eol takes crlf, cr or lf";
+                return std::nullopt;
+            }
+        } else if (a == "--seed") {
+            if (!ParseUnsigned(v, n)) {
+                error = "--seed takes a whole number";
+                return std::nullopt;
+            }
+            o.seed = n;
+        } else if (a == "--unplug-after") {
+            if (!ParseUnsigned(v, n)) {
+                error = "--unplug-after takes a whole number";
+                return std::nullopt;
+            }
+            o.unplugAfter = n;
+        } else if (a == "--echo") {
+            o.echoFile = v;
+        } else if (a == "--ports") {
+            o.portsDir = v;
+        } else if (a == "--com") {
+            if (!ParseUnsigned(v, n) || n < 1 || n > 1024) {
+                error = "--com takes a port number from 1 to 1024";
+                return std::nullopt;
+            }
+            o.com = static_cast<unsigned>(n);
+        } else {
+            error = "unknown option " + a;
+            return std::nullopt;
+        }
+    }
+    if (styleReplay) {
+        o.style = LineStyle::Replay;
+        if (o.replayFile.empty()) {
+            error = "style replay needs --replay FILE";
+            return std::nullopt;
+        }
+    }
+    return o;
+}

@@ -1,0 +1,29 @@
+// Command line of the fake instrument.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class LineStyle { Counter, Dmm, Plain, Replay, Garbage };
+
+struct InstrumentOptions {
+    LineStyle style = LineStyle::Counter;
+    std::string replayFile;
+    double rate = 10.0;        // lines per second
+    bool rateMax = false;      // as fast as the reader takes them
+    std::uint64_t count = 0;   // 0: forever
+    std::string eol = "\r\n";
+    std::uint64_t seed = 1;
+    std::optional<std::uint64_t> unplugAfter;
+    std::string echoFile;
+    std::string portsDir;      // empty: $QUILLON_PORTS or ~/.config/quillon/ports
+    unsigned com = 0;          // 0: the first free of 1..10
+    bool help = false;
+};
+
+// Parses argv (without the program name). On a bad argument returns nothing
+// and sets `error`.
+std::optional<InstrumentOptions> ParseInstrumentOptions(const std::vector<std::string>& args, std::string& error);
+
+extern const char* const kInstrumentUsage;
