@@ -1,0 +1,299 @@
+#include "serial/SerialLink.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string_view>
+#include <system_error>
+#include <thread>
+
+#include "platform/Messages.h"
+#include "platform/PortNames.h"
+#include "platform/Prompter.h"
+#include "platform/TtyWait.h"
+
+// What the worker thread shares with the object. It is held by a shared_ptr so
+// that a worker which has let go of the object (see Release) may outlive it.
+struct WorkerState {
+    std::mutex lock;
+    std::condition_variable cv;
+    plat::WakeEvent wake;
+    bool stop = false;      // ClosePort wants the worker gone
+    bool released = false;  // the worker touches the link object no more
+    bool ended = false;     // the thread function has returned
+    // The worker asks poll for input only while armed; a posted receive
+    // disarms it until the owner has drained the queue.
+    std::atomic<bool> rxArmed{true};
+
+    void Release(bool threadEnds) {
+        {
+            std::lock_guard g(lock);
+            released = true;
+            ended = threadEnds;
+        }
+        cv.notify_all();
+    }
+};
+
+struct CSerialLink::Worker {
+    std::shared_ptr<WorkerState> state = std::make_shared<WorkerState>();
+    std::thread thread;
+};
+
+CSerialLink::CSerialLink() {
+    m_autoStartThread = true;
+    InitState();
+}
+
+CSerialLink::~CSerialLink() {
+    ClosePort();
+    ReleaseState();
+}
+
+void CSerialLink::InitState() {
+    m_portNumber = 0;
+    m_handle = -1;
+    std::memset(m_deviceName, 0, sizeof m_deviceName);
+    m_dcb = {};
+    m_timeouts = {};
+    m_notifyWnd = 0;
+    m_notifyThreshold = 0;
+    m_eventMask = 0x1FD;
+    m_running = false;
+}
+
+// The worker's wake descriptor lives and dies with the worker; nothing else to release.
+void CSerialLink::ReleaseState() {}
+
+void CSerialLink::SetError(PortError reason, const std::string& text) {
+    m_lastError = reason;
+    m_lastErrorText = text;
+}
+
+void CSerialLink::SetPortError() { SetError(m_port.Error(), plat::PortErrorText(m_port.Error(), m_port.Errno())); }
+
+bool CSerialLink::OpenPort() {
+    if (m_handle >= 0) ClosePort();
+    SetError(PortError::None, {});
+
+    std::string_view name(m_deviceName, strnlen(m_deviceName, sizeof m_deviceName));
+    m_devicePath = plat::ResolvePortName(name);
+    if (m_devicePath.empty()) {
+        SetError(PortError::NotFound, "No device is assigned to the name \"" + std::string(name) + "\".");
+        return false;
+    }
+    // The tty's VMIN makes poll report input only once this many bytes wait.
+    if (!m_port.Open(m_devicePath, std::min<std::uint32_t>(m_notifyThreshold, 255))) {
+        SetPortError();
+        ClosePort();
+        return false;
+    }
+    m_handle = m_port.Fd();
+    if (!m_autoStartThread) return true;
+
+    if (!m_worker) {
+        m_running = true;
+        auto worker = std::make_unique<Worker>();
+        std::shared_ptr<WorkerState> state = worker->state;
+        Worker* w = worker.get();
+        m_worker = std::move(worker);
+        try {
+            w->thread = std::thread([this, state] {
+                ThreadEntry(this);
+                state->Release(true);
+            });
+            return true;
+        } catch (const std::system_error& e) {
+            m_worker.reset();
+            SetError(PortError::Other, std::string("The port's reading thread cannot start: ") + e.what() + ".");
+        }
+    }
+    ClosePort();
+    return false;
+}
+
+void CSerialLink::StopWorker() {
+    if (!m_worker) return;
+    m_running = false;
+    std::shared_ptr<WorkerState> state = m_worker->state;
+    std::unique_lock lk(state->lock);
+    state->stop = true;
+    state->wake.Signal();
+    // No 100 ms limit and no kill: while the worker uses this object it is in
+    // poll, which the wake descriptor has just ended, or posting a message,
+    // which only takes a lock for a moment; so this wait is short. Killing a
+    // thread would leave the registry lock or the heap in an unknown state.
+    state->cv.wait(lk, [&] { return state->released; });
+    bool ended = state->ended;
+    lk.unlock();
+    // A worker that let go of the object but still runs is showing its set-up
+    // failure message, which may wait for the user; it owns all it uses.
+    if (ended)
+        m_worker->thread.join();
+    else
+        m_worker->thread.detach();
+    m_worker.reset();
+}
+
+plat::BOOL CSerialLink::ClosePort() {
+    if (m_handle < 0 && !m_port.IsOpen()) {
+        StopWorker();
+        return 0;
+    }
+    m_port.Purge(false, true);
+    StopWorker();
+    bool closed = m_port.Close();
+    m_handle = -1;
+    return closed ? 1 : 0;
+}
+
+bool CSerialLink::SetupBuffers() {
+    if (m_handle < 0) return false;
+    // Queue sizes (4096 each) have no tty equivalent: the driver's buffers stand.
+    m_timeouts = {0, 1, 1000, 1, 1000};
+    if (!m_port.Purge(true, true)) {
+        SetPortError();
+        return false;
+    }
+    Rearm();
+    return true;
+}
+
+bool CSerialLink::ConfigureLine(std::uint32_t baudRate, std::uint32_t byteSize, std::uint32_t parity,
+                                std::uint32_t stopBits) {
+    if (m_handle < 0) return false;
+    if (!plat::IsSupportedBaud(baudRate)) {
+        SetError(PortError::Other, "The baud rate " + std::to_string(baudRate) + " is not supported.");
+        return false;
+    }
+    if (!m_port.SetLine(baudRate, byteSize, parity, stopBits)) {
+        SetPortError();
+        return false;
+    }
+    m_dcb = {baudRate, byteSize, parity, stopBits};
+    return true;
+}
+
+void CSerialLink::Rearm() {
+    if (!m_worker) return;
+    WorkerState& st = *m_worker->state;
+    if (st.rxArmed.exchange(true)) return;  // already armed: the worker needs no news
+    std::lock_guard g(st.lock);
+    st.wake.Signal();
+}
+
+long CSerialLink::ReadInput(std::uint8_t* dst, std::size_t max) {
+    if (m_handle < 0) {
+        SetError(PortError::Other, "The port is not open.");
+        return -1;
+    }
+    long n = m_port.Read(dst, max);
+    if (n < 0) {
+        SetPortError();
+        return -1;
+    }
+    // A read that got less than it asked for has emptied the queue.
+    if (static_cast<std::size_t>(n) < max || m_port.InputBytes() == 0) Rearm();
+    return n;
+}
+
+std::size_t CSerialLink::InputQueueBytes() const { return m_port.InputBytes(); }
+
+void CSerialLink::PurgeInput() {
+    if (m_handle < 0) return;
+    m_port.Purge(true, false);
+    Rearm();
+}
+
+bool CSerialLink::ClearDtr() {
+    if (m_handle < 0) return false;
+    switch (m_port.ClearDtr()) {
+    case plat::ModemResult::Done: return true;
+    case plat::ModemResult::Unsupported: return false;
+    case plat::ModemResult::Failed: SetPortError(); return false;
+    }
+    return false;
+}
+
+bool CSerialLink::IsOpen() const { return m_handle >= 0; }
+
+void CSerialLink::Post(plat::UINT msg, plat::LPARAM lParam) const {
+    if (plat::IsWindow(m_notifyWnd)) plat::PostMessage(m_notifyWnd, msg, m_portNumber, lParam);
+}
+
+void CSerialLink::NotifyReceive() { Post(WM_COMM_RECEIVE, 0); }
+
+void CSerialLink::NotifyDsr() {
+    unsigned bits = 0;
+    if (m_port.ModemStatus(bits)) Post(WM_COMM_DSR, (bits & plat::MS_DSR_ON) ? 1 : 0);
+}
+
+void CSerialLink::NotifyCts() {
+    unsigned bits = 0;
+    if (m_port.ModemStatus(bits)) Post(WM_COMM_CTS, (bits & plat::MS_CTS_ON) ? 1 : 0);
+}
+
+void CSerialLink::NotifyBreak() { Post(WM_COMM_BREAK, 0); }
+
+void CSerialLink::NotifyTxEmpty() { Post(WM_COMM_TXEMPTY, 0); }
+
+// A tty keeps no error flags to fetch and clear: line errors show as lost or
+// marked bytes, so the flags sent are always 0.
+void CSerialLink::NotifyError() { Post(WM_COMM_ERROR, 0); }
+
+void CSerialLink::NotifyRing() { Post(WM_COMM_RING, 0); }
+
+void CSerialLink::NotifyRlsd() { Post(WM_COMM_RLSD, 0); }
+
+std::uint32_t CSerialLink::ThreadEntry(CSerialLink* self) { return self->WatchLoop(); }
+
+// Waits in poll on the tty and the wake descriptor, with no timeout. Only
+// received bytes and hang-ups can be waited for this way; modem lines, breaks,
+// line errors and an empty output queue would need blocking ioctls and are not
+// watched.
+std::uint32_t CSerialLink::WatchLoop() {
+    std::shared_ptr<WorkerState> st = m_worker ? m_worker->state : nullptr;
+    if (!st) return 1;
+
+    int err = 0;
+    int line = 0;
+    bool ready;
+    {
+        std::lock_guard g(st->lock);
+        line = __LINE__ + 1;
+        ready = st->stop || (st->wake.Create(err) && plat::IsPollable(m_handle, err));
+    }
+    if (!ready) {
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "%s(%d) : COM%d Call WINAPI SetCommMask(%x, %x) Fail, thread work invalid! GetLastError() = %d;",
+                      __FILE__, line, static_cast<int>(m_portNumber), static_cast<unsigned>(m_handle),
+                      m_eventMask, err);
+        // The box may wait for the user; the object may be closed meanwhile.
+        st->Release(false);
+        plat::MessageBox(0, text, "Class CSerialLink", plat::MB_OK);
+        return 1;
+    }
+
+    while (m_running && m_handle >= 0) {
+        bool wantInput = (m_eventMask & EV_RXCHAR) != 0 && st->rxArmed.load();
+        plat::TtyEvents ev = plat::WaitTty(m_handle, wantInput, st->wake.Fd());
+        if (!m_running) break;
+        if (ev.err != 0) break;  // the wait cannot be made; trying again would spin
+        if (ev.woken) st->wake.Clear();
+        if (ev.hangUp) {
+            // Unplugged or the other end closed: the owner handles it as a
+            // removal. A hung-up line stays readable, so waiting on would spin.
+            if (plat::IsWindow(m_notifyWnd))
+                plat::PostMessage(m_notifyWnd, plat::WM_DEVICECHANGE, plat::DBT_DEVICEREMOVECOMPLETE, 0);
+            break;
+        }
+        // poll is level-triggered: one notification, then silence until the
+        // owner has read the queue empty.
+        if (ev.input && st->rxArmed.exchange(false)) NotifyReceive();
+    }
+    return 0;
+}
