@@ -1,0 +1,32 @@
+// Dialog 100, the about box: icon, name and version, what 0.3 brought, year.
+#include "res/Resource.h"
+#include "res/Templates.h"
+
+namespace res {
+namespace {
+
+using plat::CtlKind;
+using plat::DlgControl;
+
+constexpr DlgControl kControls[] = {
+    {-1, CtlKind::IconStatic, "", 11, 17, 20, 20, 0},
+    {-1, CtlKind::Static, "Quillon Ver 0.3", 41, 10, 119, 8, plat::SS_NOPREFIX},
+    {-1, CtlKind::Static,
+     "New in version 0.3:\n"
+     "The chart can be zoomed and dragged along the X axis and along the Y axis.\n"
+     "Drag with the left mouse button to move the view, turn the wheel to zoom the values, "
+     "hold Shift and turn the wheel to zoom the samples.",
+     41, 45, 235, 48, plat::SS_MULTILINE},
+    {-1, CtlKind::Static, "Copyright (C) 2012", 42, 96, 119, 8, 0},
+    {1, CtlKind::DefPushButton, "OK", 266, 7, 50, 14, plat::WS_GROUP | plat::WS_TABSTOP},
+};
+
+constexpr plat::DlgTemplate kAboutDialog{
+    IDD_ABOUTBOX, "About Quillon Ver0.3", 0, 0, 323, 117, 0, false, kControls, {},
+};
+
+}  // namespace
+
+const plat::DlgTemplate& AboutDialogTemplate() { return kAboutDialog; }
+
+}  // namespace res

@@ -1,0 +1,93 @@
+// Dialog 102, the main window: the top row (port, lamps, baud rate, Connect,
+// instrument), the chart with its scroll bar and view buttons, the readouts
+// on the right, and the two families of axis label statics.
+#include <array>
+
+#include "res/Resource.h"
+#include "res/Templates.h"
+
+namespace res {
+namespace {
+
+using plat::CtlKind;
+using plat::DlgControl;
+using plat::SS_CENTER;
+using plat::SS_CENTERIMAGE;
+using plat::SS_RIGHT;
+using plat::SS_SUNKEN;
+using plat::WS_GROUP;
+using plat::WS_TABSTOP;
+
+constexpr DlgControl kFixedControls[] = {
+    {IDC_PORT_LIST, CtlKind::ComboBox, "", 27, 3, 44, 16, WS_TABSTOP},
+    {IDC_BAUD_LIST, CtlKind::ComboBox, "", 137, 3, 60, 17, WS_TABSTOP},
+    {IDC_DEVICE_LIST, CtlKind::ComboBox, "", 326, 3, 73, 101, WS_TABSTOP},
+    {IDC_CONNECT, CtlKind::PushButton, "Connect", 210, 2, 69, 14, WS_TABSTOP},
+    {IDC_AUTO_Y, CtlKind::PushButton, "Auto Y", 7, 274, 45, 14, WS_TABSTOP},
+    {IDC_HSCROLL, CtlKind::HScrollBar, "", 71, 276, 241, 10, 0},
+    {IDC_AUTO_X, CtlKind::PushButton, "Auto X", 318, 274, 33, 14, WS_TABSTOP},
+    {IDC_X_SCROLL, CtlKind::PushButton, "X-Scroll", 355, 274, 38, 14, WS_TABSTOP},
+    {IDC_CLEAR_ALL, CtlKind::PushButton, "Clear All", 403, 270, 60, 18, WS_TABSTOP},
+    {IDC_DEMO, CtlKind::PushButton, "Demo", 403, 238, 60, 18, WS_TABSTOP},
+    {IDC_MODE_EQUIDISTANT, CtlKind::AutoRadio, "Equidistant", 399, 167, 60, 10, WS_GROUP | WS_TABSTOP},
+    {IDC_MODE_AVERAGE, CtlKind::AutoRadio, "Average", 399, 182, 44, 10, WS_TABSTOP},
+    {IDC_MODE_PEAK_TO_PEAK, CtlKind::AutoRadio, "Peak to Peak", 399, 196, 64, 10, WS_TABSTOP},
+    {IDC_CHART, CtlKind::PushButton, "Button1", 71, 33, 320, 221, WS_TABSTOP},
+    {-1, CtlKind::Static, "Tx", 87, 5, 13, 8, 0},
+    {-1, CtlKind::Static, "Rx", 112, 5, 13, 8, 0},
+    {-1, CtlKind::Static, "Maximum:", 397, 67, 66, 8, 0},
+    {-1, CtlKind::Static, "Minimum:", 397, 95, 66, 8, 0},
+    {-1, CtlKind::Static, "Current:", 397, 123, 66, 8, 0},
+    {IDC_MAXIMUM, CtlKind::Static, "-", 397, 76, 66, 12, SS_SUNKEN},
+    {IDC_MINIMUM, CtlKind::Static, "-", 397, 104, 66, 12, SS_SUNKEN},
+    {IDC_CURRENT, CtlKind::Static, "-", 397, 132, 66, 12, SS_SUNKEN},
+    {-1, CtlKind::Static, "Records:", 397, 39, 66, 8, 0},
+    {IDC_RECORDS, CtlKind::Static, "-", 397, 48, 66, 12, SS_SUNKEN},
+    {-1, CtlKind::Static, "PC:", 7, 5, 13, 8, 0},
+    {-1, CtlKind::Static, "Device:", 293, 5, 29, 8, 0},
+};
+constexpr int kFixedCount = static_cast<int>(std::size(kFixedControls));
+constexpr int kControlCount = kFixedCount + 2 * kAxisLabelCount;
+
+// The fixed controls first, then the Y labels (bottom to top) and the X
+// labels (left to right); the labels take no focus, so their place in the
+// table does not change the tab order of the others.
+constexpr std::array<DlgControl, kControlCount> BuildControls() {
+    std::array<DlgControl, kControlCount> all{};
+    int n = 0;
+    for (const DlgControl& c : kFixedControls) all[n++] = c;
+    for (int k = 0; k < kAxisLabelCount; ++k)
+        all[n++] = {kYLabelIds[k], CtlKind::Static, "-", 11, 251 - 11 * k, 53, 8, SS_RIGHT | SS_CENTERIMAGE};
+    for (int k = 0; k < kAxisLabelCount; ++k)
+        all[n++] = {kXLabelIds[k], CtlKind::Static, "|", 75 + 14 * k, 257, 8, 8, SS_CENTER};
+    return all;
+}
+constexpr std::array<DlgControl, kControlCount> kControls = BuildControls();
+static_assert(kControlCount == 68);
+
+constexpr const char* kBaudItems[] = {"1200 bps",  "2400 bps",  "4800 bps",  "9600 bps", "14400 bps",
+                                      "19200 bps", "38400 bps", "57600 bps", "115200bps"};
+constexpr const char* kDeviceItems[] = {"Agilent 53131A", "HP/Agilent 34401A"};
+constexpr plat::ComboItems kComboItems[] = {
+    {IDC_BAUD_LIST, kBaudItems},
+    {IDC_DEVICE_LIST, kDeviceItems},
+};
+
+constexpr plat::DlgTemplate kMainDialog{
+    IDD_LOGGER_DIALOG, "Ostrel", 3, 13, 470, 295, IDR_MENU, true, kControls, kComboItems,
+};
+
+constexpr plat::MenuItem kFileItems[] = {
+    {ID_FILE_OPEN, "&Open..."},
+    {ID_FILE_SAVE, "&Save"},
+    {0, ""},
+    {ID_FILE_EXIT, "E&xit"},
+};
+
+}  // namespace
+
+const plat::DlgTemplate& MainDialogTemplate() { return kMainDialog; }
+
+std::vector<plat::MenuPopup> MainMenu() { return {{"&File", kFileItems}}; }
+
+}  // namespace res

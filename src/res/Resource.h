@@ -1,0 +1,54 @@
+// Numeric ids of the program's dialogs, controls, menu commands, strings and icon.
+#pragma once
+
+namespace res {
+
+// Dialogs, menu, icon.
+constexpr int IDD_ABOUTBOX = 100;
+constexpr int IDD_LOGGER_DIALOG = 102;
+constexpr int IDR_MAINFRAME = 128;
+constexpr int IDR_MENU = 133;
+
+// Strings.
+constexpr int IDS_ABOUTBOX = 101;
+constexpr int IDS_CONNECT = 102;
+constexpr int IDS_DISCONNECT = 103;
+constexpr int IDS_CAPTION = 32778;
+
+// Command id of the about item (its low four bits are zero, as a window-menu
+// command's must be).
+constexpr unsigned IDM_ABOUTBOX = 0x0010;
+
+// Menu commands.
+constexpr unsigned ID_FILE_OPEN = 32777;
+constexpr unsigned ID_FILE_EXIT = 32781;
+constexpr unsigned ID_FILE_SAVE = 32782;
+
+// Controls of the main dialog.
+constexpr int IDC_CHART = 1000;
+constexpr int IDC_CONNECT = 1002;
+constexpr int IDC_PORT_LIST = 1003;
+constexpr int IDC_BAUD_LIST = 1004;
+constexpr int IDC_CLEAR_ALL = 1006;
+constexpr int IDC_AUTO_Y = 1007;
+constexpr int IDC_AUTO_X = 1008;
+constexpr int IDC_X_SCROLL = 1009;
+constexpr int IDC_DEMO = 1010;
+constexpr int IDC_MAXIMUM = 1045;
+constexpr int IDC_MINIMUM = 1046;
+constexpr int IDC_CURRENT = 1047;
+constexpr int IDC_DEVICE_LIST = 1049;
+constexpr int IDC_RECORDS = 1050;
+constexpr int IDC_MODE_EQUIDISTANT = 1051;
+constexpr int IDC_MODE_AVERAGE = 1052;
+constexpr int IDC_MODE_PEAK_TO_PEAK = 1053;
+constexpr int IDC_HSCROLL = 1054;
+
+// The axis label statics, in label order: Y bottom to top, X left to right.
+constexpr int kAxisLabelCount = 21;
+constexpr int kYLabelIds[kAxisLabelCount] = {1021, 1022, 1023, 1024, 1025, 1026, 1027, 1028, 1029, 1030, 1031,
+                                             1032, 1043, 1033, 1034, 1036, 1037, 1038, 1039, 1040, 1041};
+constexpr int kXLabelIds[kAxisLabelCount] = {1077, 1057, 1058, 1059, 1060, 1061, 1062, 1063, 1064, 1065, 1066,
+                                             1067, 1068, 1069, 1070, 1071, 1072, 1074, 1075, 1076, 1073};
+
+}  // namespace res

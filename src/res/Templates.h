@@ -1,0 +1,17 @@
+// The dialog templates and the menu of the program, as data tables.
+#pragma once
+#include <vector>
+
+#include "platform/DialogTemplate.h"
+
+namespace res {
+
+// Main dialog 102: 68 controls in tab order, with the combo items of the
+// baud rate and instrument lists.
+const plat::DlgTemplate& MainDialogTemplate();
+// Menu 133: the File popup.
+std::vector<plat::MenuPopup> MainMenu();
+// About box 100.
+const plat::DlgTemplate& AboutDialogTemplate();
+
+}  // namespace res
