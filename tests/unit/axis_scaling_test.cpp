@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,8 @@ struct Example {
     double bottom, topTick;
     std::vector<std::string> labels;
 };
+
+void PrintTo(const Example& c, std::ostream* os) { *os << c.name; }
 
 class WorkedExample : public ::testing::TestWithParam<Example> {};
 
