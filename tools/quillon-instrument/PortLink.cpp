@@ -1,15 +1,8 @@
 #include "PortLink.h"
 
-#include <cstdlib>
 #include <system_error>
 
 namespace fs = std::filesystem;
-
-fs::path DefaultPortFolder() {
-    if (const char* env = std::getenv("QUILLON_PORTS"); env && *env) return env;
-    if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".config/quillon/ports";
-    return {};
-}
 
 namespace {
 

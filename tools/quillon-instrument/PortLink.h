@@ -3,9 +3,6 @@
 #include <filesystem>
 #include <string>
 
-// $QUILLON_PORTS, else ~/.config/quillon/ports; empty when neither is known.
-std::filesystem::path DefaultPortFolder();
-
 class CPortLink {
 public:
     CPortLink() = default;

@@ -10,6 +10,7 @@
 #include "Options.h"
 #include "PortLink.h"
 #include "platform/Poll.h"
+#include "platform/PortNames.h"
 #include "platform/Pty.h"
 #include "platform/Signals.h"
 
@@ -165,8 +166,7 @@ int main(int argc, char** argv) {
         // A replay sends the file once unless --count asks for more.
         if (options->count == 0) options->count = replay.size();
     }
-    std::filesystem::path folder = options->portsDir.empty() ? DefaultPortFolder() : std::filesystem::path(options->portsDir);
-    if (folder.empty()) return Usage("no port folder: give --ports DIR or set QUILLON_PORTS");
+    const std::filesystem::path folder = options->portsDir.empty() ? plat::PortFolder() : options->portsDir;
 
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> echo(nullptr, &std::fclose);
     if (!options->echoFile.empty()) {

@@ -1,0 +1,199 @@
+// quillon-rec PORT [BAUD]: records an instrument without the desktop window,
+// with the same serial class, receive loop and record file code.
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "RecArgs.h"
+#include "Recorder.h"
+#include "platform/Messages.h"
+#include "platform/Poll.h"
+#include "platform/PortNames.h"
+#include "platform/Signals.h"
+#include "serial/SerialLink.h"
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitNoFile = 1;
+constexpr int kExitUsage = 2;
+// The dialog flushes the record file to the disk this often.
+constexpr auto kFlushPeriod = std::chrono::milliseconds(5000);
+
+using Clock = std::chrono::steady_clock;
+
+void Say(const std::string& text) { std::fprintf(stderr, "quillon-rec: %s\n", text.c_str()); }
+
+// Waits for the next event or the next flush time; flushes when that comes.
+class CFlushClock {
+public:
+    int TimeoutMs() const {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_next - Clock::now()).count();
+        return left > 0 ? static_cast<int>(left) : 0;
+    }
+    void Tick(CRecorder& rec) {
+        if (Clock::now() < m_next) return;
+        rec.Flush();
+        m_next = Clock::now() + kFlushPeriod;
+    }
+
+private:
+    Clock::time_point m_next = Clock::now() + kFlushPeriod;
+};
+
+// The window the serial worker posts to: its messages wake the main loop.
+class CNotifyQueue {
+public:
+    CNotifyQueue() {
+        m_hwnd = plat::RegisterWindow([this](plat::UINT msg, plat::WPARAM w, plat::LPARAM) {
+            {
+                std::lock_guard g(m_lock);
+                m_queue.push_back({msg, w});
+            }
+            m_wake.Set();
+        });
+    }
+    ~CNotifyQueue() { plat::UnregisterWindow(m_hwnd); }
+    plat::HWND Hwnd() const { return m_hwnd; }
+    int Fd() const { return m_wake.Fd(); }
+
+    struct Events {
+        bool receive = false;
+        bool removed = false;
+    };
+    Events Take() {
+        m_wake.Reset();
+        Events e;
+        std::lock_guard g(m_lock);
+        for (const auto& [msg, w] : m_queue) {
+            if (msg == WM_COMM_RECEIVE) e.receive = true;
+            if (msg == plat::WM_DEVICECHANGE && w == plat::DBT_DEVICEREMOVECOMPLETE) e.removed = true;
+        }
+        m_queue.clear();
+        return e;
+    }
+
+private:
+    plat::HWND m_hwnd = 0;
+    plat::CWakeEvent m_wake;
+    std::mutex m_lock;
+    std::deque<std::pair<plat::UINT, plat::WPARAM>> m_queue;
+};
+
+std::string PortLabel(const RecArgs& a) {
+    if (a.portNumber == 0) return a.deviceName;
+    std::string path = plat::ComDevicePath(a.portNumber);
+    return "COM" + std::to_string(a.portNumber) + " (" + (path.empty() ? "no such device" : path) + ")";
+}
+
+int RecordSerial(const RecArgs& a, plat::CStopSignals& stop) {
+    CNotifyQueue notify;
+    CSerialLink link;
+    link.m_notifyWnd = notify.Hwnd();
+    link.m_portNumber = a.portNumber;
+    std::snprintf(link.m_deviceName, sizeof link.m_deviceName, "%s", a.deviceName.c_str());
+
+    // The dialog's connect sequence: open, empty the queues, line settings, DTR off.
+    if (!link.OpenPort()) {
+        Say("cannot open " + PortLabel(a) + ": " + link.LastErrorText());
+        return kExitUsage;
+    }
+    const std::string label = PortLabel(a);
+    if (!link.SetupBuffers() || !link.ConfigureLine(a.baud, 8, NOPARITY, ONESTOPBIT)) {
+        Say("cannot set up " + label + ": " + link.LastErrorText());
+        return kExitUsage;
+    }
+    link.ClearDtr();  // a pty has no DTR: not a fault
+
+    CRecorder rec;
+    std::string error;
+    if (!rec.Start(error)) {
+        Say("  File create wrong.   (" + error + ")");
+        return kExitNoFile;
+    }
+    Say("recording " + label + " at " + std::to_string(a.baud) + " baud");
+
+    CFlushClock flush;
+    auto read = [&link](std::uint8_t* dst, std::size_t max) { return link.ReadInput(dst, max); };
+    // Bytes may have arrived before the worker could tell us.
+    rec.Receive(read);
+    std::string why;
+    for (;;) {
+        const int which = plat::WaitReadable({stop.Fd(), notify.Fd()}, flush.TimeoutMs());
+        flush.Tick(rec);
+        if (which == 0) {
+            why = "stopped by " + plat::CStopSignals::Name(stop.Received());
+            break;
+        }
+        if (which != 1) continue;
+        const auto events = notify.Take();
+        if (events.receive || events.removed) {
+            if (!rec.Receive(read)) {
+                why = "the port failed: " + link.LastErrorText();
+                break;
+            }
+        }
+        if (events.removed) {
+            why = "the port hung up (unplugged)";
+            break;
+        }
+    }
+    link.ClosePort();
+    rec.Finish(why);
+    return kExitOk;
+}
+
+int RecordStdin(plat::CStopSignals& stop) {
+    CRecorder rec;
+    std::string error;
+    if (!rec.Start(error)) {
+        Say("  File create wrong.   (" + error + ")");
+        return kExitNoFile;
+    }
+    CFlushClock flush;
+    std::string readError;
+    auto read = [&readError](std::uint8_t* dst, std::size_t max) {
+        return plat::ReadIfReady(plat::kStdinFd, dst, max, &readError);
+    };
+    std::string why;
+    for (;;) {
+        const int which = plat::WaitReadable({stop.Fd(), plat::kStdinFd}, flush.TimeoutMs());
+        flush.Tick(rec);
+        if (which == 0) {
+            why = "stopped by " + plat::CStopSignals::Name(stop.Received());
+            break;
+        }
+        if (which == 1 && !rec.Receive(read)) {
+            why = readError.empty() ? "end of input" : "standard input failed: " + readError;
+            break;
+        }
+    }
+    rec.Finish(why);
+    return kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    auto args = ParseRecArgs(std::vector<std::string>(argv + 1, argv + argc), error);
+    if (!args) {
+        Say(error);
+        std::fputs(kRecUsage, stderr);
+        return kExitUsage;
+    }
+    if (args->help) {
+        std::fputs(kRecUsage, stdout);
+        return kExitOk;
+    }
+    // Before any thread starts, so every stop signal reaches our handler.
+    plat::CStopSignals stop;
+    if (!stop.IsActive()) {
+        Say("cannot watch for Ctrl+C");
+        return kExitNoFile;
+    }
+    return args->fromStdin ? RecordStdin(stop) : RecordSerial(*args, stop);
+}
