@@ -1,0 +1,152 @@
+// The shared receive loop on a real pseudo-terminal: the test plays the
+// instrument on the master side, the serial class reads the slave.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TempDir.h"
+#include "Wait.h"
+#include "platform/Clock.h"
+#include "platform/Pty.h"
+#include "records/RecordFormat.h"
+#include "records/RecordSession.h"
+#include "serial/ReceiveLoop.h"
+#include "serial/SerialLink.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class ReceiveLoop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string reason;
+        ASSERT_TRUE(m_pty.Open(&reason)) << reason;
+        m_link.m_notifyWnd = m_messages.hwnd();
+        m_link.m_portNumber = 3;
+        std::snprintf(m_link.m_deviceName, sizeof m_link.m_deviceName, "%s", m_pty.SlaveName().c_str());
+        ASSERT_TRUE(m_link.OpenPort()) << m_link.LastErrorText();
+        ASSERT_TRUE(m_link.SetupBuffers());
+        ASSERT_TRUE(m_link.ConfigureLine(9600, 8, NOPARITY, ONESTOPBIT));
+    }
+
+    // Sends bytes and waits until the port's queue holds all of them, so one
+    // receive pass sees them together.
+    void SendAndWait(const std::string& bytes) {
+        ASSERT_EQ(m_pty.Write(bytes, -1, 5000), plat::PtyWait::Ready);
+        ASSERT_TRUE(m_messages.WaitFor(WM_COMM_RECEIVE, 5s)) << "no receive notification";
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (m_link.InputQueueBytes() < bytes.size()) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "bytes never reached the port";
+            std::this_thread::yield();
+        }
+    }
+
+    ReceiveResult Receive() {
+        return ReceivePending(m_link, m_buffer, [this](double r) { m_readings.push_back(r); });
+    }
+
+    plat::CPty m_pty;
+    MessageRecorder m_messages;
+    CSerialLink m_link;
+    CRecvBuffer m_buffer;
+    std::vector<double> m_readings;
+};
+
+TEST_F(ReceiveLoop, TwoLinesInOneWriteAreBothTaken) {
+    SendAndWait("10.0 MHz\r\n11.0 MHz\r\n");
+    const auto r = Receive();
+    EXPECT_EQ(r.bytesRead, 20u);
+    EXPECT_EQ(r.linesCut, 2u);
+    EXPECT_EQ(m_readings, (std::vector<double>{10e6, 11e6}));
+    EXPECT_FALSE(r.readFailed);
+    // Only the LF of the last pair may wait.
+    EXPECT_LE(m_buffer.m_recvLen, 1u);
+}
+
+TEST_F(ReceiveLoop, ReadsAtMost100BytesAtATimeAndJoinsLinesAcrossReads) {
+    // Ten lines of 15 bytes: the seventh straddles the first read's end.
+    std::string bytes;
+    for (int i = 0; i < 10; ++i) bytes += "1.0000000000" + std::to_string(i) + "\r\n";
+    ASSERT_EQ(bytes.size(), 150u);
+    SendAndWait(bytes);
+    const auto r = Receive();
+    EXPECT_EQ(r.bytesRead, 150u);
+    EXPECT_EQ(r.reads, 2u);
+    EXPECT_EQ(r.largestRead, CRecvBuffer::kMaxRead);
+    ASSERT_EQ(m_readings.size(), 10u);
+    EXPECT_DOUBLE_EQ(m_readings[6], 1.00000000006);
+    // Drained: the next bytes bring a new notification.
+    SendAndWait("5.5\r\n");
+    Receive();
+    EXPECT_DOUBLE_EQ(m_readings.back(), 5.5);
+}
+
+TEST_F(ReceiveLoop, OverLongLineIsDiscardedOnceAndReadingGoesOn) {
+    SendAndWait(std::string(1000, 'x') + "\r\n12.5\r\n");
+    const auto r = Receive();
+    EXPECT_EQ(r.bufferFullDiscards, 1u);
+    EXPECT_EQ(r.bytesRead, 1008u);
+    EXPECT_EQ(m_readings, (std::vector<double>{12.5}));
+    EXPECT_LE(m_buffer.m_recvLen, 1u);
+}
+
+TEST_F(ReceiveLoop, LinesWithoutReadingAreSkipped) {
+    // Too short, an overload and a no-data marker give nothing.
+    SendAndWait("1.0\r\nOK\r\n+9.9E+37\r\n2.0\r\n9.91E+37\r\n3.0\r\n");
+    const auto r = Receive();
+    EXPECT_EQ(r.linesCut, 6u);
+    EXPECT_EQ(r.readings, 3u);
+    EXPECT_EQ(m_readings, (std::vector<double>{1.0, 2.0, 3.0}));
+}
+
+TEST_F(ReceiveLoop, PartialLineWaitsForItsEnd) {
+    SendAndWait("12.3");
+    Receive();
+    EXPECT_TRUE(m_readings.empty());
+    SendAndWait("4 MHz\r\n");
+    Receive();
+    EXPECT_EQ(m_readings, (std::vector<double>{12.34e6}));
+}
+
+struct FixedClock {
+    FixedClock() {
+        plat::SetClockForTesting([] {
+            plat::SYSTEMTIME t;
+            t.wYear = 2012, t.wMonth = 1, t.wDay = 18, t.wHour = 9, t.wMinute = 5, t.wSecond = 3,
+            t.wMilliseconds = 7;
+            return t;
+        });
+    }
+    ~FixedClock() { plat::SetClockForTesting({}); }
+};
+
+TEST_F(ReceiveLoop, FirstLineAfterEachResetIsDroppedAndTheRestRecorded) {
+    FixedClock clock;
+    TempDir dir;
+    ScopedCwd cwd(dir.path());
+    plat::CFile file;
+    ASSERT_TRUE(CreateRecordFile(file, plat::GetLocalTime()));
+    std::uint32_t count = 0;
+    auto accept = [&](double reading) { AcceptReading(reading, count, file); };
+
+    SendAndWait("10.0 MHz\r\n11.0 MHz\r\n12.0 MHz\r\n");
+    ReceivePending(m_link, m_buffer, accept);
+    EXPECT_EQ(count, 3u);
+
+    count = 0;  // Clear All
+    SendAndWait("13.0 MHz\r\n14.0 MHz\r\n");
+    ReceivePending(m_link, m_buffer, accept);
+    EXPECT_EQ(count, 2u);
+
+    EXPECT_EQ(ReadWholeFile(dir / "120118_090503.TXT"), std::string(kRecordHeader) +
+                                                             "09:05:03 007 11000000.000000\r\n"
+                                                             "09:05:03 007 12000000.000000\r\n"
+                                                             "09:05:03 007 14000000.000000\r\n");
+}
+
+}  // namespace
