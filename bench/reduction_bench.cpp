@@ -1,0 +1,96 @@
+// The reduction of a full store (500,000 samples, Auto X, 480 columns) in
+// each display mode, beside a bare min/max pass over the same samples. The
+// paint runs it five times a second; Average and Peak to Peak read every
+// sample once and should cost about what the bare pass costs.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chart/PlotCtrl.h"
+
+namespace {
+
+constexpr int kCapacity = 480;
+const char* const kBare = "BM_BareMinMaxPass";
+
+// Noisy readings around a slow drift, the same every run.
+std::unique_ptr<CPlotCtrl> FullPlot(int mode) {
+    auto c = std::make_unique<CPlotCtrl>();
+    c->m_nPlotHeight = 331;
+    c->m_nColCapacity = kCapacity;
+    c->m_nDisplayMode = mode;
+    c->m_bAutoX = true;
+    std::uint32_t s = 1;
+    for (std::int64_t i = 0; i < CPlotCtrl::kStoreSize; ++i) {
+        s = s * 214013u + 2531011u;
+        c->AppendSample(1e7 + i * 0.01 + static_cast<double>((s >> 16) & 0x7FFF) * 1e-3);
+    }
+    c->UpdateViewWindow();
+    return c;
+}
+
+void BM_ReduceToColumns(benchmark::State& state) {
+    auto c = FullPlot(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        c->ReduceToColumns();
+        benchmark::DoNotOptimize(c->m_dShownMax);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ReduceToColumns)->ArgName("mode")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+void BM_BareMinMaxPass(benchmark::State& state) {
+    auto c = FullPlot(0);
+    const double* p = c->m_pSamples.get();
+    const std::int64_t n = c->m_nSampleCount;
+    for (auto _ : state) {
+        double lo = p[0], hi = p[0];
+        for (std::int64_t i = 1; i < n; ++i) {
+            hi = std::max(hi, p[i]);
+            lo = std::min(lo, p[i]);
+        }
+        benchmark::DoNotOptimize(lo);
+        benchmark::DoNotOptimize(hi);
+    }
+}
+BENCHMARK(BM_BareMinMaxPass)->Unit(benchmark::kMicrosecond);
+
+// Prints the usual table, then each mode's time as a multiple of the bare pass.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred) m_times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        const auto bare = m_times.find(kBare);
+        if (bare == m_times.end() || bare->second <= 0) return;
+        std::printf("\nTime relative to the bare min/max pass over the same samples:\n");
+        for (const auto& [name, t] : m_times) {
+            if (name != kBare) std::printf("  %-36s %6.2fx\n", name.c_str(), t / bare->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> m_times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
