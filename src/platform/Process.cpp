@@ -4,7 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -101,7 +101,8 @@ bool CChildProcess::Start(const SpawnOptions& options, std::string* reason) {
         return fail(args[0].c_str(), rc);
     }
     m_pid = pid;
-    m_pidFd = pidfd_open(pid, 0);
+    // Through syscall(2): glibc's <sys/pidfd.h> of this era lacks C linkage for C++.
+    m_pidFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     if (options.discardStdout) {
         close(out[0]);
         out[0] = -1;

@@ -122,7 +122,8 @@ private:
         const auto start = Clock::now();
         const std::chrono::duration<double> period(1.0 / m_o.rate);
         while (forever || m_sent < total) {
-            const auto due = start + std::chrono::duration_cast<Clock::duration>(period * static_cast<double>(m_sent));
+            // Like a counter's gate time, the first reading comes one period after the start.
+            const auto due = start + std::chrono::duration_cast<Clock::duration>(period * static_cast<double>(m_sent + 1));
             const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()).count();
             if (wait > 0 && plat::WaitReadable({m_stop.Fd()}, static_cast<int>(wait)) == 0) return kExitOk;
             if (!Send(NextText())) return m_failed ? kExitFailed : kExitOk;

@@ -1,0 +1,369 @@
+// The real fake instrument into the real headless recorder, both as child
+// processes on a pty linked in a temp port folder. The instrument echoes
+// every byte it sends, so the test knows exactly which record lines are due.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+#include "platform/Process.h"
+#include "platform/Signals.h"
+#include "records/RecordFormat.h"
+#include "serial/RecvBuffer.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string kBin = QUILLON_BIN_DIR;
+const std::string kData = QUILLON_TEST_DATA;
+constexpr auto kWait = 60s;  // generous: both programs may run under sanitizers
+
+std::vector<std::string> Split(const std::string& text, const std::string& sep) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t at; (at = text.find(sep, start)) != std::string::npos; start = at + sep.size())
+        parts.push_back(text.substr(start, at - start));
+    if (start < text.size()) parts.push_back(text.substr(start));
+    return parts;
+}
+
+// The readings a recorder must write for these sent lines: lines that give a
+// reading, less the first one, in FormatReading's text.
+std::vector<std::string> ExpectedValues(const std::vector<std::string>& lines) {
+    std::vector<std::string> values;
+    bool first = true;
+    for (const auto& line : lines) {
+        if (line.size() <= 2) continue;
+        auto reading = ParseReading(line);
+        if (!reading) continue;
+        if (first) {
+            first = false;
+            continue;
+        }
+        values.push_back(FormatReading(*reading));
+    }
+    return values;
+}
+
+class Rig {
+    // First, so the children below are gone before the folder is removed.
+    TempDir m_dir;
+    fs::path m_ports = m_dir / "ports";
+    fs::path m_rec = m_dir / "rec";
+
+public:
+    Rig() {
+        fs::create_directories(m_ports);
+        fs::create_directories(m_rec);
+    }
+
+    // Starts the instrument as COM4 and waits for its two path lines.
+    void StartInstrument(std::vector<std::string> args) {
+        std::vector<std::string> argv = {kBin + "/quillon-instrument", "--ports", m_ports.string(), "--com", "4",
+                                         "--echo", Sent().string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::string reason;
+        ASSERT_TRUE(instrument.Start({argv, {}, {}, {}, false}, &reason)) << reason;
+        auto device = instrument.ReadLine(kWait);
+        auto link = instrument.ReadLine(kWait);
+        ASSERT_TRUE(device && link) << instrument.Stderr();
+        EXPECT_EQ(device->rfind("/dev/pts/", 0), 0u) << *device;
+        EXPECT_EQ(*link, "COM4 " + (m_ports / "com4").string());
+        EXPECT_EQ(fs::read_symlink(m_ports / "com4"), fs::path(*device));
+    }
+
+    void StartRecorder(plat::CChildProcess& child, std::vector<std::string> args, const fs::path& cwd,
+                       const std::string& stdinFile = {}) {
+        std::vector<std::string> argv = {kBin + "/quillon-rec"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::string reason;
+        ASSERT_TRUE(child.Start({argv, {{"QUILLON_PORTS", m_ports.string()}}, cwd.string(), stdinFile, false}, &reason))
+            << reason;
+    }
+    void StartRecorder(std::vector<std::string> args, const std::string& stdinFile = {}) {
+        StartRecorder(recorder, std::move(args), m_rec, stdinFile);
+    }
+
+    static plat::ExitStatus Exit(plat::CChildProcess& child) {
+        auto st = child.WaitExit(kWait);
+        EXPECT_TRUE(st.has_value()) << "did not end\n" << child.Stderr();
+        return st.value_or(plat::ExitStatus{});
+    }
+
+    static std::vector<fs::path> RecordFiles(const fs::path& dir) {
+        std::vector<fs::path> files;
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().extension() == ".TXT") files.push_back(e.path());
+        return files;
+    }
+    std::vector<fs::path> RecordFiles() const { return RecordFiles(m_rec); }
+
+    // Checks the one record file: header, then one line per expected value.
+    void ExpectRecordFile(const std::vector<std::string>& values) {
+        auto files = RecordFiles();
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_TRUE(std::regex_match(files[0].filename().string(), std::regex(R"(\d{6}_\d{6}\.TXT)")));
+        const std::string text = ReadWholeFile(files[0]);
+        ASSERT_EQ(text.rfind(kRecordHeader, 0), 0u) << text;
+        auto lines = Split(text.substr(std::string(kRecordHeader).size()), "\r\n");
+        ASSERT_EQ(lines.size(), values.size()) << text;
+        const std::regex layout(R"((\d\d):(\d\d):(\d\d) (\d{3}) (-?\d+\.\d{6}))");
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            std::smatch m;
+            ASSERT_TRUE(std::regex_match(lines[i], m, layout)) << lines[i];
+            EXPECT_EQ(m[5].str(), values[i]) << "record line " << i;
+        }
+        // The recorder names the kept file last on its output.
+        EXPECT_NE(recorder.Stdout().find("saved " + fs::canonical(files[0]).string() + "\n"), std::string::npos)
+            << recorder.Stdout();
+    }
+
+    std::string SentBytes() const { return ReadWholeFile(Sent()); }
+    fs::path Sent() const { return m_dir / "sent.bin"; }
+    const fs::path& Ports() const { return m_ports; }
+    const fs::path& Dir() const { return m_dir.path(); }
+
+    plat::CChildProcess instrument, recorder;
+};
+
+struct StyleCase {
+    const char* name;
+    std::vector<std::string> args;
+};
+struct EolCase {
+    const char* name;
+    std::string bytes;
+};
+
+std::vector<StyleCase> Styles() {
+    return {{"counter", {"--style", "counter"}},
+            {"dmm", {"--style", "dmm"}},
+            {"plain", {"--style", "plain"}},
+            {"replay", {"--replay", kData + "/replay_lines.txt"}}};
+}
+std::vector<EolCase> Eols() { return {{"crlf", "\r\n"}, {"cr", "\r"}, {"lf", "\n"}}; }
+
+class StyleAndEol : public ::testing::TestWithParam<std::tuple<StyleCase, EolCase>> {};
+
+TEST_P(StyleAndEol, EveryLineAfterTheFirstIsRecordedUntilTheUnplug) {
+    const auto& [style, eol] = GetParam();
+    Rig rig;
+    auto args = style.args;
+    args.insert(args.end(), {"--eol", eol.name, "--seed", "11", "--rate", "max", "--count", "25", "--unplug-after", "25"});
+    rig.StartInstrument(args);
+    rig.StartRecorder({"COM4", "115200"});
+
+    const auto rec = Rig::Exit(rig.recorder);
+    EXPECT_EQ(rec.code, 0) << rig.recorder.Stderr();
+    EXPECT_NE(rig.recorder.Stderr().find("hung up"), std::string::npos) << rig.recorder.Stderr();
+    EXPECT_EQ(Rig::Exit(rig.instrument).code, 0) << rig.instrument.Stderr();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(rig.Ports() / "com4"))) << "the unplug removes the link";
+
+    const auto sent = Split(rig.SentBytes(), eol.bytes);
+    ASSERT_EQ(sent.size(), 25u);
+    const auto values = ExpectedValues(sent);
+    ASSERT_FALSE(values.empty());
+    rig.ExpectRecordFile(values);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, StyleAndEol, ::testing::Combine(::testing::ValuesIn(Styles()), ::testing::ValuesIn(Eols())),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
+
+TEST(InstrumentRec, SameSeedSendsTheSameLines) {
+    Rig a, b;
+    for (Rig* rig : {&a, &b}) {
+        rig->StartInstrument({"--style", "dmm", "--seed", "5", "--rate", "max", "--unplug-after", "8"});
+        rig->StartRecorder({"COM4"});
+        EXPECT_EQ(Rig::Exit(rig->recorder).code, 0);
+        EXPECT_EQ(Rig::Exit(rig->instrument).code, 0);
+    }
+    EXPECT_EQ(a.SentBytes(), b.SentBytes());
+    EXPECT_EQ(Split(a.SentBytes(), "\r\n").size(), 8u);
+}
+
+TEST(InstrumentRec, InterruptEndsTheRecorderAndKeepsTheFile) {
+    Rig rig;
+    // Five lines, then the instrument stays connected and silent.
+    rig.StartInstrument({"--style", "counter", "--rate", "max", "--count", "5"});
+    rig.StartRecorder({"COM4"});
+    // Records counts the dropped first line: the fourth reading shows 5.
+    std::optional<std::string> line;
+    for (int i = 0; i < 4; ++i) line = rig.recorder.ReadLine(kWait);
+    ASSERT_TRUE(line) << rig.recorder.Stderr();
+    EXPECT_EQ(line->rfind("5 ", 0), 0u) << *line;
+
+    ASSERT_TRUE(rig.recorder.Signal(plat::SignalInterrupt()));
+    const auto rec = Rig::Exit(rig.recorder);
+    EXPECT_EQ(rec.code, 0);
+    EXPECT_NE(rig.recorder.Stderr().find("stopped by SIGINT"), std::string::npos) << rig.recorder.Stderr();
+    rig.ExpectRecordFile(ExpectedValues(Split(rig.SentBytes(), "\r\n")));
+
+    // The instrument ends on Ctrl+C as well and takes its link away.
+    ASSERT_TRUE(rig.instrument.Signal(plat::SignalInterrupt()));
+    EXPECT_EQ(Rig::Exit(rig.instrument).code, 0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(rig.Ports() / "com4")));
+}
+
+TEST(InstrumentRec, TerminateEndsTheRecorderCleanly) {
+    Rig rig;
+    rig.StartInstrument({"--rate", "max", "--count", "3"});
+    rig.StartRecorder({"COM4"});
+    ASSERT_TRUE(rig.recorder.ReadLine(kWait)) << rig.recorder.Stderr();
+    ASSERT_TRUE(rig.recorder.Signal(plat::SignalTerminate()));
+    EXPECT_EQ(Rig::Exit(rig.recorder).code, 0);
+    EXPECT_EQ(rig.RecordFiles().size(), 1u);
+}
+
+// No line at all: the recording ends on the hang-up and the file goes.
+TEST(InstrumentRec, UnplugBeforeAnyLineDeletesTheFile) {
+    Rig rig;
+    // The first line would come 100 s after the reader connects.
+    rig.StartInstrument({"--rate", "0.01"});
+    rig.StartRecorder({"COM4"});
+    ASSERT_TRUE(rig.recorder.WaitForStderr("recording COM4", kWait)) << rig.recorder.Stderr();
+    ASSERT_TRUE(rig.instrument.Signal(plat::SignalInterrupt()));
+    EXPECT_EQ(Rig::Exit(rig.instrument).code, 0);
+    EXPECT_EQ(Rig::Exit(rig.recorder).code, 0) << rig.recorder.Stderr();
+    EXPECT_NE(rig.recorder.Stderr().find("hung up"), std::string::npos) << rig.recorder.Stderr();
+    EXPECT_NE(rig.recorder.Stderr().find("no line arrived"), std::string::npos) << rig.recorder.Stderr();
+    EXPECT_TRUE(rig.RecordFiles().empty());
+    EXPECT_TRUE(rig.SentBytes().empty());
+}
+
+// One line: counted but dropped, so a header-only file stays.
+TEST(InstrumentRec, OneLineKeepsAHeaderOnlyFile) {
+    Rig rig;
+    rig.StartInstrument({"--rate", "max", "--unplug-after", "1"});
+    rig.StartRecorder({"COM4"});
+    EXPECT_EQ(Rig::Exit(rig.recorder).code, 0) << rig.recorder.Stderr();
+    EXPECT_EQ(Rig::Exit(rig.instrument).code, 0);
+    rig.ExpectRecordFile({});
+}
+
+TEST(InstrumentRec, GarbageWarnsOnceAndCountsNothing) {
+    Rig rig;
+    // 40 blocks of 64 bytes with no line end: several buffer-fulls.
+    rig.StartInstrument({"--style", "garbage", "--rate", "max", "--unplug-after", "40"});
+    rig.StartRecorder({"COM4"});
+    EXPECT_EQ(Rig::Exit(rig.recorder).code, 0);
+    EXPECT_EQ(Rig::Exit(rig.instrument).code, 0);
+    EXPECT_EQ(rig.SentBytes().size(), 40u * 64u);
+    EXPECT_EQ(rig.SentBytes().find_first_of("\r\n"), std::string::npos);
+    const std::string err = rig.recorder.Stderr();
+    const auto first = err.find("COM buffer is full!");
+    ASSERT_NE(first, std::string::npos) << err;
+    EXPECT_EQ(err.find("COM buffer is full!", first + 1), std::string::npos) << err;
+    EXPECT_TRUE(rig.RecordFiles().empty());
+}
+
+TEST(InstrumentRec, SecondRecorderFindsThePortBusy) {
+    Rig rig;
+    rig.StartInstrument({"--rate", "max", "--count", "2"});
+    rig.StartRecorder({"COM4"});
+    ASSERT_TRUE(rig.recorder.WaitForStderr("recording COM4", kWait)) << rig.recorder.Stderr();
+
+    const fs::path otherCwd = rig.Dir() / "other";
+    fs::create_directories(otherCwd);
+    plat::CChildProcess second;
+    rig.StartRecorder(second, {"COM4"}, otherCwd);
+    const auto st = Rig::Exit(second);
+    EXPECT_EQ(st.code, 2);
+    EXPECT_NE(second.Stderr().find("in use"), std::string::npos) << second.Stderr();
+    EXPECT_TRUE(Rig::RecordFiles(otherCwd).empty());
+}
+
+TEST(InstrumentRec, StandardInputIsFramedLikeASerialLine) {
+    Rig rig;
+    // CR-only line ends; the last line has no line end and is never taken.
+    rig.StartRecorder({"-"}, kData + "/rec_stdin_cr.txt");
+    const auto st = Rig::Exit(rig.recorder);
+    EXPECT_EQ(st.code, 0) << rig.recorder.Stderr();
+    EXPECT_NE(rig.recorder.Stderr().find("end of input"), std::string::npos);
+    rig.ExpectRecordFile({"11000000.000000", "12500.000000", "1500.000000"});
+    EXPECT_EQ(rig.recorder.Stdout().rfind("2 11000000.000000\n3 12500.000000\n4 1500.000000\nsaved ", 0), 0u)
+        << rig.recorder.Stdout();
+}
+
+struct BadRun {
+    const char* name;
+    std::vector<std::string> args;
+    const char* says;
+};
+
+class RecorderRefuses : public ::testing::TestWithParam<BadRun> {};
+
+TEST_P(RecorderRefuses, ExitsWith2AndTheReasonAndMakesNoFile) {
+    Rig rig;
+    // COM5 is pinned to a device that does not exist.
+    fs::create_symlink("/dev/quillon-no-such-tty", rig.Ports() / "com5");
+    rig.StartRecorder(GetParam().args);
+    const auto st = Rig::Exit(rig.recorder);
+    EXPECT_EQ(st.code, 2);
+    EXPECT_NE(rig.recorder.Stderr().find(GetParam().says), std::string::npos) << rig.recorder.Stderr();
+    EXPECT_TRUE(rig.RecordFiles().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecorderRefuses,
+    ::testing::Values(BadRun{"NoPort", {}, "no PORT"}, BadRun{"TooMany", {"COM5", "9600", "x"}, "too many"},
+                      BadRun{"NotAPort", {"printer"}, "neither COMn"}, BadRun{"ComZero", {"COM0"}, "neither COMn"},
+                      BadRun{"BaudText", {"COM5", "fast"}, "BAUD 'fast'"}, BadRun{"BaudLow", {"COM5", "300"}, "BAUD '300'"},
+                      BadRun{"MissingCom", {"COM5"}, "cannot open COM5 (" },
+                      BadRun{"MissingReason", {"COM5"}, "does not exist"},
+                      BadRun{"MissingPath", {"/dev/quillon-no-such-tty"}, "cannot open /dev/quillon-no-such-tty"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class InstrumentRefuses : public ::testing::TestWithParam<BadRun> {};
+
+TEST_P(InstrumentRefuses, ExitsWith2AndTheReason) {
+    Rig rig;
+    std::vector<std::string> argv = {kBin + "/quillon-instrument", "--ports", rig.Ports().string()};
+    argv.insert(argv.end(), GetParam().args.begin(), GetParam().args.end());
+    plat::CChildProcess child;
+    ASSERT_TRUE(child.Start({argv, {}, {}, {}, false}));
+    EXPECT_EQ(Rig::Exit(child).code, 2);
+    EXPECT_NE(child.Stderr().find(GetParam().says), std::string::npos) << child.Stderr();
+    EXPECT_TRUE(fs::is_empty(rig.Ports()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InstrumentRefuses,
+    ::testing::Values(BadRun{"Style", {"--style", "sine"}, "unknown style"},
+                      BadRun{"Rate", {"--rate", "0"}, "--rate"}, BadRun{"Eol", {"--eol", "crcr"}, "--eol"},
+                      BadRun{"Com", {"--com", "0"}, "--com"}, BadRun{"MissingValue", {"--count"}, "needs a value"},
+                      BadRun{"ReplayFile", {"--replay", "/nonexistent/lines.txt"}, "cannot read"},
+                      BadRun{"Stray", {"COM1"}, "unexpected argument"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(InstrumentRec, TakenComNumberIsRefusedAndTheNextFreeOneUsed) {
+    Rig rig;
+    rig.StartInstrument({"--count", "1"});  // holds com4
+    plat::CChildProcess clash;
+    ASSERT_TRUE(clash.Start({{kBin + "/quillon-instrument", "--ports", rig.Ports().string(), "--com", "4"}, {}, {}, {}, false}));
+    EXPECT_EQ(Rig::Exit(clash).code, 2);
+    EXPECT_NE(clash.Stderr().find("in use"), std::string::npos) << clash.Stderr();
+    EXPECT_EQ(fs::read_symlink(rig.Ports() / "com4").string().rfind("/dev/pts/", 0), 0u);
+
+    // Without --com: the first free number; a stale link counts as free.
+    fs::create_symlink("/dev/pts/quillon-gone", rig.Ports() / "com1");
+    plat::CChildProcess next;
+    ASSERT_TRUE(next.Start({{kBin + "/quillon-instrument", "--ports", rig.Ports().string()}, {}, {}, {}, false}));
+    auto device = next.ReadLine(kWait);
+    auto link = next.ReadLine(kWait);
+    ASSERT_TRUE(device && link) << next.Stderr();
+    EXPECT_EQ(*link, "COM1 " + (rig.Ports() / "com1").string());
+    EXPECT_EQ(fs::read_symlink(rig.Ports() / "com1"), fs::path(*device));
+    ASSERT_TRUE(next.Signal(plat::SignalInterrupt()));
+    EXPECT_EQ(Rig::Exit(next).code, 0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(rig.Ports() / "com1")));
+}
+
+}  // namespace
