@@ -1,7 +1,6 @@
 #include "platform/Poll.h"
 
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -55,22 +54,6 @@ long ReadIfReady(int fd, std::uint8_t* dst, std::size_t max, std::string* reason
     }
     if (reason) reason->clear();
     return -1;
-}
-
-CWakeEvent::CWakeEvent() { m_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
-
-CWakeEvent::~CWakeEvent() {
-    if (m_fd >= 0) close(m_fd);
-}
-
-void CWakeEvent::Set() {
-    std::uint64_t one = 1;
-    [[maybe_unused]] ssize_t n = write(m_fd, &one, sizeof one);
-}
-
-void CWakeEvent::Reset() {
-    std::uint64_t value = 0;
-    [[maybe_unused]] ssize_t n = read(m_fd, &value, sizeof value);
 }
 
 }  // namespace plat

@@ -1,5 +1,5 @@
 // Waiting on descriptors: a tool's main loop sleeps in one poll(2) until a
-// signal, a worker's wake-up or input arrives, with no polling interval.
+// signal, a worker's wake-up (WakeEvent of TtyWait.h) or input arrives.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -19,21 +19,5 @@ int WaitReadable(std::initializer_list<int> fds, int timeoutMs);
 // Returns the count, 0 when nothing is waiting, -1 at the end of the input
 // (reason left empty) or on an error (reason set).
 long ReadIfReady(int fd, std::uint8_t* dst, std::size_t max, std::string* reason);
-
-// Wakes a thread that waits in WaitReadable from any other thread.
-class CWakeEvent {
-public:
-    CWakeEvent();
-    ~CWakeEvent();
-    CWakeEvent(const CWakeEvent&) = delete;
-    CWakeEvent& operator=(const CWakeEvent&) = delete;
-
-    void Set();
-    void Reset();
-    int Fd() const { return m_fd; }
-
-private:
-    int m_fd = -1;
-};
 
 }  // namespace plat

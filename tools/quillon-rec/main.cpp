@@ -13,6 +13,7 @@
 #include "platform/Poll.h"
 #include "platform/PortNames.h"
 #include "platform/Signals.h"
+#include "platform/TtyWait.h"
 #include "serial/SerialLink.h"
 
 namespace {
@@ -48,15 +49,18 @@ private:
 class CNotifyQueue {
 public:
     CNotifyQueue() {
+        int err = 0;
+        m_ok = m_wake.Create(err);
         m_hwnd = plat::RegisterWindow([this](plat::UINT msg, plat::WPARAM w, plat::LPARAM) {
             {
                 std::lock_guard g(m_lock);
                 m_queue.push_back({msg, w});
             }
-            m_wake.Set();
+            m_wake.Signal();
         });
     }
     ~CNotifyQueue() { plat::UnregisterWindow(m_hwnd); }
+    bool IsValid() const { return m_ok; }
     plat::HWND Hwnd() const { return m_hwnd; }
     int Fd() const { return m_wake.Fd(); }
 
@@ -65,7 +69,7 @@ public:
         bool removed = false;
     };
     Events Take() {
-        m_wake.Reset();
+        m_wake.Clear();
         Events e;
         std::lock_guard g(m_lock);
         for (const auto& [msg, w] : m_queue) {
@@ -78,7 +82,8 @@ public:
 
 private:
     plat::HWND m_hwnd = 0;
-    plat::CWakeEvent m_wake;
+    plat::WakeEvent m_wake;
+    bool m_ok = false;
     std::mutex m_lock;
     std::deque<std::pair<plat::UINT, plat::WPARAM>> m_queue;
 };
@@ -91,6 +96,10 @@ std::string PortLabel(const RecArgs& a) {
 
 int RecordSerial(const RecArgs& a, plat::CStopSignals& stop) {
     CNotifyQueue notify;
+    if (!notify.IsValid()) {
+        Say("cannot make a wake-up descriptor");
+        return kExitNoFile;
+    }
     CSerialLink link;
     link.m_notifyWnd = notify.Hwnd();
     link.m_portNumber = a.portNumber;
