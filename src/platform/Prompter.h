@@ -18,6 +18,9 @@ public:
     virtual int MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) = 0;
     // filter in the form "File type(*.TXT)|*.TXT||"; returns the chosen full path, or nothing.
     virtual std::optional<std::string> OpenFile(HWND owner, const std::string& filter) = 0;
+    // Whether a message box with this text is on screen now (one of the same
+    // warning at a time).
+    virtual bool IsShowing(const std::string& text) const { (void)text; return false; }
 };
 
 IPrompter& Prompter();
@@ -27,5 +30,7 @@ void SetPrompter(IPrompter* p);
 inline int MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type = MB_OK) {
     return Prompter().MessageBox(owner, text, caption, type);
 }
+
+inline bool IsMessageBoxShowing(const std::string& text) { return Prompter().IsShowing(text); }
 
 }  // namespace plat

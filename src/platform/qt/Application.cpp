@@ -1,0 +1,68 @@
+#include "platform/qt/Application.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPixmap>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+#include "platform/qt/AppIcon.h"
+
+namespace plat {
+namespace {
+
+std::map<int, QImage>& IconImages() {  // by width
+    static std::map<int, QImage> images;
+    return images;
+}
+
+bool HasEnv(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+void ApplyIcon() {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::setWindowIcon(qt::AppIcon());
+}
+
+}  // namespace
+
+namespace qt {
+
+QIcon AppIcon() {
+    if (!QCoreApplication::instance()) return QIcon();
+    QIcon icon;
+    for (const auto& [w, image] : IconImages()) icon.addPixmap(QPixmap::fromImage(image));
+    return icon;
+}
+
+}  // namespace qt
+
+void SetApplicationIcon(int w, int h, std::span<const std::uint32_t> argb) {
+    if (w <= 0 || h <= 0 || argb.size() < size_t(w) * size_t(h)) return;
+    QImage image(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) line[x] = argb[size_t(y) * size_t(w) + size_t(x)];
+    }
+    IconImages()[w] = image;
+    ApplyIcon();
+}
+
+int RunApplication(int argc, char** argv, const std::function<int()>& body) {
+    // Qt aborts the process when it finds no display; say what is missing instead.
+    if (!HasEnv("QT_QPA_PLATFORM") && !HasEnv("DISPLAY") && !HasEnv("WAYLAND_DISPLAY")) {
+        std::fputs("quillon: no display (set DISPLAY, or QT_QPA_PLATFORM=offscreen)\n", stderr);
+        return 2;
+    }
+    QApplication::setApplicationName(QStringLiteral("Quillon"));
+    QApplication::setDesktopFileName(QStringLiteral("quillon"));
+    QApplication app(argc, argv);
+    // The program ends when its main dialog returns, not when a window closes.
+    QApplication::setQuitOnLastWindowClosed(false);
+    ApplyIcon();
+    return body();
+}
+
+}  // namespace plat

@@ -1,0 +1,102 @@
+#include "platform/qt/DesktopPrompter.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <set>
+#include <vector>
+
+#include "platform/Prompter.h"
+#include "platform/qt/DialogImpl.h"
+#include "platform/qt/QtConvert.h"
+
+namespace plat {
+namespace {
+
+std::vector<std::string> Split(const std::string& s, char sep) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t at = s.find(sep, start);
+        parts.push_back(s.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos) return parts;
+        start = at + 1;
+    }
+}
+
+QWidget* OwnerWidget(HWND owner) {
+    QWidget* w = qt::WidgetForHandle(owner);
+    return w && w->isVisible() ? w : nullptr;
+}
+
+class DesktopPrompter final : public IPrompter {
+public:
+    int MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) override {
+        QMessageBox box(OwnerWidget(owner));
+        box.setWindowTitle(qt::ToQString(caption));
+        box.setTextFormat(Qt::PlainText);
+        QString shown = qt::ToQString(text);
+        shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        box.setText(shown);
+        box.setIcon((type & 0xF0u) == MB_ICONEXCLAMATION ? QMessageBox::Warning : QMessageBox::NoIcon);
+        const bool okCancel = (type & 0x0Fu) == MB_OKCANCEL;
+        QPushButton* ok = box.addButton(QMessageBox::Ok);
+        QPushButton* cancel = okCancel ? box.addButton(QMessageBox::Cancel) : nullptr;
+        box.setDefaultButton(cancel && (type & 0xF00u) == MB_DEFBUTTON2 ? cancel : ok);
+        box.setEscapeButton(cancel ? cancel : ok);
+
+        auto shownAt = m_showing.insert(text);
+        box.exec();
+        m_showing.erase(shownAt);
+        return cancel && box.clickedButton() == cancel ? IDCANCEL : IDOK;
+    }
+
+    std::optional<std::string> OpenFile(HWND owner, const std::string& filter) override {
+        const QString path = QFileDialog::getOpenFileName(OwnerWidget(owner), QStringLiteral("Open"), QString(),
+                                                          qt::ToQString(ToQtFileFilter(filter)));
+        if (path.isEmpty()) return std::nullopt;
+        return qt::ToStdString(QFileInfo(path).absoluteFilePath());
+    }
+
+    bool IsShowing(const std::string& text) const override { return m_showing.count(text) != 0; }
+
+private:
+    std::multiset<std::string> m_showing;  // texts of the boxes now open (nested loops may stack them)
+};
+
+}  // namespace
+
+void InstallDesktopPrompter() {
+    static DesktopPrompter prompter;
+    SetPrompter(&prompter);
+}
+
+std::string ToQtFileFilter(const std::string& filter) {
+    std::vector<std::string> parts = Split(filter, '|');
+    std::string out;
+    for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+        const std::string& name = parts[i];
+        if (name.empty()) break;  // the "||" at the end
+        std::vector<std::string> patterns;
+        auto add = [&](const std::string& p) {
+            for (const std::string& q : patterns) {
+                if (q == p) return;
+            }
+            patterns.push_back(p);
+        };
+        for (const std::string& p : Split(parts[i + 1], ';')) {
+            if (p.empty()) continue;
+            add(p);
+            add(qt::ToStdString(qt::ToQString(p).toLower()));
+            add(qt::ToStdString(qt::ToQString(p).toUpper()));
+        }
+        if (!out.empty()) out += ";;";
+        out += name + " (";
+        for (size_t k = 0; k < patterns.size(); ++k) out += (k ? " " : "") + patterns[k];
+        out += ")";
+    }
+    return out;
+}
+
+}  // namespace plat

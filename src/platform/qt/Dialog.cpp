@@ -1,0 +1,232 @@
+// The life of a dialog window and the calls into the program's handlers.
+#include <QApplication>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+#include <map>
+
+#include "platform/Messages.h"
+#include "platform/Prompter.h"
+#include "platform/qt/AppIcon.h"
+#include "platform/qt/DialogWindow.h"
+#include "platform/qt/OwnerDrawWidget.h"
+#include "platform/qt/QtConvert.h"
+
+namespace plat::qt {
+namespace {
+
+std::map<HWND, QPointer<QWidget>>& HandleWidgets() {
+    static std::map<HWND, QPointer<QWidget>> map;
+    return map;
+}
+
+}  // namespace
+
+QWidget* WidgetForHandle(HWND hwnd) {
+    auto it = HandleWidgets().find(hwnd);
+    return it == HandleWidgets().end() ? nullptr : it->second.data();
+}
+
+}  // namespace plat::qt
+
+namespace plat {
+
+CDialog::Impl::Impl(CDialog& self, const DlgTemplate& tpl, std::vector<MenuPopup> menu)
+    : self(self), tpl(tpl), menu(std::move(menu)) {}
+
+CDialog::Impl::~Impl() { Destroy(); }
+
+bool CDialog::Impl::Create(CDialog* parent, bool modal) {
+    if (window) return true;
+    ended = false;
+    result = -1;
+    Build(parent);
+    qt::DialogWindow* w = window;
+    // The sink runs on any thread and only queues; the registry drops it before the widget goes.
+    hwnd = RegisterWindow([w](UINT msg, WPARAM wParam, LPARAM lParam) {
+        QCoreApplication::postEvent(w, new qt::PostedMessageEvent(msg, wParam, lParam));
+    });
+    qt::HandleWidgets()[hwnd] = w;
+    if (modal) window->setWindowModality(Qt::ApplicationModal);
+
+    const bool focusDefault = self.OnInitDialog();
+    if (!window) return false;  // destroyed during start-up: never shown
+    if (focusDefault) FocusFirstTabStop();
+    if (!ended) {
+        window->show();
+        window->activateWindow();
+    }
+    return true;
+}
+
+void CDialog::Impl::Destroy() {
+    if (!window) return;
+    qt::DialogWindow* w = window;
+    if (modalLoop) modalLoop->exit();
+    UnregisterWindow(hwnd);
+    qt::HandleWidgets().erase(hwnd);
+    hwnd = 0;
+    w->Detach();
+    if (client) client->Detach();
+    for (auto& cw : ownerDrawn) {
+        if (auto* od = static_cast<qt::OwnerDrawWidget*>(cw->Widget())) od->Detach();
+    }
+    for (auto& [id, t] : timers) t->stop();
+    timers.clear();
+    controls.clear();
+    window = nullptr;
+    client = nullptr;
+    menuBar = nullptr;
+    w->hide();
+    // A window destroyed by one of its own handlers goes once that handler has returned.
+    if (depth > 0) w->deleteLater();
+    else delete w;
+}
+
+void CDialog::Impl::WindowDeleted() {
+    UnregisterWindow(hwnd);
+    qt::HandleWidgets().erase(hwnd);
+    hwnd = 0;
+    if (modalLoop) modalLoop->exit();
+    timers.clear();
+    controls.clear();
+    for (auto& cw : ownerDrawn) {
+        if (auto* od = static_cast<qt::OwnerDrawWidget*>(cw->Widget())) od->Detach();
+    }
+}
+
+bool CDialog::Impl::KeyPress(QWidget* target, QKeyEvent* e) {
+    const UINT vk = qt::ToVirtualKey(e->key());
+    bool swallowed = false;
+    Call([&] { swallowed = self.PreTranslateKey(vk); });
+    if (swallowed || !window) return true;
+    switch (e->key()) {
+    case Qt::Key_Escape:
+        Call([&] { self.OnCancel(); });
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        // Enter presses the push button that has the focus, otherwise it is OK.
+        qt::ControlRec* rec = FindByWidget(target);
+        auto* button = rec ? qobject_cast<QPushButton*>(rec->widget.data()) : nullptr;
+        if (button && button->isEnabled()) button->click();
+        else if (!button) Call([&] { self.OnOK(); });
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void CDialog::Impl::Command(UINT id) {
+    Call([&] {
+        if (id == UINT(IDOK)) self.OnOK();
+        else if (id == UINT(IDCANCEL)) self.OnCancel();
+        else self.OnCommand(id);
+    });
+}
+
+void CDialog::Impl::CloseRequested() { Call([&] { self.OnClose(); }); }
+void CDialog::Impl::Paint(CDC& dc) { Call([&] { self.OnPaint(dc); }); }
+void CDialog::Impl::Timer(UINT id) { Call([&] { self.OnTimer(id); }); }
+void CDialog::Impl::Message(UINT msg, WPARAM wParam, LPARAM lParam) {
+    Call([&] { self.OnMessage(msg, wParam, lParam); });
+}
+
+// ---- CDialog -------------------------------------------------------------
+
+CDialog::CDialog(const DlgTemplate& tpl, std::vector<MenuPopup> menu)
+    : m_impl(std::make_unique<Impl>(*this, tpl, std::move(menu))) {}
+
+CDialog::~CDialog() = default;
+
+bool CDialog::Create(CDialog* parent) { return m_impl->Create(parent, false); }
+
+int CDialog::DoModal(CDialog* parent) {
+    Impl& d = *m_impl;
+    if (!d.Create(parent, true)) return -1;
+    QEventLoop loop;
+    d.modalLoop = &loop;
+    // The loop keeps dispatching timers and posted messages of every window.
+    while (!d.ended && d.window) loop.exec(QEventLoop::DialogExec);
+    d.modalLoop = nullptr;
+    const int result = d.ended ? d.result : -1;
+    d.Destroy();
+    return result;
+}
+
+void CDialog::EndDialog(int result) {
+    Impl& d = *m_impl;
+    d.result = result;
+    d.ended = true;
+    if (d.window) d.window->hide();
+    if (d.modalLoop) d.modalLoop->exit();
+}
+
+void CDialog::DestroyWindow() { m_impl->Destroy(); }
+bool CDialog::HasWindow() const { return m_impl->window != nullptr; }
+HWND CDialog::GetSafeHwnd() const { return m_impl->hwnd; }
+
+void CDialog::SetWindowText(const std::string& text) {
+    if (m_impl->window) m_impl->window->setWindowTitle(qt::ToQString(text));
+}
+
+std::string CDialog::GetWindowText() const {
+    return m_impl->window ? qt::ToStdString(m_impl->window->windowTitle()) : std::string();
+}
+
+RECT CDialog::GetWindowRect() const {
+    return m_impl->window ? qt::ToRect(m_impl->window->frameGeometry()) : RECT{};
+}
+
+RECT CDialog::GetClientRect() const {
+    if (!m_impl->client) return RECT{};
+    return RECT{0, 0, m_impl->client->width(), m_impl->client->height()};
+}
+
+bool CDialog::SetTimer(UINT id, UINT ms) {
+    Impl& d = *m_impl;
+    if (!d.window) return false;
+    QTimer*& t = d.timers[id];
+    if (!t) {
+        t = new QTimer(d.window);
+        QObject::connect(t, &QTimer::timeout, t, [&d, id] { d.Timer(id); });
+    }
+    t->start(int(std::min<UINT>(ms, 0x7FFFFFFF)));
+    return true;
+}
+
+void CDialog::KillTimer(UINT id) {
+    Impl& d = *m_impl;
+    auto it = d.timers.find(id);
+    if (it == d.timers.end()) return;
+    it->second->stop();
+    it->second->deleteLater();
+    d.timers.erase(it);
+}
+
+void CDialog::Invalidate() {
+    if (m_impl->client) m_impl->client->update();
+}
+
+void CDialog::SetAppIcon() {
+    if (m_impl->window) m_impl->window->setWindowIcon(qt::AppIcon());
+}
+
+void CDialog::AppendAboutItem(UINT id, const std::string& text) { m_impl->AddAboutItem(id, text); }
+
+int CDialog::MessageBox(const std::string& text, const std::string& caption, UINT type) {
+    return plat::MessageBox(GetSafeHwnd(), text, caption, type);
+}
+
+void CDialog::OnSysCommand(UINT id, LPARAM lParam) {
+    (void)lParam;
+    if ((id & 0xFFF0u) == SC_CLOSE) OnClose();
+}
+
+IControlWindow* CDialog::SubclassDlgItem(int id, IOwnerDrawSink& sink) { return m_impl->Subclass(id, sink); }
+
+}  // namespace plat

@@ -1,0 +1,254 @@
+// Building a dialog's window from its template.
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <algorithm>
+
+#include "platform/qt/AppIcon.h"
+#include "platform/qt/DialogWindow.h"
+#include "platform/qt/QtConvert.h"
+
+namespace plat {
+namespace {
+
+constexpr int kDialogFontPt = 9;
+constexpr int kIconPx = 32;
+
+Qt::Alignment StaticAlignment(unsigned style) {
+    Qt::Alignment a = (style & SS_CENTERIMAGE) ? Qt::AlignVCenter : Qt::AlignTop;
+    if (style & SS_CENTER) return a | Qt::AlignHCenter;
+    if (style & SS_RIGHT) return a | Qt::AlignRight;
+    return a | Qt::AlignLeft;
+}
+
+// The drop list shows as many rows as the template's height leaves below the box.
+void SetDropHeight(QComboBox* box, int dropPx) {
+    const int row = std::max(1, box->fontMetrics().height());
+    box->setMaxVisibleItems(std::max(1, (dropPx - box->height()) / row));
+}
+
+}  // namespace
+
+void CDialog::Impl::Build(CDialog* parent) {
+    QWidget* parentWidget = parent ? parent->impl().window.data() : nullptr;
+    Qt::WindowFlags flags = parentWidget ? Qt::Dialog : Qt::Window;
+    if (!tpl.resizable) flags |= Qt::MSWindowsFixedSizeDialogHint;
+    window = new qt::DialogWindow(*this, parentWidget, flags);
+    window->setWindowTitle(qt::ToQString(tpl.caption ? tpl.caption : ""));
+    QFont font = QApplication::font();
+    font.setPointSize(kDialogFontPt);
+    window->setFont(font);
+
+    client = new qt::ClientArea(*this, window);
+    BuildMenu();
+
+    QButtonGroup* radioGroup = nullptr;
+    for (const DlgControl& c : tpl.controls) BuildControl(c, radioGroup);
+    // Template data for the combo boxes, in order and never sorted.
+    for (const ComboItems& ci : tpl.comboItems) {
+        if (qt::ControlRec* rec = Find(ci.id)) {
+            if (auto* box = qobject_cast<QComboBox*>(rec->widget.data())) {
+                for (const char* item : ci.items) box->addItem(qt::ToQString(item ? item : ""));
+                box->setCurrentIndex(-1);
+            }
+        }
+    }
+    window->installEventFilter(window);
+    UpdateTabOrder();
+    SetFrameSize(DluToPx(tpl.cx), DluToPx(tpl.cy));
+    if (parentWidget) {
+        const QRect pr = parentWidget->frameGeometry();
+        window->move(pr.center() - QPoint(window->width() / 2, window->height() / 2));
+    }
+}
+
+void CDialog::Impl::BuildControl(const DlgControl& c, QButtonGroup*& radioGroup) {
+    qt::ControlRec rec;
+    rec.id = c.id;
+    rec.kind = c.kind;
+    rec.style = c.style;
+    const QRect geo(DluToPx(c.x), DluToPx(c.y), DluToPx(c.cx), DluToPx(c.cy));
+    const std::string text = c.text ? c.text : "";
+    // A control that starts a group ends the radio group before it.
+    if (c.style & WS_GROUP) radioGroup = nullptr;
+
+    QWidget* w = nullptr;
+    switch (c.kind) {
+    case CtlKind::Static: {
+        auto* label = new QLabel(client);
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(StaticAlignment(c.style));
+        label->setWordWrap((c.style & SS_MULTILINE) != 0);
+        if (c.style & SS_SUNKEN) {
+            label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+            label->setLineWidth(1);
+        }
+        w = label;
+        w->setGeometry(geo);
+        break;
+    }
+    case CtlKind::IconStatic: {
+        auto* label = new QLabel(client);
+        label->setPixmap(qt::AppIcon().pixmap(kIconPx, kIconPx));
+        w = label;
+        w->setGeometry(geo.x(), geo.y(), kIconPx, kIconPx);  // an icon shows at its own size
+        break;
+    }
+    case CtlKind::PushButton:
+    case CtlKind::DefPushButton: {
+        auto* button = new QPushButton(qt::ToQString(text), client);
+        button->setAutoDefault(false);
+        button->setDefault(c.kind == CtlKind::DefPushButton);
+        const UINT id = UINT(c.id);
+        QObject::connect(button, &QPushButton::clicked, button, [this, id] { Command(id); });
+        w = button;
+        w->setGeometry(geo);
+        break;
+    }
+    case CtlKind::ComboBox: {
+        auto* box = new QComboBox(client);
+        box->setEditable(true);
+        box->setInsertPolicy(QComboBox::NoInsert);
+        box->setDuplicatesEnabled(true);
+        box->setCompleter(nullptr);
+        // The template height is the drop list's; the box keeps its own height.
+        box->setGeometry(geo.x(), geo.y(), geo.width(), box->sizeHint().height());
+        SetDropHeight(box, geo.height());
+        w = box;
+        break;
+    }
+    case CtlKind::AutoRadio: {
+        auto* radio = new QRadioButton(qt::ToQString(text), client);
+        if (!radioGroup) {
+            radioGroup = new QButtonGroup(client);
+            radioGroup->setExclusive(true);
+        }
+        radioGroup->addButton(radio);
+        const UINT id = UINT(c.id);
+        QObject::connect(radio, &QRadioButton::clicked, radio, [this, id] { Command(id); });
+        w = radio;
+        w->setGeometry(geo);
+        break;
+    }
+    case CtlKind::HScrollBar: {
+        auto* bar = new QScrollBar(Qt::Horizontal, client);
+        bar->setTracking(false);
+        const int id = c.id;
+        QObject::connect(bar, &QAbstractSlider::actionTriggered, bar, [this, id](int action) {
+            if (qt::ControlRec* r = Find(id)) ScrollAction(*r, action);
+        });
+        QObject::connect(bar, &QAbstractSlider::sliderMoved, bar, [this, id](int pos) {
+            Call([&] { self.OnHScroll(SB_THUMBTRACK, UINT(pos), id); });
+        });
+        QObject::connect(bar, &QAbstractSlider::sliderReleased, bar, [this, id] { ScrollReleased(id); });
+        w = bar;
+        w->setGeometry(geo);
+        break;
+    }
+    }
+    w->setFocusPolicy((c.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::NoFocus);
+    rec.widget = w;
+    controls.push_back(std::move(rec));
+    qt::ControlRec& stored = controls.back();
+    if (c.kind == CtlKind::Static || c.kind == CtlKind::PushButton || c.kind == CtlKind::DefPushButton ||
+        c.kind == CtlKind::AutoRadio) {
+        SetText(stored, text);
+    }
+    if (c.kind == CtlKind::HScrollBar) ApplyScroll(stored);
+    WatchWidget(w);
+}
+
+void CDialog::Impl::WatchWidget(QWidget* w) {
+    // Keys are seen at the control before it takes them, inner widgets (a
+    // combo box's edit field) included, but not the combo box's popup.
+    w->installEventFilter(window);
+    for (QWidget* child : w->findChildren<QWidget*>()) {
+        if (child->window() == window) child->installEventFilter(window);
+    }
+}
+
+void CDialog::Impl::BuildMenu() {
+    if (menu.empty()) return;
+    if (!menuBar) {
+        menuBar = new QMenuBar(window);
+        menuBar->setNativeMenuBar(false);
+    }
+    for (const MenuPopup& popup : menu) {
+        QMenu* m = menuBar->addMenu(qt::ToQString(popup.text ? popup.text : ""));
+        for (const MenuItem& item : popup.items) {
+            if (item.id == 0) {
+                m->addSeparator();
+                continue;
+            }
+            QAction* a = m->addAction(qt::ToQString(item.text ? item.text : ""));
+            const UINT id = item.id;
+            QObject::connect(a, &QAction::triggered, a, [this, id] { Call([&] { self.OnCommand(id); }); });
+        }
+    }
+}
+
+void CDialog::Impl::AddAboutItem(UINT id, const std::string& text) {
+    if (!window || text.empty()) return;
+    const int clientW = client->width();
+    const int clientH = client->height();
+    if (!menuBar) {
+        menuBar = new QMenuBar(window);
+        menuBar->setNativeMenuBar(false);
+    }
+    // The window menu belongs to the window manager here, so the item gets a Help menu of its own.
+    QMenu* help = menuBar->addMenu(QStringLiteral("&Help"));
+    QAction* a = help->addAction(qt::ToQString(text));
+    QObject::connect(a, &QAction::triggered, a, [this, id] { Call([&] { self.OnSysCommand(id, 0); }); });
+    menuBar->show();
+    SetFrameSize(clientW, clientH);
+}
+
+void CDialog::Impl::SetFrameSize(int clientW, int clientH) {
+    const int menuH = menuBar ? menuBar->heightForWidth(clientW) : 0;
+    const int h = clientH + std::max(0, menuH);
+    if (tpl.resizable) {
+        window->setMinimumSize(0, 0);
+        window->resize(clientW, h);
+    } else {
+        window->setFixedSize(clientW, h);
+    }
+    Relayout();
+}
+
+void CDialog::Impl::Relayout() {
+    if (!window || !client) return;
+    int menuH = 0;
+    if (menuBar) {
+        menuH = std::max(0, menuBar->heightForWidth(window->width()));
+        menuBar->setGeometry(0, 0, window->width(), menuH);
+    }
+    client->setGeometry(0, menuH, window->width(), std::max(0, window->height() - menuH));
+}
+
+void CDialog::Impl::UpdateTabOrder() {
+    QWidget* prev = nullptr;
+    for (const qt::ControlRec& rec : controls) {
+        QWidget* w = rec.widget;
+        if (!w || w->focusPolicy() == Qt::NoFocus) continue;
+        if (prev) QWidget::setTabOrder(prev, w);
+        prev = w;
+    }
+}
+
+void CDialog::Impl::FocusFirstTabStop() {
+    for (const qt::ControlRec& rec : controls) {
+        QWidget* w = rec.widget;
+        if (w && (rec.style & WS_TABSTOP) && !w->isHidden() && rec.enabled) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+}
+
+}  // namespace plat

@@ -1,0 +1,351 @@
+// The dialog's controls, addressed by their numeric ids.
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <algorithm>
+#include <climits>
+
+#include "platform/qt/DialogWindow.h"
+#include "platform/qt/OwnerDrawWidget.h"
+#include "platform/qt/QtConvert.h"
+
+namespace plat {
+namespace {
+
+// A label shows '&' as the mark of a mnemonic unless told otherwise: "&&" is
+// one ampersand, "&x" shows as x.
+QString LabelText(const std::string& raw, unsigned style) {
+    if (style & SS_NOPREFIX) return qt::ToQString(raw);
+    std::string shown;
+    shown.reserve(raw.size());
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '&') {
+            if (i + 1 < raw.size() && raw[i + 1] == '&') shown += '&';
+            ++i;
+            if (i < raw.size() && raw[i] != '&') shown += raw[i];
+            continue;
+        }
+        shown += raw[i];
+    }
+    return qt::ToQString(shown);
+}
+
+template <class W>
+W* As(const qt::ControlRec* rec) {
+    return rec ? qobject_cast<W*>(rec->widget.data()) : nullptr;
+}
+
+}  // namespace
+
+qt::ControlRec* CDialog::Impl::Find(int id) {
+    if (id == -1) return nullptr;
+    for (qt::ControlRec& rec : controls) {
+        if (rec.id == id) return &rec;
+    }
+    return nullptr;
+}
+
+const qt::ControlRec* CDialog::Impl::Find(int id) const { return const_cast<Impl*>(this)->Find(id); }
+
+qt::ControlRec* CDialog::Impl::FindByWidget(const QWidget* w) {
+    // The widget itself or the control it is part of (a combo box's edit field).
+    for (; w && w != client && w != window; w = w->parentWidget()) {
+        for (qt::ControlRec& rec : controls) {
+            if (rec.widget == w) return &rec;
+        }
+    }
+    return nullptr;
+}
+
+void CDialog::Impl::SetText(qt::ControlRec& rec, const std::string& text) {
+    QWidget* w = rec.widget;
+    if (!w) return;
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+        rec.rawText = text;
+        if (rec.kind == CtlKind::Static) label->setText(LabelText(text, rec.style));
+    } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+        button->setText(qt::ToQString(text));
+    } else if (auto* box = qobject_cast<QComboBox*>(w)) {
+        box->setEditText(qt::ToQString(text));
+    } else {
+        rec.rawText = text;
+    }
+}
+
+void CDialog::Impl::ApplyEnabled(qt::ControlRec& rec) {
+    if (rec.widget) rec.widget->setEnabled(rec.enabled && (rec.kind != CtlKind::HScrollBar || rec.arrowsEnabled));
+}
+
+void CDialog::Impl::ApplyScroll(qt::ControlRec& rec) {
+    auto* bar = As<QScrollBar>(&rec);
+    if (!bar) return;
+    const SCROLLINFO& si = rec.scroll;
+    const long long maxPos = std::max<long long>(si.nMin, (long long)si.nMax - std::max<long long>((long long)si.nPage - 1, 0));
+    QSignalBlocker block(bar);
+    bar->setRange(si.nMin, int(maxPos));
+    bar->setPageStep(int(std::min<unsigned>(si.nPage, INT_MAX)));
+    bar->setSingleStep(1);
+    // While the user drags the thumb it stays under the pointer; the value follows on release.
+    if (!bar->isSliderDown()) bar->setValue(si.nPos);
+}
+
+void CDialog::Impl::ScrollAction(qt::ControlRec& rec, int action) {
+    auto* bar = As<QScrollBar>(&rec);
+    if (!bar) return;
+    UINT code = 0;
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepSub: code = SB_LINELEFT; break;
+    case QAbstractSlider::SliderSingleStepAdd: code = SB_LINERIGHT; break;
+    case QAbstractSlider::SliderPageStepSub: code = SB_PAGELEFT; break;
+    case QAbstractSlider::SliderPageStepAdd: code = SB_PAGERIGHT; break;
+    case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
+    case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
+    default:
+        // The end of a drag or a wheel turn: the bar stays where the program put it.
+        if (!bar->isSliderDown()) bar->setSliderPosition(rec.scroll.nPos);
+        return;
+    }
+    // The bar never moves by itself: the program answers by setting the position.
+    bar->setSliderPosition(rec.scroll.nPos);
+    const int id = rec.id;
+    Call([&] { self.OnHScroll(code, 0, id); });
+}
+
+void CDialog::Impl::ScrollReleased(int id) {
+    qt::ControlRec* rec = Find(id);
+    auto* bar = As<QScrollBar>(rec);
+    if (!bar) return;
+    const UINT pos = UINT(bar->sliderPosition());
+    Call([&] { self.OnHScroll(SB_THUMBPOSITION, pos, id); });
+}
+
+void CDialog::Impl::ScrollMouseUp(int id) {
+    // After Qt has finished with the release (and a drag's end position went out).
+    QMetaObject::invokeMethod(
+        window,
+        [this, id] {
+            qt::ControlRec* rec = Find(id);
+            if (!rec) return;
+            ApplyScroll(*rec);
+            Call([&] { self.OnHScroll(SB_ENDSCROLL, 0, id); });
+        },
+        Qt::QueuedConnection);
+}
+
+IControlWindow* CDialog::Impl::Subclass(int id, IOwnerDrawSink& sink) {
+    qt::ControlRec* rec = Find(id);
+    if (!rec || !rec->widget || !client) return nullptr;
+    if (rec->ownerDrawn) {
+        for (auto& cw : ownerDrawn) {
+            if (cw->Widget() == rec->widget) return cw.get();
+        }
+    }
+    QWidget* old = rec->widget;
+    auto* w = new qt::OwnerDrawWidget(*this, sink, client);
+    w->setGeometry(old->geometry());
+    w->setFocusPolicy(old->focusPolicy());
+    w->setEnabled(old->isEnabled());
+    w->setVisible(!old->isHidden());
+    w->setToolTip(old->toolTip());
+    if (auto* button = qobject_cast<QAbstractButton*>(old)) rec->rawText = qt::ToStdString(button->text());
+    rec->widget = w;
+    rec->ownerDrawn = true;
+    delete old;
+    WatchWidget(w);
+    UpdateTabOrder();
+    ownerDrawn.push_back(std::make_unique<qt::ControlWindow>(w));
+    return ownerDrawn.back().get();
+}
+
+// ---- CDialog: controls by id ---------------------------------------------
+
+bool CDialog::HasDlgItem(int id) const { return m_impl->Find(id) != nullptr; }
+
+void CDialog::SetDlgItemText(int id, const std::string& text) {
+    if (qt::ControlRec* rec = m_impl->Find(id)) m_impl->SetText(*rec, text);
+}
+
+std::string CDialog::GetDlgItemText(int id) const {
+    const qt::ControlRec* rec = m_impl->Find(id);
+    if (!rec || !rec->widget) return {};
+    if (auto* button = As<QAbstractButton>(rec)) return qt::ToStdString(button->text());
+    if (auto* box = As<QComboBox>(rec)) return qt::ToStdString(box->currentText());
+    return rec->rawText;
+}
+
+void CDialog::EnableDlgItem(int id, bool enable) {
+    if (qt::ControlRec* rec = m_impl->Find(id)) {
+        rec->enabled = enable;
+        m_impl->ApplyEnabled(*rec);
+    }
+}
+
+bool CDialog::IsDlgItemEnabled(int id) const {
+    const qt::ControlRec* rec = m_impl->Find(id);
+    return rec && rec->enabled;
+}
+
+void CDialog::ShowDlgItem(int id, bool show) {
+    const qt::ControlRec* rec = m_impl->Find(id);
+    if (rec && rec->widget) rec->widget->setVisible(show);
+}
+
+bool CDialog::IsDlgItemVisible(int id) const {
+    const qt::ControlRec* rec = m_impl->Find(id);
+    return rec && rec->widget && !rec->widget->isHidden();
+}
+
+void CDialog::MoveDlgItem(int id, int x, int y, int cx, int cy, bool repaint) {
+    (void)repaint;  // Qt repaints what moved
+    const qt::ControlRec* rec = m_impl->Find(id);
+    if (!rec || !rec->widget) return;
+    if (auto* box = As<QComboBox>(rec)) {
+        box->setGeometry(x, y, cx, box->height());
+        box->setMaxVisibleItems(std::max(1, (cy - box->height()) / std::max(1, box->fontMetrics().height())));
+        return;
+    }
+    rec->widget->setGeometry(x, y, cx, cy);
+}
+
+RECT CDialog::GetDlgItemWindowRect(int id) const {
+    const qt::ControlRec* rec = m_impl->Find(id);
+    if (!rec || !rec->widget) return {};
+    QWidget* w = rec->widget;
+    return qt::ToRect(QRect(w->mapToGlobal(QPoint(0, 0)), w->size()));
+}
+
+RECT CDialog::GetDlgItemClientPos(int id) const {
+    const qt::ControlRec* rec = m_impl->Find(id);
+    return rec && rec->widget ? qt::ToRect(rec->widget->geometry()) : RECT{};
+}
+
+int CDialog::GetFocusId() const {
+    if (!m_impl->window) return 0;
+    const qt::ControlRec* rec = m_impl->FindByWidget(m_impl->window->focusWidget());
+    return rec && rec->id != -1 ? rec->id : 0;
+}
+
+void CDialog::SetFocusTo(int id) {
+    const qt::ControlRec* rec = m_impl->Find(id);
+    if (rec && rec->widget) rec->widget->setFocus(Qt::OtherFocusReason);
+}
+
+void CDialog::SetDlgItemToolTip(int id, const std::string& tip) {
+    const qt::ControlRec* rec = m_impl->Find(id);
+    if (rec && rec->widget) rec->widget->setToolTip(qt::ToQString(tip));
+}
+
+// ---- combo boxes ------------------------------------------------------------
+
+void CDialog::ComboResetContent(int id) {
+    if (auto* box = As<QComboBox>(m_impl->Find(id))) {
+        box->clear();
+        box->setEditText(QString());
+    }
+}
+
+int CDialog::ComboAddString(int id, const std::string& text) {
+    auto* box = As<QComboBox>(m_impl->Find(id));
+    if (!box) return -1;
+    const QString edit = box->currentText();
+    const int current = box->currentIndex();
+    box->addItem(qt::ToQString(text));
+    // Adding an item never selects it (Qt selects the first item of an empty box).
+    if (current == -1) {
+        box->setCurrentIndex(-1);
+        box->setEditText(edit);
+    }
+    return box->count() - 1;
+}
+
+int CDialog::ComboGetCount(int id) const {
+    auto* box = As<QComboBox>(m_impl->Find(id));
+    return box ? box->count() : 0;
+}
+
+int CDialog::ComboGetCurSel(int id) const {
+    auto* box = As<QComboBox>(m_impl->Find(id));
+    return box ? box->currentIndex() : -1;
+}
+
+void CDialog::ComboSetCurSel(int id, int index) {
+    auto* box = As<QComboBox>(m_impl->Find(id));
+    if (!box) return;
+    if (index < 0 || index >= box->count()) {
+        box->setCurrentIndex(-1);
+        box->setEditText(QString());
+    } else {
+        box->setCurrentIndex(index);
+    }
+}
+
+std::string CDialog::ComboGetLBText(int id, int index) const {
+    auto* box = As<QComboBox>(m_impl->Find(id));
+    if (!box || index < 0 || index >= box->count()) return {};
+    return qt::ToStdString(box->itemText(index));
+}
+
+void CDialog::ComboSetItemTip(int id, int index, const std::string& tip) {
+    auto* box = As<QComboBox>(m_impl->Find(id));
+    if (box && index >= 0 && index < box->count()) box->setItemData(index, qt::ToQString(tip), Qt::ToolTipRole);
+}
+
+// ---- radio buttons -----------------------------------------------------------
+
+void CDialog::CheckRadioButton(int firstId, int lastId, int checkId) {
+    for (qt::ControlRec& rec : m_impl->controls) {
+        if (rec.id < firstId || rec.id > lastId) continue;
+        auto* radio = As<QRadioButton>(&rec);
+        if (!radio) continue;
+        // An exclusive group refuses to uncheck its checked button, so it is opened for the change.
+        QButtonGroup* group = radio->group();
+        const bool exclusive = group && group->exclusive();
+        if (exclusive) group->setExclusive(false);
+        radio->setChecked(rec.id == checkId);
+        if (exclusive) group->setExclusive(true);
+    }
+}
+
+bool CDialog::IsDlgButtonChecked(int id) const {
+    auto* button = As<QAbstractButton>(m_impl->Find(id));
+    return button && button->isChecked();
+}
+
+// ---- scroll bars ---------------------------------------------------------------
+
+SCROLLINFO CDialog::GetScrollInfo(int id) const {
+    const qt::ControlRec* rec = m_impl->Find(id);
+    return rec ? rec->scroll : SCROLLINFO{};
+}
+
+void CDialog::SetScrollInfo(int id, const SCROLLINFO& si, bool redraw) {
+    (void)redraw;
+    qt::ControlRec* rec = m_impl->Find(id);
+    if (!rec || rec->kind != CtlKind::HScrollBar) return;
+    // Kept as the platform keeps them: page within the range, position within what the page leaves.
+    SCROLLINFO s = si;
+    if (s.nMax < s.nMin) s.nMax = s.nMin;
+    const long long span = (long long)s.nMax - s.nMin + 1;
+    if ((long long)s.nPage > span) s.nPage = unsigned(span);
+    const long long maxPos = (long long)s.nMax - std::max<long long>((long long)s.nPage - 1, 0);
+    s.nPos = int(std::clamp<long long>(s.nPos, s.nMin, std::max<long long>(s.nMin, maxPos)));
+    rec->scroll = s;
+    m_impl->ApplyScroll(*rec);
+}
+
+void CDialog::EnableScrollBarArrows(int id, bool enable) {
+    if (qt::ControlRec* rec = m_impl->Find(id)) {
+        rec->arrowsEnabled = enable;
+        m_impl->ApplyEnabled(*rec);
+    }
+}
+
+bool CDialog::AreScrollBarArrowsEnabled(int id) const {
+    const qt::ControlRec* rec = m_impl->Find(id);
+    return rec && rec->arrowsEnabled;
+}
+
+}  // namespace plat

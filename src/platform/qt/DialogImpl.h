@@ -1,0 +1,114 @@
+// The Qt side of CDialog: the window, its client area, its controls by id,
+// its timers and the calls into the program's handlers.
+#pragma once
+#include <QPointer>
+#include <QWidget>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Dialog.h"
+
+class QButtonGroup;
+class QEventLoop;
+class QKeyEvent;
+class QMenuBar;
+class QScrollBar;
+class QTimer;
+
+namespace plat::qt {
+
+class DialogWindow;
+class ClientArea;
+class ControlWindow;
+
+struct ControlRec {
+    int id = -1;
+    CtlKind kind = CtlKind::Static;
+    unsigned style = 0;
+    QPointer<QWidget> widget;
+    bool ownerDrawn = false;
+    std::string rawText;        // statics and owner-drawn controls: the text as set, '&' included
+    SCROLLINFO scroll{};        // scroll bars: the values the program set
+    bool arrowsEnabled = true;  // scroll bars: EnableScrollBarArrows
+    bool enabled = true;        // EnableDlgItem
+};
+
+// The top-level widget of a window handle, for owners of message boxes (UI thread only).
+QWidget* WidgetForHandle(HWND hwnd);
+
+}  // namespace plat::qt
+
+namespace plat {
+
+struct CDialog::Impl {
+    Impl(CDialog& self, const DlgTemplate& tpl, std::vector<MenuPopup> menu);
+    ~Impl();
+
+    CDialog& self;
+    const DlgTemplate& tpl;
+    std::vector<MenuPopup> menu;
+
+    QPointer<qt::DialogWindow> window;
+    QPointer<qt::ClientArea> client;
+    QPointer<QMenuBar> menuBar;
+    std::vector<qt::ControlRec> controls;
+    // The owner-drawn controls' window objects stay valid (and inert) after
+    // the window is gone, because the program may still hold them.
+    std::vector<std::unique_ptr<qt::ControlWindow>> ownerDrawn;
+    std::map<UINT, QTimer*> timers;
+    HWND hwnd = 0;
+    int result = -1;
+    bool ended = false;
+    int depth = 0;  // handlers of this dialog now running
+    QEventLoop* modalLoop = nullptr;
+
+    // Runs a handler of the program, counted so that a window destroyed by
+    // its own handler is deleted only once the handler has returned.
+    template <class F>
+    void Call(F&& f) {
+        if (!window) return;
+        ++depth;
+        f();
+        --depth;
+    }
+
+    // Life of the window.
+    bool Create(CDialog* parent, bool modal);
+    void Destroy();
+    void WindowDeleted();  // the widget went away under us (its Qt parent was deleted)
+
+    // Building (DialogBuild.cpp).
+    void Build(CDialog* parent);
+    void BuildControl(const DlgControl& c, QButtonGroup*& radioGroup);
+    void BuildMenu();
+    void AddAboutItem(UINT id, const std::string& text);
+    void Relayout();
+    void SetFrameSize(int clientW, int clientH);
+    void WatchWidget(QWidget* w);
+    void UpdateTabOrder();
+    void FocusFirstTabStop();
+
+    // Events from the widgets.
+    bool KeyPress(QWidget* target, QKeyEvent* e);
+    void Command(UINT id);
+    void CloseRequested();
+    void Paint(CDC& dc);
+    void Timer(UINT id);
+    void Message(UINT msg, WPARAM wParam, LPARAM lParam);
+    void ScrollAction(qt::ControlRec& rec, int action);
+    void ScrollReleased(int id);
+    void ScrollMouseUp(int id);
+
+    // Controls.
+    qt::ControlRec* Find(int id);
+    const qt::ControlRec* Find(int id) const;
+    qt::ControlRec* FindByWidget(const QWidget* w);
+    void ApplyScroll(qt::ControlRec& rec);
+    void ApplyEnabled(qt::ControlRec& rec);
+    void SetText(qt::ControlRec& rec, const std::string& text);
+    IControlWindow* Subclass(int id, IOwnerDrawSink& sink);
+};
+
+}  // namespace plat

@@ -1,0 +1,67 @@
+#include "platform/qt/DialogWindow.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QScrollBar>
+
+#include "platform/qt/PainterDC.h"
+
+namespace plat::qt {
+
+QEvent::Type PostedMessageEvent::TypeId() {
+    static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+DialogWindow::DialogWindow(CDialog::Impl& impl, QWidget* parent, Qt::WindowFlags flags)
+    : QWidget(parent, flags), m_impl(&impl) {}
+
+DialogWindow::~DialogWindow() {
+    if (m_impl) m_impl->WindowDeleted();
+}
+
+bool DialogWindow::event(QEvent* e) {
+    if (e->type() == PostedMessageEvent::TypeId()) {
+        auto* m = static_cast<PostedMessageEvent*>(e);
+        if (m_impl) m_impl->Message(m->msg, m->wParam, m->lParam);
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+bool DialogWindow::eventFilter(QObject* watched, QEvent* e) {
+    if (!m_impl) return false;
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w) return false;
+    if (e->type() == QEvent::KeyPress) {
+        // A key a control did not take climbs to the window; it was seen at the control already.
+        if (w == this && m_impl->FindByWidget(focusWidget())) return false;
+        return m_impl->KeyPress(w, static_cast<QKeyEvent*>(e));
+    }
+    if (e->type() == QEvent::MouseButtonRelease && qobject_cast<QScrollBar*>(w)) {
+        if (ControlRec* rec = m_impl->FindByWidget(w)) m_impl->ScrollMouseUp(rec->id);
+    }
+    return false;
+}
+
+void DialogWindow::closeEvent(QCloseEvent* e) {
+    // The program decides whether the window closes.
+    e->ignore();
+    if (m_impl) m_impl->CloseRequested();
+}
+
+void DialogWindow::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    if (m_impl) m_impl->Relayout();
+}
+
+void ClientArea::paintEvent(QPaintEvent* e) {
+    if (!m_impl) return;
+    QPainter painter(this);
+    WidgetDC dc(painter, e->rect());
+    m_impl->Paint(dc);
+}
+
+}  // namespace plat::qt

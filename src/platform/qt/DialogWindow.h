@@ -1,0 +1,52 @@
+// The widgets of a dialog: the top-level window and its client area.
+#pragma once
+#include <QEvent>
+#include <QWidget>
+
+#include "platform/qt/DialogImpl.h"
+
+namespace plat::qt {
+
+// A message posted to a window handle, delivered on the UI thread.
+class PostedMessageEvent final : public QEvent {
+public:
+    PostedMessageEvent(UINT msg, WPARAM wParam, LPARAM lParam)
+        : QEvent(TypeId()), msg(msg), wParam(wParam), lParam(lParam) {}
+    static QEvent::Type TypeId();
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+class DialogWindow final : public QWidget {
+public:
+    DialogWindow(CDialog::Impl& impl, QWidget* parent, Qt::WindowFlags flags);
+    ~DialogWindow() override;
+    // After this the widget calls nothing of the program any more.
+    void Detach() { m_impl = nullptr; }
+    CDialog::Impl* Owner() const { return m_impl; }
+
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    CDialog::Impl* m_impl;
+};
+
+// The area below the menu bar: the controls' parent and the surface OnPaint draws on.
+class ClientArea final : public QWidget {
+public:
+    ClientArea(CDialog::Impl& impl, QWidget* parent) : QWidget(parent), m_impl(&impl) {}
+    void Detach() { m_impl = nullptr; }
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    CDialog::Impl* m_impl;
+};
+
+}  // namespace plat::qt

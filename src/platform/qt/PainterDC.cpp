@@ -1,0 +1,173 @@
+#include "platform/qt/PainterDC.h"
+
+#include <vector>
+
+#include "platform/qt/QtConvert.h"
+
+namespace plat::qt {
+namespace {
+
+QPen MakePen(const PenSpec& spec) {
+    QPen pen(ToQColor(spec.color));
+    if (spec.width <= 1) {
+        // A one-pixel pen: the flat cap leaves the end point out, as line drawing here always has.
+        pen.setWidth(1);
+        pen.setCosmetic(true);
+        pen.setCapStyle(Qt::FlatCap);
+    } else {
+        pen.setWidth(spec.width);
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+    }
+    pen.setStyle(spec.style == PenStyle::Dot ? Qt::DotLine : Qt::SolidLine);
+    return pen;
+}
+
+}  // namespace
+
+template <class Base>
+void PainterDCT<Base>::Attach(QPainter* painter, const QRect& deviceClip) {
+    m_painter = painter;
+    m_clip = deviceClip;
+    if (Active()) {
+        m_painter->setRenderHint(QPainter::Antialiasing, false);
+        m_painter->setWorldTransform(QTransform());
+    }
+}
+
+template <class Base>
+void PainterDCT<Base>::SetDeviceClip(const QRect& deviceClip) {
+    m_clip = deviceClip;
+    if (!Active()) return;
+    // The clip is kept in device pixels, so it is set without the origin shift.
+    const QTransform t = m_painter->worldTransform();
+    m_painter->setWorldTransform(QTransform());
+    m_painter->setClipRect(deviceClip);
+    m_painter->setWorldTransform(t);
+}
+
+template <class Base>
+RECT PainterDCT<Base>::GetClipBox() const {
+    if (m_clip.isEmpty()) return RECT{m_org.x, m_org.y, m_org.x, m_org.y};
+    return ToRect(m_clip.translated(m_org.x, m_org.y));
+}
+
+template <class Base>
+void PainterDCT<Base>::SetWindowOrg(int x, int y) {
+    m_org = {x, y};
+    if (Active()) m_painter->setWorldTransform(QTransform::fromTranslate(-x, -y));
+}
+
+template <class Base>
+void PainterDCT<Base>::FillSolidRect(const RECT& rc, COLORREF color) {
+    if (!Active() || rc.right <= rc.left || rc.bottom <= rc.top) return;
+    m_painter->fillRect(ToQRect(rc), ToQColor(color));
+}
+
+template <class Base>
+PenSpec PainterDCT<Base>::SelectPen(const PenSpec& pen) {
+    PenSpec old = m_pen;
+    m_pen = pen;
+    return old;
+}
+
+template <class Base>
+std::optional<COLORREF> PainterDCT<Base>::SelectBrush(std::optional<COLORREF> brush) {
+    std::optional<COLORREF> old = m_brush;
+    m_brush = brush;
+    return old;
+}
+
+template <class Base>
+void PainterDCT<Base>::ApplyPenAndBrush() {
+    m_painter->setPen(MakePen(m_pen));
+    if (m_brush) m_painter->setBrush(ToQColor(*m_brush));
+    else m_painter->setBrush(Qt::NoBrush);
+}
+
+template <class Base>
+void PainterDCT<Base>::LineTo(int x, int y) {
+    if (Active()) {
+        ApplyPenAndBrush();
+        m_painter->drawLine(QPoint(m_cur.x, m_cur.y), QPoint(x, y));
+    }
+    m_cur = {x, y};
+}
+
+template <class Base>
+void PainterDCT<Base>::Polyline(std::span<const POINT> points) {
+    if (!Active() || points.size() < 2) return;
+    std::vector<QPoint> pts;
+    pts.reserve(points.size());
+    for (const POINT& p : points) pts.emplace_back(p.x, p.y);
+    ApplyPenAndBrush();
+    m_painter->drawPolyline(pts.data(), int(pts.size()));
+}
+
+template <class Base>
+void PainterDCT<Base>::Ellipse(const RECT& box) {
+    if (!Active() || box.right - box.left < 2 || box.bottom - box.top < 2) return;
+    ApplyPenAndBrush();
+    // An outline drawn on QRect(l, t, w - 1, h - 1) covers the pixels l .. r - 1.
+    m_painter->drawEllipse(QRect(box.left, box.top, box.right - box.left - 1, box.bottom - box.top - 1));
+}
+
+template <class Base>
+void PainterDCT<Base>::BitBlt(int x, int y, int w, int h, CDC& src, int sx, int sy) {
+    if (!Active() || w <= 0 || h <= 0) return;
+    const auto* surface = dynamic_cast<const ISurface*>(&src);
+    const QImage* image = surface ? surface->SurfaceImage() : nullptr;
+    if (!image || image->isNull()) return;
+    const POINT so = surface->SurfaceOrg();
+    const QRect from(sx - so.x, sy - so.y, w, h);
+    const QPainter::CompositionMode mode = m_painter->compositionMode();
+    m_painter->setCompositionMode(QPainter::CompositionMode_Source);
+    if (image == SurfaceImage()) {
+        m_painter->drawImage(QPoint(x, y), image->copy(from));  // a copy within one surface
+    } else {
+        m_painter->drawImage(QPoint(x, y), *image, from);
+    }
+    m_painter->setCompositionMode(mode);
+}
+
+template class PainterDCT<CDC>;
+template class PainterDCT<CImageDC>;
+
+ImageDC::ImageDC(int w, int h, std::optional<COLORREF> fill)
+    : m_image(w > 0 && h > 0 ? QImage(w, h, QImage::Format_RGB32) : QImage()) {
+    if (m_image.isNull()) {
+        Attach(nullptr, QRect());
+        return;
+    }
+    m_image.fill(fill ? ToQColor(*fill) : QColor(Qt::black));
+    m_own.begin(&m_image);
+    Attach(&m_own, m_image.rect());
+}
+
+ImageDC::~ImageDC() {
+    if (m_own.isActive()) m_own.end();
+}
+
+COLORREF ImageDC::GetPixel(int x, int y) const {
+    if (!m_image.valid(x, y)) return 0xFFFFFFFFu;  // no such pixel
+    return ToColorRef(m_image.pixel(x, y));
+}
+
+bool ImageDC::SavePng(const std::string& path) const { return m_image.save(ToQString(path), "PNG"); }
+
+void ImageDC::SetClipBox(const RECT& rc) { SetDeviceClip(ToQRect(rc).intersected(m_image.rect())); }
+
+}  // namespace plat::qt
+
+namespace plat {
+
+std::unique_ptr<CDC> CreateCompatibleDC(CDC& target, int w, int h) {
+    (void)target;  // every surface here is a 32-bit image
+    return std::make_unique<qt::ImageDC>(w, h, std::nullopt);
+}
+
+std::unique_ptr<CImageDC> CreateImageDC(int w, int h, COLORREF fill) {
+    return std::make_unique<qt::ImageDC>(w, h, fill);
+}
+
+}  // namespace plat

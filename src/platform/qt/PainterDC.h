@@ -1,0 +1,79 @@
+// The device context over a QPainter: one implementation of the drawing
+// operations, used both for a widget's paint and for an image in memory.
+#pragma once
+#include <QImage>
+#include <QPainter>
+#include <optional>
+
+#include "platform/Gdi.h"
+
+namespace plat::qt {
+
+// What a block copy needs to know about its source.
+class ISurface {
+public:
+    virtual const QImage* SurfaceImage() const = 0;
+    virtual POINT SurfaceOrg() const = 0;
+
+protected:
+    ~ISurface() = default;
+};
+
+template <class Base>
+class PainterDCT : public Base, public ISurface {
+public:
+    RECT GetClipBox() const override;
+    void SetWindowOrg(int x, int y) override;
+    POINT GetWindowOrg() const override { return m_org; }
+    void FillSolidRect(const RECT& rc, COLORREF color) override;
+    PenSpec SelectPen(const PenSpec& pen) override;
+    std::optional<COLORREF> SelectBrush(std::optional<COLORREF> brush) override;
+    void MoveTo(int x, int y) override { m_cur = {x, y}; }
+    void LineTo(int x, int y) override;
+    void Polyline(std::span<const POINT> points) override;
+    void Ellipse(const RECT& box) override;
+    void BitBlt(int x, int y, int w, int h, CDC& src, int sx, int sy) override;
+
+    const QImage* SurfaceImage() const override { return nullptr; }
+    POINT SurfaceOrg() const override { return m_org; }
+
+protected:
+    // deviceClip: the area the paint may touch, in device pixels.
+    void Attach(QPainter* painter, const QRect& deviceClip);
+    void SetDeviceClip(const QRect& deviceClip);
+    bool Active() const { return m_painter && m_painter->isActive(); }
+    void ApplyPenAndBrush();
+
+    QPainter* m_painter = nullptr;
+    QRect m_clip;
+    POINT m_org{};
+    POINT m_cur{};
+    PenSpec m_pen{};                                  // black, solid, 1 pixel
+    std::optional<COLORREF> m_brush = 0x00FFFFFFu;     // white, as a fresh context has
+};
+
+// A paint on a widget: the painter and the area to repaint come from the paint event.
+class WidgetDC final : public PainterDCT<CDC> {
+public:
+    WidgetDC(QPainter& painter, const QRect& updateRect) { Attach(&painter, updateRect); }
+};
+
+// A context over its own image.
+class ImageDC final : public PainterDCT<CImageDC> {
+public:
+    ImageDC(int w, int h, std::optional<COLORREF> fill);
+    ~ImageDC() override;
+    COLORREF GetPixel(int x, int y) const override;
+    int Width() const override { return m_image.width(); }
+    int Height() const override { return m_image.height(); }
+    bool SavePng(const std::string& path) const override;
+    void SetClipBox(const RECT& rc) override;
+    const QImage* SurfaceImage() const override { return &m_image; }
+    const QImage& Image() const { return m_image; }
+
+private:
+    QImage m_image;
+    QPainter m_own;
+};
+
+}  // namespace plat::qt
