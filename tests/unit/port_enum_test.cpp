@@ -1,0 +1,162 @@
+// COM names, the port probe and EnumeratePorts over a temp port folder of
+// links to real ptys, dangling links and things that are no tty.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "PtyPair.h"
+#include "TempDir.h"
+#include "Wait.h"
+#include "platform/PortNames.h"
+#include "platform/PortProbe.h"
+#include "serial/PortEnum.h"
+#include "serial/SerialLink.h"
+
+using namespace std::chrono_literals;
+using plat::PortPresence;
+
+namespace {
+
+void SetName(CSerialLink& link, const std::string& name) {
+    std::snprintf(link.m_deviceName, sizeof link.m_deviceName, "%s", name.c_str());
+}
+
+}  // namespace
+
+TEST(PortNames, ComNamesParse) {
+    struct Case {
+        const char* text;
+        unsigned n;
+    };
+    const Case cases[] = {
+        {"\\\\.\\COM3", 3}, {"COM10", 10}, {"com7", 7},  {"\\\\.\\COM12", 12}, {"COM", 0},     {"COM3x", 0},
+        {"LPT1", 0},        {"", 0},       {"COM-1", 0}, {"COM0", 0},           {"COM999999", 0}, {" COM3", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(plat::ParseComName(c.text), c.n) << c.text;
+}
+
+TEST(PortNames, FixedTableWhenTheFolderHasNoEntry) {
+    TempDir dir;
+    ScopedEnv ports("QUILLON_PORTS", dir.path().string());
+    const std::pair<unsigned, const char*> table[] = {
+        {1, "/dev/ttyS0"},   {4, "/dev/ttyS3"},   {5, "/dev/ttyUSB0"}, {8, "/dev/ttyUSB3"},
+        {9, "/dev/ttyACM0"}, {10, "/dev/ttyACM1"}, {11, ""},            {0, ""},
+    };
+    for (auto [n, path] : table) EXPECT_EQ(plat::ComDevicePath(n), path) << n;
+    EXPECT_EQ(plat::ResolvePortName("\\\\.\\COM5"), "/dev/ttyUSB0");
+    EXPECT_EQ(plat::ResolvePortName("/dev/pts/3"), "/dev/pts/3");  // a path stands as it is
+    EXPECT_EQ(plat::ResolvePortName("LPT1"), "");
+}
+
+TEST(PortNames, FolderEntryOverridesTheTableEvenWhenDangling) {
+    TempDir dir;
+    ScopedEnv ports("QUILLON_PORTS", dir.path().string());
+    std::filesystem::create_symlink("/dev/null", dir / "com2");
+    std::filesystem::create_symlink("/nowhere/at/all", dir / "com3");  // pinned, but unplugged
+    std::filesystem::create_symlink("/dev/null", dir / "com42");
+    std::filesystem::create_symlink("/dev/null", dir / "COM4");        // entries are lower case
+    EXPECT_EQ(plat::ComDevicePath(2), (dir / "com2").string());
+    EXPECT_EQ(plat::ComDevicePath(3), (dir / "com3").string());
+    EXPECT_EQ(plat::ComDevicePath(42), (dir / "com42").string());
+    EXPECT_EQ(plat::ComDevicePath(4), "/dev/ttyS3");
+    EXPECT_EQ(plat::ResolvePortName("\\\\.\\COM42"), (dir / "com42").string());
+}
+
+TEST(PortNames, FolderFromEnvironmentOrHome) {
+    TempDir home;
+    ScopedEnv h("HOME", home.path().string());
+    {
+        ScopedEnv ports("QUILLON_PORTS", "/srv/ports");
+        EXPECT_EQ(plat::PortFolder(), "/srv/ports");
+    }
+    ScopedEnv empty("QUILLON_PORTS", "");
+    EXPECT_EQ(plat::PortFolder(), (home / ".config/quillon/ports").string());
+}
+
+TEST(PortProbe, PresenceOfWhatALinkCanPointAt) {
+    TempDir dir;
+    PtyPair pty;
+    WriteWholeFile(dir / "plain.txt", "x");
+    std::filesystem::create_symlink(pty.SlavePath(), dir / "to-pty");
+    std::filesystem::create_symlink("/dev/pts/no-such-pty", dir / "dangling");
+    const std::pair<std::string, PortPresence> cases[] = {
+        {pty.SlavePath(), PortPresence::Present},
+        {(dir / "to-pty").string(), PortPresence::Present},
+        {(dir / "dangling").string(), PortPresence::Absent},
+        {"/dev/no-such-tty", PortPresence::Absent},
+        {(dir / "plain.txt").string(), PortPresence::Absent},
+        {"/dev/null", PortPresence::Absent},  // a device, but no tty
+        {dir.path().string(), PortPresence::Absent},
+    };
+    for (const auto& [path, want] : cases) EXPECT_EQ(plat::ProbeTty(path), want) << path;
+}
+
+TEST(PortProbe, APortInUseIsPresentAndUndisturbed) {
+    TempDir dir;
+    ScopedEnv ports("QUILLON_PORTS", dir.path().string());
+    PtyPair pty;
+    pty.LinkAs(dir / "com3");
+    MessageRecorder rec;
+    CSerialLink link;
+    SetName(link, "COM3");
+    link.m_portNumber = 3;
+    link.m_notifyWnd = rec.hwnd();
+    ASSERT_TRUE(link.OpenPort());
+    ASSERT_TRUE(link.ConfigureLine(19200, 8, NOPARITY, ONESTOPBIT));
+
+    for (int i = 0; i < 3; ++i) {
+        PortPresence p = plat::ProbeTty((dir / "com3").string());
+        EXPECT_TRUE(p == PortPresence::Present || p == PortPresence::Busy);  // Busy when not root
+    }
+    std::vector<std::string> names = EnumeratePorts();
+    EXPECT_NE(std::find(names.begin(), names.end(), "COM3"), names.end());
+
+    // Still exclusive, still raw at the same speed, still receiving.
+    CSerialLink second;
+    SetName(second, "COM3");
+    EXPECT_FALSE(second.OpenPort());
+    EXPECT_EQ(second.LastError(), PortError::Busy);
+    EXPECT_FALSE(pty.SlaveLine().canonical);
+    EXPECT_EQ(pty.SlaveLine().speed, static_cast<speed_t>(B19200));
+    ASSERT_TRUE(pty.Write("1\r"));
+    ASSERT_TRUE(rec.WaitFor(WM_COMM_RECEIVE, 5s));
+    std::uint8_t buf[8];
+    EXPECT_EQ(link.ReadInput(buf, sizeof buf), 2);
+}
+
+TEST(EnumeratePorts, ListsThePresentPortsInOrderWithDescriptions) {
+    TempDir dir;
+    ScopedEnv ports("QUILLON_PORTS", dir.path().string());
+    PtyPair a, held, c;
+    // Every number has an entry, so the machine's own /dev/ttyS* play no part.
+    for (unsigned n = 1; n <= 10; ++n)
+        std::filesystem::create_symlink("/dev/pts/no-such-pty", dir / ("com" + std::to_string(n)));
+    auto relink = [&](unsigned n, const std::string& target) {
+        std::filesystem::remove(dir / ("com" + std::to_string(n)));
+        std::filesystem::create_symlink(target, dir / ("com" + std::to_string(n)));
+    };
+    relink(2, a.SlavePath());
+    relink(4, held.SlavePath());
+    relink(5, "/dev/null");
+    relink(10, c.SlavePath());
+    WriteWholeFile(dir / "plain.txt", "x");
+    relink(7, (dir / "plain.txt").string());
+    c.LinkAs(dir / "com11");  // never offered
+
+    CSerialLink holder;
+    SetName(holder, "COM4");
+    ASSERT_TRUE(holder.OpenPort());
+
+    std::vector<std::string> descriptions;
+    std::vector<std::string> names = EnumeratePorts(&descriptions);
+    EXPECT_EQ(names, std::vector<std::string>({"COM2", "COM4", "COM10"}));
+    ASSERT_EQ(descriptions.size(), names.size());
+    EXPECT_NE(descriptions[0].find((dir / "com2").string()), std::string::npos) << descriptions[0];
+    EXPECT_NE(descriptions[0].find(a.SlavePath()), std::string::npos) << descriptions[0];
+    EXPECT_NE(descriptions[2].find(c.SlavePath()), std::string::npos) << descriptions[2];
+
+    // The list follows the folder: an unplugged pty and a removed link are gone.
+    a.CloseMaster();
+    std::filesystem::remove(dir / "com10");
+    EXPECT_EQ(EnumeratePorts(), std::vector<std::string>({"COM4"}));
+}
