@@ -75,20 +75,28 @@ struct DeviceWatch::Impl {
     // Watches the folder when it exists, otherwise its nearest existing parent
     // until it is made. Returns whether the folder itself is now watched.
     bool Rewatch() {
-        if (watch >= 0) inotify_rm_watch(inotifyFd, watch);
-        watch = -1;
-        watchingFolder = false;
-        std::error_code ec;
-        fs::path dir = folder;
-        while (!fs::is_directory(dir, ec)) {
-            if (dir == dir.parent_path()) return false;
-            dir = dir.parent_path();
+        for (;;) {
+            if (watch >= 0) inotify_rm_watch(inotifyFd, watch);
+            watch = -1;
+            watchingFolder = false;
+            std::error_code ec;
+            fs::path dir = folder;
+            while (!fs::is_directory(dir, ec)) {
+                if (dir == dir.parent_path()) return false;
+                dir = dir.parent_path();
+            }
+            watchingFolder = dir == folder;
+            std::uint32_t mask = watchingFolder ? kEntryEvents | kSelfEvents : IN_CREATE | IN_MOVED_TO | kSelfEvents;
+            watch = inotify_add_watch(inotifyFd, dir.c_str(), mask | IN_ONLYDIR);
+            if (watch < 0) {
+                watchingFolder = false;
+                return false;
+            }
+            if (watchingFolder) return true;
+            // A folder made between the look and the watch gives no event: look again.
+            fs::path next = dir / *folder.lexically_relative(dir).begin();
+            if (!fs::is_directory(next, ec)) return false;
         }
-        watchingFolder = dir == folder;
-        std::uint32_t mask = watchingFolder ? kEntryEvents | kSelfEvents : IN_CREATE | IN_MOVED_TO | kSelfEvents;
-        watch = inotify_add_watch(inotifyFd, dir.c_str(), mask | IN_ONLYDIR);
-        if (watch < 0) watchingFolder = false;
-        return watchingFolder;
     }
 
     void ReadFolderEvents() {
