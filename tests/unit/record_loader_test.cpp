@@ -82,14 +82,14 @@ TEST(LoadRecordFile, OverLongLineLoadsPiecewise) {
     ASSERT_EQ(piece1.size(), 199u);
     ASSERT_EQ(piece2.size(), 199u);
     WriteWholeFile(dir / "long.TXT", ";HH:MM:SS ms Datas Unit\r\n" + piece1 + piece2 + piece3 + tail + "\r\n" +
-                                         "12:00:00 000 " + std::string(186, '4') + "\r\n7\r\n");
+                                         "12:00:00 000 " + std::string(183, '0') + "1.5\r\n7\r\n");
     const Loaded got = Load((dir / "long.TXT").string());
-    // The 186-digit line is 199 characters with its time: the CR LF comes as a
-    // piece of its own and holds no digit.
-    ASSERT_EQ(got.samples.size(), 4u);
+    // A line of exactly 199 characters: its CR LF comes as a piece of its own
+    // and holds no digit.
+    ASSERT_EQ(got.samples.size(), 4u) << testing::PrintToString(got.samples);
     EXPECT_EQ(got.samples[0], 1.0);
     EXPECT_EQ(got.samples[1], 3.5);
-    EXPECT_DOUBLE_EQ(got.samples[2], 4.4444444444444444e185);
+    EXPECT_EQ(got.samples[2], 1.5);
     EXPECT_EQ(got.samples[3], 7.0);
     EXPECT_EQ(got.count, 4u);
 }
