@@ -90,6 +90,8 @@ struct DeviceWatch::Impl {
             watch = inotify_add_watch(inotifyFd, dir.c_str(), mask | IN_ONLYDIR);
             if (watch < 0) {
                 watchingFolder = false;
+                // Removed between the look and the watch: look again, higher up.
+                if (errno == ENOENT || errno == ENOTDIR) continue;
                 return false;
             }
             if (watchingFolder) return true;
