@@ -1,5 +1,7 @@
 #include "platform/qt/PainterDC.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/qt/QtConvert.h"
@@ -7,20 +9,60 @@
 namespace plat::qt {
 namespace {
 
-QPen MakePen(const PenSpec& spec) {
+QPen MakeWidePen(const PenSpec& spec) {
     QPen pen(ToQColor(spec.color));
-    if (spec.width <= 1) {
-        // A one-pixel pen: the flat cap leaves the end point out, as line drawing here always has.
-        pen.setWidth(1);
-        pen.setCosmetic(true);
-        pen.setCapStyle(Qt::FlatCap);
-    } else {
-        pen.setWidth(spec.width);
-        pen.setCapStyle(Qt::RoundCap);
-        pen.setJoinStyle(Qt::RoundJoin);
-    }
+    pen.setWidth(spec.width);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
     pen.setStyle(spec.style == PenStyle::Dot ? Qt::DotLine : Qt::SolidLine);
     return pen;
+}
+
+// Collects the pixels of a thin line into horizontal or vertical runs, each
+// filled as one rectangle (exact at any device-pixel ratio).
+class RunFiller {
+public:
+    RunFiller(QPainter& p, const QColor& c) : m_p(p), m_color(c) {}
+    ~RunFiller() { Flush(); }
+    void Add(int x, int y) {
+        if (m_run.isValid()) {
+            const bool row = m_run.height() == 1 && y == m_run.top();
+            const bool col = m_run.width() == 1 && x == m_run.left();
+            if (row && x == m_run.right() + 1) { m_run.setRight(x); return; }
+            if (row && x == m_run.left() - 1) { m_run.setLeft(x); return; }
+            if (col && y == m_run.bottom() + 1) { m_run.setBottom(y); return; }
+            if (col && y == m_run.top() - 1) { m_run.setTop(y); return; }
+            Flush();
+        }
+        m_run = QRect(x, y, 1, 1);
+    }
+    void Flush() {
+        if (m_run.isValid()) m_p.fillRect(m_run, m_color);
+        m_run = QRect();
+    }
+
+private:
+    QPainter& m_p;
+    QColor m_color;
+    QRect m_run;
+};
+
+// A one-pixel line from a to b with the end point left out, as the program's
+// drawing has always done it whichever way the line runs. A dotted line sets
+// one pixel in three, starting with its first.
+void DrawThinLine(QPainter& p, const PenSpec& pen, POINT a, POINT b) {
+    RunFiller fill(p, ToQColor(pen.color));
+    const long long dx = std::llabs((long long)b.x - a.x), dy = std::llabs((long long)b.y - a.y);
+    const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
+    const long long steps = std::max(dx, dy);
+    long long err = dx - dy;
+    long long x = a.x, y = a.y;
+    for (long long i = 0; i < steps; ++i) {
+        if (pen.style == PenStyle::Solid || i % 3 == 0) fill.Add(int(x), int(y));
+        const long long e2 = 2 * err;
+        if (e2 > -dy) { err -= dy; x += sx; }
+        if (e2 < dx) { err += dx; y += sy; }
+    }
 }
 
 }  // namespace
@@ -80,7 +122,14 @@ std::optional<COLORREF> PainterDCT<Base>::SelectBrush(std::optional<COLORREF> br
 
 template <class Base>
 void PainterDCT<Base>::ApplyPenAndBrush() {
-    m_painter->setPen(MakePen(m_pen));
+    if (m_pen.width <= 1) {
+        QPen pen(ToQColor(m_pen.color));
+        pen.setCosmetic(true);
+        pen.setStyle(m_pen.style == PenStyle::Dot ? Qt::DotLine : Qt::SolidLine);
+        m_painter->setPen(pen);
+    } else {
+        m_painter->setPen(MakeWidePen(m_pen));
+    }
     if (m_brush) m_painter->setBrush(ToQColor(*m_brush));
     else m_painter->setBrush(Qt::NoBrush);
 }
@@ -88,8 +137,12 @@ void PainterDCT<Base>::ApplyPenAndBrush() {
 template <class Base>
 void PainterDCT<Base>::LineTo(int x, int y) {
     if (Active()) {
-        ApplyPenAndBrush();
-        m_painter->drawLine(QPoint(m_cur.x, m_cur.y), QPoint(x, y));
+        if (m_pen.width <= 1) {
+            DrawThinLine(*m_painter, m_pen, m_cur, POINT{x, y});
+        } else {
+            ApplyPenAndBrush();
+            m_painter->drawLine(QPoint(m_cur.x, m_cur.y), QPoint(x, y));
+        }
     }
     m_cur = {x, y};
 }
@@ -97,6 +150,11 @@ void PainterDCT<Base>::LineTo(int x, int y) {
 template <class Base>
 void PainterDCT<Base>::Polyline(std::span<const POINT> points) {
     if (!Active() || points.size() < 2) return;
+    if (m_pen.width <= 1) {
+        // Every vertex but the last is drawn, as by successive line-to calls.
+        for (size_t i = 1; i < points.size(); ++i) DrawThinLine(*m_painter, m_pen, points[i - 1], points[i]);
+        return;
+    }
     std::vector<QPoint> pts;
     pts.reserve(points.size());
     for (const POINT& p : points) pts.emplace_back(p.x, p.y);

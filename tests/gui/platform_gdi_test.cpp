@@ -1,0 +1,221 @@
+// The device context over QPainter, checked on the pixels it leaves in an image.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "TempDir.h"
+#include "platform/Gdi.h"
+
+using namespace plat;
+
+namespace {
+
+constexpr COLORREF kWhite = 0x00FFFFFF;
+constexpr COLORREF kBlack = 0x00000000;
+constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kGreen = RGB(0, 255, 0);
+
+std::unique_ptr<CImageDC> WhiteImage(int w = 64, int h = 48) { return CreateImageDC(w, h, kWhite); }
+
+struct LineCase {
+    POINT from, to;
+    POINT firstDrawn;     // the start point is drawn
+    POINT lastDrawn;      // the pixel before the end point
+    const char* name;
+};
+
+class LineToTest : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(LineToTest, DrawsTheStartAndLeavesTheEndPointOut) {
+    const LineCase& c = GetParam();
+    auto dc = WhiteImage();
+    dc->MoveTo(c.from.x, c.from.y);
+    dc->LineTo(c.to.x, c.to.y);
+    EXPECT_EQ(dc->GetPixel(c.firstDrawn.x, c.firstDrawn.y), kBlack) << c.name;
+    EXPECT_EQ(dc->GetPixel(c.lastDrawn.x, c.lastDrawn.y), kBlack) << c.name;
+    EXPECT_EQ(dc->GetPixel(c.to.x, c.to.y), kWhite) << c.name;
+    // A second LineTo goes on from where the first ended.
+    dc->LineTo(c.to.x, c.to.y + 5);
+    EXPECT_EQ(dc->GetPixel(c.to.x, c.to.y), kBlack) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, LineToTest,
+                         ::testing::Values(LineCase{{2, 3}, {12, 3}, {2, 3}, {11, 3}, "left to right"},
+                                           LineCase{{12, 5}, {2, 5}, {12, 5}, {3, 5}, "right to left"},
+                                           LineCase{{7, 1}, {7, 11}, {7, 1}, {7, 10}, "downwards"},
+                                           LineCase{{7, 14}, {7, 4}, {7, 14}, {7, 5}, "upwards"},
+                                           LineCase{{20, 2}, {26, 8}, {20, 2}, {25, 7}, "diagonal"},
+                                           LineCase{{36, 18}, {30, 12}, {36, 18}, {31, 13}, "diagonal up and left"},
+                                           LineCase{{40, 10}, {50, 6}, {40, 10}, {49, 6}, "shallow rising"}));
+
+TEST(GdiTest, ColoursKeepTheirByteOrder) {
+    auto dc = WhiteImage();
+    dc->FillSolidRect(RECT{0, 0, 4, 4}, RGB(1, 2, 3));
+    EXPECT_EQ(dc->GetPixel(1, 1), RGB(1, 2, 3));
+    dc->SelectPen(PenSpec{PenStyle::Solid, 1, RGB(250, 10, 20)});
+    dc->MoveTo(0, 10);
+    dc->LineTo(5, 10);
+    EXPECT_EQ(dc->GetPixel(0, 10), RGB(250, 10, 20));
+}
+
+TEST(GdiTest, FillSolidRectLeavesRightAndBottomOut) {
+    auto dc = WhiteImage();
+    dc->FillSolidRect(RECT{5, 6, 10, 9}, kRed);
+    EXPECT_EQ(dc->GetPixel(5, 6), kRed);
+    EXPECT_EQ(dc->GetPixel(9, 8), kRed);
+    EXPECT_EQ(dc->GetPixel(10, 8), kWhite);
+    EXPECT_EQ(dc->GetPixel(9, 9), kWhite);
+    EXPECT_EQ(dc->GetPixel(4, 6), kWhite);
+}
+
+TEST(GdiTest, DottedPenLeavesGapsAndSolidPenNone) {
+    auto dc = WhiteImage(64, 8);
+    const PenSpec old = dc->SelectPen(PenSpec{PenStyle::Dot, 1, 0x00404040});
+    EXPECT_EQ(old, PenSpec{});  // a fresh context draws black, solid, one pixel
+    dc->MoveTo(0, 2);
+    dc->LineTo(60, 2);
+    dc->SelectPen(PenSpec{PenStyle::Solid, 1, 0x00404040});
+    dc->MoveTo(0, 5);
+    dc->LineTo(60, 5);
+    int dotted = 0, solid = 0;
+    for (int x = 0; x < 60; ++x) {
+        const COLORREF d = dc->GetPixel(x, 2);
+        EXPECT_TRUE(d == 0x00404040 || d == kWhite) << "no blending at x " << x;
+        dotted += d == 0x00404040;
+        solid += dc->GetPixel(x, 5) == 0x00404040;
+    }
+    EXPECT_EQ(solid, 60);
+    EXPECT_GE(dotted, 10);
+    EXPECT_LE(dotted, 40);
+    EXPECT_EQ(dc->GetPixel(0, 2), 0x00404040);  // the pattern starts with a dot
+}
+
+TEST(GdiTest, PolylineLeavesOnlyTheLastPointOut) {
+    auto dc = WhiteImage();
+    const POINT pts[] = {{2, 2}, {10, 2}, {10, 9}};
+    dc->Polyline(pts);
+    EXPECT_EQ(dc->GetPixel(2, 2), kBlack);
+    EXPECT_EQ(dc->GetPixel(10, 2), kBlack);  // the corner
+    EXPECT_EQ(dc->GetPixel(10, 8), kBlack);
+    EXPECT_EQ(dc->GetPixel(10, 9), kWhite);
+    const POINT one[] = {{30, 30}};
+    dc->Polyline(one);
+    EXPECT_EQ(dc->GetPixel(30, 30), kWhite);
+}
+
+TEST(GdiTest, EllipseFillsItsBoxWithRightAndBottomOut) {
+    auto dc = WhiteImage();
+    dc->SelectPen(PenSpec{PenStyle::Solid, 1, kBlack});
+    const auto oldBrush = dc->SelectBrush(kGreen);
+    EXPECT_EQ(oldBrush, std::optional<COLORREF>(kWhite));
+    dc->Ellipse(RECT{10, 10, 22, 22});
+    EXPECT_EQ(dc->GetPixel(10, 16), kBlack);
+    EXPECT_EQ(dc->GetPixel(21, 16), kBlack);
+    EXPECT_EQ(dc->GetPixel(16, 10), kBlack);
+    EXPECT_EQ(dc->GetPixel(16, 21), kBlack);
+    EXPECT_EQ(dc->GetPixel(22, 16), kWhite);
+    EXPECT_EQ(dc->GetPixel(16, 22), kWhite);
+    EXPECT_EQ(dc->GetPixel(9, 16), kWhite);
+    EXPECT_EQ(dc->GetPixel(16, 16), kGreen);
+    EXPECT_EQ(dc->GetPixel(10, 10), kWhite);  // the corner of the box is outside
+
+    dc->SelectBrush(std::nullopt);  // hollow
+    dc->Ellipse(RECT{30, 10, 42, 22});
+    EXPECT_EQ(dc->GetPixel(36, 16), kWhite);
+    EXPECT_EQ(dc->GetPixel(30, 16), kBlack);
+}
+
+TEST(GdiTest, WindowOriginShiftsLogicalToDevice) {
+    auto dc = WhiteImage(40, 30);
+    dc->SetWindowOrg(100, 50);
+    EXPECT_EQ(dc->GetWindowOrg(), (POINT{100, 50}));
+    EXPECT_EQ(dc->GetClipBox(), (RECT{100, 50, 140, 80}));
+    dc->FillSolidRect(RECT{100, 50, 105, 55}, kRed);
+    dc->MoveTo(110, 60);
+    dc->LineTo(120, 60);
+    EXPECT_EQ(dc->GetPixel(0, 0), kRed);
+    EXPECT_EQ(dc->GetPixel(4, 4), kRed);
+    EXPECT_EQ(dc->GetPixel(5, 5), kWhite);
+    EXPECT_EQ(dc->GetPixel(10, 10), kBlack);
+    EXPECT_EQ(dc->GetPixel(19, 10), kBlack);
+    EXPECT_EQ(dc->GetPixel(20, 10), kWhite);
+}
+
+TEST(GdiTest, ClipBoxAwayFromTheCornerLimitsDrawing) {
+    auto dc = WhiteImage(40, 30);
+    dc->SetClipBox(RECT{5, 6, 15, 20});
+    EXPECT_EQ(dc->GetClipBox(), (RECT{5, 6, 15, 20}));
+    dc->FillSolidRect(RECT{0, 0, 40, 30}, kRed);
+    EXPECT_EQ(dc->GetPixel(5, 6), kRed);
+    EXPECT_EQ(dc->GetPixel(14, 19), kRed);
+    EXPECT_EQ(dc->GetPixel(4, 6), kWhite);
+    EXPECT_EQ(dc->GetPixel(15, 19), kWhite);
+    EXPECT_EQ(dc->GetPixel(14, 20), kWhite);
+    // The clip box is reported in logical coordinates.
+    dc->SetWindowOrg(-3, 2);
+    EXPECT_EQ(dc->GetClipBox(), (RECT{2, 8, 12, 22}));
+}
+
+// The way an off-screen surface is used: a compatible surface as big as the
+// target's clip box, drawn on in the target's coordinates, copied in one go.
+TEST(GdiTest, BitBltFromACompatibleSurfaceLandsAtTheTargetCoordinates) {
+    auto target = WhiteImage(60, 40);
+    target->SetClipBox(RECT{30, 20, 50, 30});
+    const RECT area = target->GetClipBox();
+    auto surface = CreateCompatibleDC(*target, area.Width(), area.Height());
+    ASSERT_TRUE(surface);
+    surface->SetWindowOrg(area.left, area.top);
+    EXPECT_EQ(surface->GetClipBox(), area);
+    surface->FillSolidRect(area, kGreen);
+    surface->FillSolidRect(RECT{30, 20, 32, 22}, kRed);
+    target->BitBlt(area.left, area.top, area.Width(), area.Height(), *surface, area.left, area.top);
+
+    EXPECT_EQ(target->GetPixel(30, 20), kRed);
+    EXPECT_EQ(target->GetPixel(31, 21), kRed);
+    EXPECT_EQ(target->GetPixel(32, 22), kGreen);
+    EXPECT_EQ(target->GetPixel(49, 29), kGreen);
+    EXPECT_EQ(target->GetPixel(50, 29), kWhite);
+    EXPECT_EQ(target->GetPixel(29, 20), kWhite);
+    EXPECT_EQ(target->GetPixel(0, 0), kWhite);
+}
+
+TEST(GdiTest, BitBltCopiesPartOfTheSourceExactly) {
+    auto src = CreateImageDC(10, 10, kBlack);
+    src->FillSolidRect(RECT{4, 4, 6, 6}, RGB(10, 20, 30));
+    auto dst = WhiteImage(20, 20);
+    dst->BitBlt(0, 0, 3, 3, *src, 3, 3);
+    EXPECT_EQ(dst->GetPixel(0, 0), kBlack);
+    EXPECT_EQ(dst->GetPixel(1, 1), RGB(10, 20, 30));
+    EXPECT_EQ(dst->GetPixel(2, 2), RGB(10, 20, 30));
+    EXPECT_EQ(dst->GetPixel(3, 3), kWhite);
+}
+
+TEST(GdiTest, EmptySurfacesDrawNothingAndNeverFail) {
+    auto empty = CreateImageDC(0, 0);
+    EXPECT_EQ(empty->Width(), 0);
+    empty->FillSolidRect(RECT{0, 0, 10, 10}, kRed);
+    empty->MoveTo(0, 0);
+    empty->LineTo(5, 5);
+    empty->Ellipse(RECT{0, 0, 5, 5});
+    EXPECT_EQ(empty->GetPixel(0, 0), 0xFFFFFFFFu);
+    auto target = WhiteImage(8, 8);
+    auto none = CreateCompatibleDC(*target, 0, 10);
+    target->BitBlt(0, 0, 8, 8, *none, 0, 0);
+    EXPECT_EQ(target->GetPixel(0, 0), kWhite);
+    EXPECT_EQ(target->GetPixel(-1, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(target->GetPixel(8, 0), 0xFFFFFFFFu);
+}
+
+TEST(GdiTest, SavePngWritesTheImage) {
+    TempDir dir;
+    auto dc = WhiteImage(16, 8);
+    dc->FillSolidRect(RECT{2, 2, 3, 3}, kRed);
+    const std::string path = (dir / "shot.png").string();
+    ASSERT_TRUE(dc->SavePng(path));
+    QImage back(QString::fromStdString(path));
+    ASSERT_EQ(back.size(), QSize(16, 8));
+    EXPECT_EQ(back.pixel(2, 2) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(back.pixel(0, 0) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+}  // namespace
