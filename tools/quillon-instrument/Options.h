@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 enum class LineStyle { Counter, Dmm, Plain, Replay, Garbage };
@@ -13,7 +14,7 @@ struct InstrumentOptions {
     double rate = 10.0;        // lines per second
     bool rateMax = false;      // as fast as the reader takes them
     std::uint64_t count = 0;   // 0: forever
-    std::string eol = "\r\n";
+    std::string_view eol = "\r\n";  // a literal: one of the three line ends
     std::uint64_t seed = 1;
     std::optional<std::uint64_t> unplugAfter;
     std::string echoFile;
