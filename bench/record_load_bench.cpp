@@ -99,15 +99,23 @@ void BM_LoadRecordFile(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadRecordFile)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's time per iteration to print the ratio at the end.
+// Keeps each benchmark's real and CPU time per iteration (the mean when the
+// run is repeated) to print the ratio at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    struct Times {
+        double real = 0.0, cpu = 0.0;
+    };
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred) times[r.run_name.function_name] = r.GetAdjustedRealTime();
+        for (const Run& r : runs) {
+            if (r.error_occurred) continue;
+            const bool single = r.run_type == Run::RT_Iteration && r.repetitions <= 1;
+            const bool mean = r.run_type == Run::RT_Aggregate && r.aggregate_name == "mean";
+            if (single || mean) times[r.run_name.function_name] = {r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
+        }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> times;
+    std::map<std::string, Times> times;
 };
 
 }  // namespace
@@ -121,7 +129,8 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     const auto base = reporter.times.find("BM_Baseline_FgetsFromChars");
     const auto load = reporter.times.find("BM_LoadRecordFile");
-    if (base != reporter.times.end() && load != reporter.times.end() && base->second > 0)
-        std::printf("loader/baseline = %.2f (goal <= 2)\n", load->second / base->second);
+    if (base != reporter.times.end() && load != reporter.times.end() && base->second.real > 0 && base->second.cpu > 0)
+        std::printf("loader/baseline = %.2f real time, %.2f CPU time (goal <= 2)\n",
+                    load->second.real / base->second.real, load->second.cpu / base->second.cpu);
     return 0;
 }
