@@ -189,6 +189,26 @@ TEST(InstrumentRec, SameSeedSendsTheSameLines) {
     EXPECT_EQ(Split(a.SentBytes(), "\r\n").size(), 8u);
 }
 
+TEST(InstrumentRec, TimedRateSendsEveryLine) {
+    Rig rig;
+    rig.StartInstrument({"--style", "plain", "--rate", "400", "--unplug-after", "6"});
+    rig.StartRecorder({"COM4"});
+    EXPECT_EQ(Rig::Exit(rig.recorder).code, 0);
+    EXPECT_EQ(Rig::Exit(rig.instrument).code, 0);
+    const auto sent = Split(rig.SentBytes(), "\r\n");
+    ASSERT_EQ(sent.size(), 6u);
+    rig.ExpectRecordFile(ExpectedValues(sent));
+}
+
+TEST(InstrumentRec, BothProgramsExplainThemselves) {
+    for (const char* program : {"/quillon-instrument", "/quillon-rec"}) {
+        plat::CChildProcess child;
+        ASSERT_TRUE(child.Start({{kBin + program, "--help"}, {}, {}, {}, false}));
+        EXPECT_EQ(Rig::Exit(child).code, 0) << program;
+        EXPECT_EQ(child.Stdout().rfind("Usage: ", 0), 0u) << child.Stdout();
+    }
+}
+
 TEST(InstrumentRec, InterruptEndsTheRecorderAndKeepsTheFile) {
     Rig rig;
     // Five lines, then the instrument stays connected and silent.
