@@ -11,7 +11,7 @@
 #include "platform/OwnerDraw.h"
 #include "platform/Types.h"
 
-class CPlotCtrl {
+class CPlotCtrl : public plat::IOwnerDrawSink {
 public:
     static constexpr std::int64_t kStoreSize = 500000;   // samples in the store
     static constexpr int kColArraySize = 3000;            // entries per display-column array
@@ -26,7 +26,7 @@ public:
     static constexpr double kMaxSamplesPerCol = 500000.0;
 
     CPlotCtrl();
-    virtual ~CPlotCtrl();
+    ~CPlotCtrl() override;
     CPlotCtrl(const CPlotCtrl&) = delete;
     CPlotCtrl& operator=(const CPlotCtrl&) = delete;
 
@@ -59,10 +59,14 @@ public:
     // rounded region and the repaint timer; safe to repeat.
     void PreSubclassWindow();
     // One paint: reduce, fit Y, background, grid, trace, one copy to `dc`.
-    void DrawItem(plat::CDC& dc);
-    void OnTimer(plat::UINT nIDEvent);
-    // (The window side makes CPlotCtrl a plat::IOwnerDrawSink and forwards its
-    // mouse, wheel and key events to the navigation operations above.)
+    void DrawItem(plat::CDC& dc) override;
+    // Any timer of the control's window repaints the whole control.
+    void OnTimer(plat::UINT nIDEvent) override;
+    // The window's mouse, wheel and key events, forwarded to the navigation
+    // operations above; a returned pointer shape is set on the window.
+    void OnMouseMoveEvent(plat::UINT nFlags, int x, int y) override;
+    void OnMouseWheelEvent(plat::UINT nFlags, int zDelta, int x, int y) override;
+    void OnKeyDownEvent(plat::UINT nChar) override;
 
     // Members, in the order the chart has always kept them.
     int m_nXGridSpacing = 10;

@@ -1,0 +1,73 @@
+// The chart's window side: set-up when the dialog binds control 1000, the
+// 200 ms repaint timer, and the mouse, wheel and key events forwarded to the
+// navigation.
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "chart/PlotCtrl.h"
+
+namespace {
+constexpr int kRegionCorner = 10;      // corner ellipse of the rounded region
+constexpr plat::UINT kRepaintTimer = 1;
+constexpr plat::UINT kRepaintMs = 200;
+}  // namespace
+
+void CPlotCtrl::PreSubclassWindow() {
+    if (m_pWnd) {
+        m_pWnd->ModifyStyleOwnerDraw();
+        // The control has no border, so its window rectangle in its own client
+        // coordinates starts at (0, 0).
+        const plat::RECT wr = m_pWnd->GetWindowRect();
+        m_rcPlot = plat::RECT{0, 0, wr.Width(), wr.Height()};
+        m_nPlotWidth = m_rcPlot.right - m_rcPlot.left;
+        m_nPlotHeight = m_rcPlot.bottom - m_rcPlot.top;
+    }
+
+    // A column step below 1 would divide by zero; such a step draws a column per pixel.
+    const int step = std::max(1, m_nColStep);
+    const int capacity = std::clamp(m_nPlotWidth / step, 0, kMaxColCapacity);
+    {
+        std::lock_guard guard(m_csData);
+        const int filled = std::clamp(m_nColCount, 0, kColArraySize);
+        if (filled >= capacity) {
+            // A narrower plot keeps the newest columns, oldest of them first.
+            const int keep = std::max(0, capacity - 1);
+            const int from = filled - keep;
+            if (HasStorage() && keep > 0 && from > 0) {
+                for (double* col : {m_pColValue.get(), m_pColMax.get(), m_pColMin.get(), m_pColAvg.get()})
+                    std::memmove(col, col + from, static_cast<std::size_t>(keep) * sizeof(double));
+            }
+            m_nColCount = keep;
+        }
+        m_nColCapacity = capacity;
+    }
+
+    m_penGrid.DeleteObject();
+    m_penGrid.CreatePen(plat::PenStyle::Dot, m_nGridPenWidth, m_crGrid);
+
+    if (m_pWnd) {
+        m_pWnd->SetRoundRectRgn(0, 0, m_nPlotWidth, m_nPlotHeight, kRegionCorner, kRegionCorner, true);
+        m_pWnd->SetTimer(kRepaintTimer, kRepaintMs);
+    }
+}
+
+void CPlotCtrl::OnTimer(plat::UINT nIDEvent) {
+    (void)nIDEvent;  // every timer of the control repaints it
+    // The paint covers the whole control, so no background erase is needed.
+    if (m_pWnd) m_pWnd->Invalidate(false);
+}
+
+void CPlotCtrl::OnMouseMoveEvent(plat::UINT nFlags, int x, int y) {
+    const plat::CursorShape shape = OnMouseMove(nFlags, x, y);
+    if (m_pWnd && shape != plat::CursorShape::None) m_pWnd->SetCursor(shape);
+}
+
+void CPlotCtrl::OnMouseWheelEvent(plat::UINT nFlags, int zDelta, int x, int y) {
+    OnMouseWheel(nFlags, zDelta, x, y);
+}
+
+void CPlotCtrl::OnKeyDownEvent(plat::UINT nChar) {
+    const plat::CursorShape shape = OnKeyDown(nChar);
+    if (m_pWnd && shape != plat::CursorShape::None) m_pWnd->SetCursor(shape);
+}
