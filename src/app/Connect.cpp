@@ -1,0 +1,4 @@
+// Connect and Disconnect (button 1002): filled in with the connection control.
+#include "app/LoggerDlg.h"
+
+void CLoggerDlg::OnConnect() {}

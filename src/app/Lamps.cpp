@@ -1,0 +1,34 @@
+// The Tx and Rx lamps. Their state is kept here and they are drawn with the
+// dialog's own paint, so a repaint of the window never loses them.
+#include "app/LoggerDlg.h"
+
+namespace {
+constexpr plat::COLORREF kLampOff = 0x00AFAFAF;
+constexpr plat::COLORREF kLampOn = 0x0000FF00;
+}  // namespace
+
+void CLoggerDlg::DrawLamp(plat::CDC& dc, int x, int y, int state) {
+    const plat::PenSpec black{plat::PenStyle::Solid, 2, 0x00000000};
+    const plat::PenSpec white{plat::PenStyle::Solid, 2, 0x00FFFFFF};
+    const plat::PenSpec oldPen = dc.SelectPen(black);
+    const auto oldBrush = dc.SelectBrush(state == LAMP_ON ? kLampOn : kLampOff);
+    dc.Ellipse(plat::RECT{x, y, x + kLampSize, y + kLampSize});
+    // A small highlight in the upper left.
+    dc.SelectPen(white);
+    dc.MoveTo(x + 4, y + 4);
+    dc.LineTo(x + 5, y + 5);
+    dc.SelectBrush(oldBrush);
+    dc.SelectPen(oldPen);
+}
+
+void CLoggerDlg::SetTxLamp(int state) {
+    if (state == m_nTxLamp) return;
+    m_nTxLamp = state;
+    Invalidate();
+}
+
+void CLoggerDlg::SetRxLamp(int state) {
+    if (state == m_nRxLamp) return;
+    m_nRxLamp = state;
+    Invalidate();
+}

@@ -1,0 +1,178 @@
+// The main dialog's construction, start-up, command routing, Clear All and
+// the framing lines of the top control row.
+#include "app/LoggerDlg.h"
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/SingleInstance.h"
+#include "platform/qt/Application.h"
+#include "res/Icon.h"
+#include "res/Strings.h"
+#include "res/Templates.h"
+#include "serial/PortEnum.h"
+
+namespace {
+constexpr const char* kSingleInstanceName = "DADA_DODERU_20120118";
+constexpr plat::COLORREF kGrooveDark = 0x006F6F6F;
+constexpr plat::COLORREF kGrooveLight = 0x00EFEFEF;
+}  // namespace
+
+CLoggerDlg::CLoggerDlg() : CDialog(res::MainDialogTemplate(), res::MainMenu()) {}
+
+CLoggerDlg::~CLoggerDlg() {
+    // The window goes before the members it calls back into (the chart).
+    if (HasWindow()) DestroyWindow();
+    m_chart.m_pWnd = nullptr;
+}
+
+void CLoggerDlg::DoDataExchange() {
+    m_wndHScroll = res::IDC_HSCROLL;
+    // Binding the chart runs its window set-up for the first time.
+    m_chart.m_pWnd = SubclassDlgItem(res::IDC_CHART, m_chart);
+    m_chart.PreSubclassWindow();
+}
+
+bool CLoggerDlg::OnInitDialog() {
+    DoDataExchange();
+
+    const std::string about = res::LoadString(res::IDS_ABOUTBOX);
+    if (!about.empty()) AppendAboutItem(res::IDM_ABOUTBOX, about);
+
+    for (const res::IconImage& img : res::AppIconImages()) plat::SetApplicationIcon(img.size, img.size, img.argb);
+    SetAppIcon();
+    SetWindowText(res::LoadString(res::IDS_CAPTION));
+
+    // The window is not shown yet: the warning comes before it.
+    std::vector<std::string> descriptions;
+    const std::vector<std::string> ports = EnumeratePorts(&descriptions);
+    if (ports.empty()) MessageBox(" COM Port not found. ", "Warning!", plat::MB_OK);
+    ComboResetContent(res::IDC_PORT_LIST);
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        const int item = ComboAddString(res::IDC_PORT_LIST, ports[i]);
+        if (i < descriptions.size()) ComboSetItemTip(res::IDC_PORT_LIST, item, descriptions[i]);
+    }
+    if (ComboGetCount(res::IDC_PORT_LIST) > 0) ComboSetCurSel(res::IDC_PORT_LIST, 0);
+
+    ComboSetCurSel(res::IDC_BAUD_LIST, 3);  // "9600 bps"
+
+    m_recv.Clear();
+    m_recordCount = 0;
+    m_comm.m_notifyWnd = GetSafeHwnd();
+    m_bDemo = false;
+
+    SetTimer(TIMER_TX_LAMP, 400);
+    SetTimer(TIMER_RX_LAMP, 400);
+    SetTimer(TIMER_VIEW, 100);
+
+    ComboSetCurSel(res::IDC_DEVICE_LIST, 0);
+
+    // Another instance runs: this one ends without showing its window or a message.
+    if (!plat::ClaimSingleInstance(kSingleInstanceName)) {
+        DestroyWindow();
+        return false;
+    }
+
+    m_chart.PreSubclassWindow();
+
+    m_chart.m_nXGridSpacing = 50;
+    m_chart.m_nYGridSpacing = m_chart.m_nPlotHeight / 10;
+    m_chart.m_dShownMin = CPlotCtrl::kNoMin;
+    m_chart.m_dShownMax = CPlotCtrl::kNoMax;
+    m_chart.m_nColStep = 1;
+    {
+        std::lock_guard guard(m_chart.m_csData);
+        m_chart.m_nColCapacity = std::clamp(m_chart.m_nPlotWidth, 0, CPlotCtrl::kMaxColCapacity);
+    }
+    m_chart.m_dYLow = CPlotCtrl::kNoMin;
+    m_chart.m_dYHigh = CPlotCtrl::kNoMax;
+    m_chart.m_bAutoY = true;
+    m_chart.m_bAutoX = true;
+    m_chart.m_bXScroll = false;
+    m_chart.m_crTrace = 0x000000FF;
+
+    std::copy(std::begin(res::kYLabelIds), std::end(res::kYLabelIds), m_pYLabel);
+    std::copy(std::begin(res::kXLabelIds), std::end(res::kXLabelIds), m_pXLabel);
+
+    CheckRadioButton(res::IDC_MODE_EQUIDISTANT, res::IDC_MODE_PEAK_TO_PEAK, res::IDC_MODE_PEAK_TO_PEAK);
+    m_chart.m_nDisplayMode = 2;
+
+    plat::SCROLLINFO si = GetScrollInfo(m_wndHScroll);
+    si.nMin = 0;
+    si.nMax = 100;
+    si.nPos = 0;
+    SetScrollInfo(m_wndHScroll, si, true);
+    EnableScrollBarArrows(m_wndHScroll, false);
+    EnableScrollBarArrows(m_wndHScroll, true);
+    si = GetScrollInfo(m_wndHScroll);
+    si.nPage = 100;
+    SetScrollInfo(m_wndHScroll, si, true);
+
+    m_recordFile.Close();
+    SetTimer(TIMER_FLUSH, 5000);
+    return true;  // the focus goes to the first tab stop, the port list
+}
+
+void CLoggerDlg::OnCommand(plat::UINT id) {
+    switch (id) {
+        case res::IDC_CONNECT: OnConnect(); break;
+        case res::IDC_CLEAR_ALL: OnClearAll(); break;
+        case res::ID_FILE_OPEN: OnFileOpen(); break;
+        case res::ID_FILE_SAVE: OnFileSave(); break;
+        case res::ID_FILE_EXIT: OnFileExit(); break;
+        case res::IDC_MODE_EQUIDISTANT: OnModeEquidistant(); break;
+        case res::IDC_MODE_AVERAGE: OnModeAverage(); break;
+        case res::IDC_MODE_PEAK_TO_PEAK: OnModePeakToPeak(); break;
+        case res::IDC_AUTO_Y: OnAutoY(); break;
+        case res::IDC_AUTO_X: OnAutoX(); break;
+        case res::IDC_X_SCROLL: OnXScroll(); break;
+        case res::IDC_DEMO: OnDemo(); break;
+        default: CDialog::OnCommand(id); break;
+    }
+}
+
+bool CLoggerDlg::OnMessage(plat::UINT msg, plat::WPARAM wParam, plat::LPARAM lParam) {
+    switch (msg) {
+        case WM_COMM_RECEIVE: OnCommReceive(wParam, lParam); return true;
+        case plat::WM_DEVICECHANGE: OnDeviceChange(wParam, lParam); return true;
+        default: return CDialog::OnMessage(msg, wParam, lParam);
+    }
+}
+
+// Escape never ends the main window.
+bool CLoggerDlg::PreTranslateKey(plat::UINT vk) { return vk == plat::VK_ESCAPE; }
+
+void CLoggerDlg::OnClearAll() {
+    m_chart.ClearSamples();
+    m_recordCount = 0;
+    SetDlgItemText(res::IDC_RECORDS, "0");
+    SetDlgItemText(res::IDC_CURRENT, "-");
+    SetDlgItemText(res::IDC_MAXIMUM, "-");
+    SetDlgItemText(res::IDC_MINIMUM, "-");
+}
+
+void CLoggerDlg::OnPaint(plat::CDC& dc) {
+    DrawSeparators(dc);
+    DrawLamp(dc, kTxLampX, kLampY, m_nTxLamp);
+    DrawLamp(dc, kRxLampX, kLampY, m_nRxLamp);
+}
+
+// Two grooves, dark over light, frame the top row of controls. They run to
+// the right edge of the client area whatever frame the window manager adds.
+void CLoggerDlg::DrawSeparators(plat::CDC& dc) {
+    const int right = std::max(GetWindowRect().Width() - 2, GetClientRect().Width());
+    const plat::PenSpec dark{plat::PenStyle::Solid, 1, kGrooveDark};
+    const plat::PenSpec light{plat::PenStyle::Solid, 1, kGrooveLight};
+    const plat::PenSpec previous = dc.SelectPen(dark);
+    for (int y : {0, 36}) {
+        dc.SelectPen(dark);
+        dc.MoveTo(2, y);
+        dc.LineTo(right, y);
+        dc.SelectPen(light);
+        dc.MoveTo(2, y + 1);
+        dc.LineTo(right, y + 1);
+    }
+    dc.SelectPen(previous);
+}

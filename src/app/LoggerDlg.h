@@ -1,0 +1,99 @@
+// The main window: one dialog that owns the chart, the serial port, the
+// record file and the readouts for the whole life of the program.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "chart/PlotCtrl.h"
+#include "platform/Dialog.h"
+#include "platform/File.h"
+#include "res/Resource.h"
+#include "serial/RecvBuffer.h"
+#include "serial/SerialLink.h"
+
+// Dialog timers.
+constexpr plat::UINT TIMER_DEMO = 1;
+constexpr plat::UINT TIMER_TX_LAMP = 3;
+constexpr plat::UINT TIMER_RX_LAMP = 4;
+constexpr plat::UINT TIMER_FLUSH = 5;
+constexpr plat::UINT TIMER_VIEW = 6;
+
+// Lamp states.
+constexpr int LAMP_OFF = 0;
+constexpr int LAMP_ON = 2;
+
+// Demo readings produced since the process started.
+extern std::int64_t g_nDemoTick;
+
+class CLoggerDlg : public plat::CDialog {
+public:
+    CLoggerDlg();
+    ~CLoggerDlg() override;
+
+    // The readouts after a reading: the count, the reading, the shown extremes.
+    void RefreshReadouts(std::int32_t count, double value);
+
+    // Handlers, public so tests can drive them as the window would.
+    void OnClearAll();
+    void OnConnect();
+    void OnCommReceive(plat::WPARAM wParam, plat::LPARAM lParam);
+    void OnDeviceChange(plat::WPARAM nEventType, plat::LPARAM dwData);
+    void OnFileOpen();
+    void OnFileSave();
+    void OnFileExit();
+    void CloseRecordFile();
+    void OnDemo();
+    void DemoTick();
+    void OnAutoY();
+    void OnAutoX();
+    void OnXScroll();
+    void OnModeEquidistant();
+    void OnModeAverage();
+    void OnModePeakToPeak();
+    void UpdateYAxisLabels();
+    void UpdateXAxisLabels();
+    void RefreshViewControls();
+
+    // Lamps: the state is kept and the lamps are drawn with the dialog's paint.
+    static constexpr int kTxLampX = 194;
+    static constexpr int kRxLampX = 244;
+    static constexpr int kLampY = 14;
+    static constexpr int kLampSize = 12;
+    void DrawLamp(plat::CDC& dc, int x, int y, int state);
+    void SetTxLamp(int state);
+    void SetRxLamp(int state);
+
+    // A record-file write or flush failed (the file is closed already): one
+    // message with the reason; acquisition goes on in the chart.
+    void OnRecordFileFailed(const std::string& reason);
+
+    // Members, in this order so that destruction runs: scroll bar, serial
+    // port (its worker stopped), chart, record file.
+    bool m_bDemo = false;
+    int m_pYLabel[res::kAxisLabelCount] = {};  // Y label ids, bottom to top
+    int m_pXLabel[res::kAxisLabelCount] = {};  // X label ids, left to right
+    plat::CFile m_recordFile;
+    std::uint32_t m_connectedPort = 0;
+    std::uint32_t m_recordCount = 0;
+    CRecvBuffer m_recv;  // pending bytes: m_recv.m_recvBuf, m_recv.m_recvLen
+    CPlotCtrl m_chart;
+    CSerialLink m_comm;
+    int m_wndHScroll = res::IDC_HSCROLL;
+    int m_nTxLamp = LAMP_OFF;
+    int m_nRxLamp = LAMP_OFF;
+
+protected:
+    bool OnInitDialog() override;
+    void OnCommand(plat::UINT id) override;
+    void OnSysCommand(plat::UINT id, plat::LPARAM lParam) override;
+    void OnTimer(plat::UINT id) override;
+    void OnClose() override;
+    void OnHScroll(plat::UINT nSBCode, plat::UINT nPos, int scrollBarId) override;
+    void OnPaint(plat::CDC& dc) override;
+    bool OnMessage(plat::UINT msg, plat::WPARAM wParam, plat::LPARAM lParam) override;
+    bool PreTranslateKey(plat::UINT vk) override;
+
+private:
+    void DoDataExchange();
+    void DrawSeparators(plat::CDC& dc);
+};

@@ -1,0 +1,28 @@
+// The dialog's periodic work, dispatched by timer id, and the readouts.
+#include <string>
+
+#include "app/LoggerDlg.h"
+#include "records/RecordSession.h"
+
+void CLoggerDlg::OnTimer(plat::UINT id) {
+    switch (id) {
+        case TIMER_DEMO: DemoTick(); break;
+        case TIMER_TX_LAMP: SetTxLamp(LAMP_OFF); break;
+        case TIMER_RX_LAMP: SetRxLamp(LAMP_OFF); break;
+        case TIMER_FLUSH:
+            if (m_recordFile.IsOpen()) {
+                std::string reason;
+                if (!FlushRecordFile(m_recordFile, &reason)) OnRecordFileFailed(reason);
+            }
+            break;
+        case TIMER_VIEW: RefreshViewControls(); break;
+        default: CDialog::OnTimer(id); break;
+    }
+}
+
+void CLoggerDlg::RefreshReadouts(std::int32_t count, double value) {
+    SetDlgItemText(res::IDC_RECORDS, std::to_string(count));
+    SetDlgItemText(res::IDC_CURRENT, FormatReading(value));
+    SetDlgItemText(res::IDC_MAXIMUM, FormatReading(m_chart.m_dShownMax));
+    SetDlgItemText(res::IDC_MINIMUM, FormatReading(m_chart.m_dShownMin));
+}
