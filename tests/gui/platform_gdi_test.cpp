@@ -156,6 +156,22 @@ TEST(GdiTest, ClipBoxAwayFromTheCornerLimitsDrawing) {
     EXPECT_EQ(dc->GetClipBox(), (RECT{2, 8, 12, 22}));
 }
 
+TEST(GdiTest, AnEmptyClipBoxKeepsItsPlaceAndLetsNothingThrough) {
+    const RECT empties[] = {{20, 10, 20, 25}, {3, 7, 30, 7}};
+    for (const RECT& clip : empties) {
+        auto dc = WhiteImage(40, 30);
+        dc->SetClipBox(clip);
+        EXPECT_EQ(dc->GetClipBox(), clip);
+        dc->FillSolidRect(RECT{0, 0, 40, 30}, kRed);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) ASSERT_EQ(dc->GetPixel(x, y), kWhite) << x << "," << y;
+    }
+    // A box reaching out of the image is cut to it.
+    auto dc = WhiteImage(40, 30);
+    dc->SetClipBox(RECT{-5, 20, 100, 50});
+    EXPECT_EQ(dc->GetClipBox(), (RECT{0, 20, 40, 30}));
+}
+
 // The way an off-screen surface is used: a compatible surface as big as the
 // target's clip box, drawn on in the target's coordinates, copied in one go.
 TEST(GdiTest, BitBltFromACompatibleSurfaceLandsAtTheTargetCoordinates) {

@@ -90,7 +90,6 @@ void PainterDCT<Base>::SetDeviceClip(const QRect& deviceClip) {
 
 template <class Base>
 RECT PainterDCT<Base>::GetClipBox() const {
-    if (m_clip.isEmpty()) return RECT{m_org.x, m_org.y, m_org.x, m_org.y};
     return ToRect(m_clip.translated(m_org.x, m_org.y));
 }
 
@@ -213,7 +212,12 @@ COLORREF ImageDC::GetPixel(int x, int y) const {
 
 bool ImageDC::SavePng(const std::string& path) const { return m_image.save(ToQString(path), "PNG"); }
 
-void ImageDC::SetClipBox(const RECT& rc) { SetDeviceClip(ToQRect(rc).intersected(m_image.rect())); }
+void ImageDC::SetClipBox(const RECT& rc) {
+    // Within the image; an empty box keeps its place (nothing is drawn through it).
+    const int left = std::clamp(rc.left, 0, Width()), top = std::clamp(rc.top, 0, Height());
+    const int right = std::clamp(rc.right, left, Width()), bottom = std::clamp(rc.bottom, top, Height());
+    SetDeviceClip(QRect(left, top, right - left, bottom - top));
+}
 
 }  // namespace plat::qt
 
