@@ -63,6 +63,7 @@ public:
     bool SetTimer(UINT id, UINT ms);  // an existing id restarts
     void KillTimer(UINT id);
     void Invalidate();                 // repaint the client area (OnPaint follows)
+    void InvalidateRect(const RECT& rc);  // repaint part of it (client pixels)
     void SetAppIcon();                 // the application icon as big and small icon
     // The one item of the window menu a program may add on this platform: it
     // goes after the menu bar's popups (a Help menu); OnSysCommand(id) follows.

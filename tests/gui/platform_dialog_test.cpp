@@ -98,6 +98,9 @@ public:
     std::function<void(UINT code, UINT pos)> onScroll;
     std::function<void(UINT id)> onTimer;
     std::function<void(const PostedMessage&)> onMessage;
+    std::function<void(UINT id)> onCommand;
+    std::function<void()> onCancel;
+    std::vector<RECT> paintClips;
 
     size_t TimerCount(UINT id) const { return size_t(std::count(timers.begin(), timers.end(), id)); }
     qt::DialogWindow* Window() { return impl().window; }
@@ -121,13 +124,17 @@ protected:
     }
     void OnCancel() override {
         ++cancels;
+        if (onCancel) onCancel();
         if (baseOkCancel) CDialog::OnCancel();
     }
     void OnClose() override {
         ++closes;
         if (baseOkCancel) CDialog::OnClose();
     }
-    void OnCommand(UINT id) override { commands.push_back(id); }
+    void OnCommand(UINT id) override {
+        commands.push_back(id);
+        if (onCommand) onCommand(id);
+    }
     void OnSysCommand(UINT id, LPARAM) override { sysCommands.push_back(id); }
     void OnTimer(UINT id) override {
         timers.push_back(id);
@@ -140,6 +147,7 @@ protected:
     }
     void OnPaint(CDC& dc) override {
         ++paints;
+        paintClips.push_back(dc.GetClipBox());
         if (painter) painter(dc);
     }
     bool OnMessage(UINT msg, WPARAM w, LPARAM l) override {
@@ -518,6 +526,20 @@ TEST_F(DialogTest, OnPaintDrawsOnTheClientAreaAfterTheBackground) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.paints > before; }, kWaitMs));
 }
 
+TEST_F(DialogTest, InvalidatingPartOfTheClientAreaRepaintsThatPart) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.paints > 0; }, kWaitMs));
+    dlg.paintClips.clear();
+    const RECT lamp{194, 14, 206, 26};
+    dlg.InvalidateRect(lamp);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.paintClips.empty(); }, kWaitMs));
+    const RECT clip = dlg.paintClips.back();
+    EXPECT_LE(clip.left, lamp.left);
+    EXPECT_LE(clip.top, lamp.top);
+    EXPECT_GE(clip.right, lamp.right);
+    EXPECT_GE(clip.bottom, lamp.bottom);
+    EXPECT_LT(clip.Width(), dlg.GetClientRect().Width());
+}
+
 // ---- the about item --------------------------------------------------------------
 
 TEST_F(DialogTest, TheAboutItemGoesIntoAHelpMenuAfterTheOthers) {
@@ -563,6 +585,36 @@ TEST(DialogLifeTest, DestroyedDuringStartUpNoWindowIsEverShown) {
     TestDialog modal;
     modal.destroyInInit = true;
     EXPECT_EQ(modal.DoModal(), -1);
+}
+
+QRect ScrollPart(QScrollBar* bar, QStyle::SubControl part);
+
+// Each handler destroys the window from inside the event of one of its controls.
+TEST(DialogLifeTest, AHandlerMayDestroyItsOwnWindow) {
+    const struct {
+        std::function<void(TestDialog&)> act;
+        const char* name;
+    } cases[] = {
+        {[](TestDialog& d) { QTest::mouseClick(d.Item<QPushButton>(kPress), Qt::LeftButton); }, "button"},
+        {[](TestDialog& d) {
+             QScrollBar* bar = d.Item<QScrollBar>(kScroll);
+             QTest::mouseClick(bar, Qt::LeftButton, {}, ScrollPart(bar, QStyle::SC_ScrollBarAddLine).center());
+         },
+         "scroll bar"},
+        {[](TestDialog& d) { QTest::keyClick(d.Item<QComboBox>(kCombo)->lineEdit(), Qt::Key_Escape); }, "Escape"},
+    };
+    for (const auto& c : cases) {
+        TestDialog dlg;
+        ASSERT_TRUE(dlg.Create());
+        dlg.onCommand = [&](UINT) { dlg.DestroyWindow(); };
+        dlg.onScroll = [&](UINT, UINT) { dlg.DestroyWindow(); };
+        dlg.onCancel = [&] { dlg.DestroyWindow(); };
+        QPointer<QWidget> window = dlg.Window();
+        c.act(dlg);
+        EXPECT_FALSE(dlg.HasWindow()) << c.name;
+        // The widget goes once its own event is over.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, kWaitMs)) << c.name;
+    }
 }
 
 // Runs `step` in the modal loop of whatever dialog is modal then.

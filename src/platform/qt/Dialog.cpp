@@ -69,6 +69,7 @@ void CDialog::Impl::Destroy() {
     UnregisterWindow(hwnd);
     qt::HandleWidgets().erase(hwnd);
     hwnd = 0;
+    guard.reset();
     w->Detach();
     if (client) client->Detach();
     for (auto& cw : ownerDrawn) {
@@ -87,6 +88,7 @@ void CDialog::Impl::Destroy() {
 }
 
 void CDialog::Impl::WindowDeleted() {
+    guard.reset();
     UnregisterWindow(hwnd);
     qt::HandleWidgets().erase(hwnd);
     hwnd = 0;
@@ -210,6 +212,10 @@ void CDialog::KillTimer(UINT id) {
 
 void CDialog::Invalidate() {
     if (m_impl->client) m_impl->client->update();
+}
+
+void CDialog::InvalidateRect(const RECT& rc) {
+    if (m_impl->client) m_impl->client->update(qt::ToQRect(rc));
 }
 
 void CDialog::SetAppIcon() {

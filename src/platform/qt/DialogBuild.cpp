@@ -37,8 +37,11 @@ void SetDropHeight(QComboBox* box, int dropPx) {
 
 void CDialog::Impl::Build(CDialog* parent) {
     QWidget* parentWidget = parent ? parent->impl().window.data() : nullptr;
-    Qt::WindowFlags flags = parentWidget ? Qt::Dialog : Qt::Window;
-    if (!tpl.resizable) flags |= Qt::MSWindowsFixedSizeDialogHint;
+    // A main window gets minimise and maximise; a fixed modal frame does not.
+    const Qt::WindowFlags flags = tpl.resizable ? Qt::WindowFlags(Qt::Window)
+                                                : Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint;
+    // Every connection to the program ends with this object, before the widgets go.
+    guard = std::make_unique<QObject>();
     window = new qt::DialogWindow(*this, parentWidget, flags);
     window->setWindowTitle(qt::ToQString(tpl.caption ? tpl.caption : ""));
     QFont font = QApplication::font();
@@ -106,7 +109,7 @@ void CDialog::Impl::BuildControl(const DlgControl& c, QButtonGroup*& radioGroup)
         button->setAutoDefault(false);
         button->setDefault(c.kind == CtlKind::DefPushButton);
         const UINT id = UINT(c.id);
-        QObject::connect(button, &QPushButton::clicked, button, [this, id] { Command(id); });
+        QObject::connect(button, &QPushButton::clicked, guard.get(), [this, id] { Command(id); });
         w = button;
         w->setGeometry(geo);
         break;
@@ -131,7 +134,7 @@ void CDialog::Impl::BuildControl(const DlgControl& c, QButtonGroup*& radioGroup)
         }
         radioGroup->addButton(radio);
         const UINT id = UINT(c.id);
-        QObject::connect(radio, &QRadioButton::clicked, radio, [this, id] { Command(id); });
+        QObject::connect(radio, &QRadioButton::clicked, guard.get(), [this, id] { Command(id); });
         w = radio;
         w->setGeometry(geo);
         break;
@@ -140,13 +143,13 @@ void CDialog::Impl::BuildControl(const DlgControl& c, QButtonGroup*& radioGroup)
         auto* bar = new QScrollBar(Qt::Horizontal, client);
         bar->setTracking(false);
         const int id = c.id;
-        QObject::connect(bar, &QAbstractSlider::actionTriggered, bar, [this, id](int action) {
+        QObject::connect(bar, &QAbstractSlider::actionTriggered, guard.get(), [this, id](int action) {
             if (qt::ControlRec* r = Find(id)) ScrollAction(*r, action);
         });
-        QObject::connect(bar, &QAbstractSlider::sliderMoved, bar, [this, id](int pos) {
+        QObject::connect(bar, &QAbstractSlider::sliderMoved, guard.get(), [this, id](int pos) {
             Call([&] { self.OnHScroll(SB_THUMBTRACK, UINT(pos), id); });
         });
-        QObject::connect(bar, &QAbstractSlider::sliderReleased, bar, [this, id] { ScrollReleased(id); });
+        QObject::connect(bar, &QAbstractSlider::sliderReleased, guard.get(), [this, id] { ScrollReleased(id); });
         w = bar;
         w->setGeometry(geo);
         break;
@@ -188,7 +191,7 @@ void CDialog::Impl::BuildMenu() {
             }
             QAction* a = m->addAction(qt::ToQString(item.text ? item.text : ""));
             const UINT id = item.id;
-            QObject::connect(a, &QAction::triggered, a, [this, id] { Call([&] { self.OnCommand(id); }); });
+            QObject::connect(a, &QAction::triggered, guard.get(), [this, id] { Call([&] { self.OnCommand(id); }); });
         }
     }
 }
@@ -204,7 +207,7 @@ void CDialog::Impl::AddAboutItem(UINT id, const std::string& text) {
     // The window menu belongs to the window manager here, so the item gets a Help menu of its own.
     QMenu* help = menuBar->addMenu(QStringLiteral("&Help"));
     QAction* a = help->addAction(qt::ToQString(text));
-    QObject::connect(a, &QAction::triggered, a, [this, id] { Call([&] { self.OnSysCommand(id, 0); }); });
+    QObject::connect(a, &QAction::triggered, guard.get(), [this, id] { Call([&] { self.OnSysCommand(id, 0); }); });
     menuBar->show();
     SetFrameSize(clientW, clientH);
 }

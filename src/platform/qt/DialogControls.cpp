@@ -125,7 +125,7 @@ void CDialog::Impl::ScrollReleased(int id) {
 void CDialog::Impl::ScrollMouseUp(int id) {
     // After Qt has finished with the release (and a drag's end position went out).
     QMetaObject::invokeMethod(
-        window,
+        guard.get(),
         [this, id] {
             qt::ControlRec* rec = Find(id);
             if (!rec) return;

@@ -50,6 +50,7 @@ struct CDialog::Impl {
     const DlgTemplate& tpl;
     std::vector<MenuPopup> menu;
 
+    std::unique_ptr<QObject> guard;  // context of every connection into the program
     QPointer<qt::DialogWindow> window;
     QPointer<qt::ClientArea> client;
     QPointer<QMenuBar> menuBar;
