@@ -180,7 +180,13 @@ void BM_RecorderVsRawPty(benchmark::State& state) {
     for (auto _ : state) {
         const Run rec = ThroughRecorder(echo);
         data.bytes = ReadAll(echo);
-        const Run raw = ThroughRawPty(data.bytes);
+        // A bare pty's pace swings with where the scheduler puts writer and
+        // reader (one core or two): the fastest of three is the yardstick.
+        Run raw = ThroughRawPty(data.bytes);
+        for (int i = 0; i < 2; ++i) {
+            const Run again = ThroughRawPty(data.bytes);
+            if (again.ok && (!raw.ok || again.seconds < raw.seconds)) raw = again;
+        }
         // The instrument's own pace: how fast it makes and sends lines.
         const Run gen = ThroughPlainReader();
         if (!raw.ok || !rec.ok || !gen.ok) {
