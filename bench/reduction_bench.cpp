@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,12 +62,21 @@ void BM_BareMinMaxPass(benchmark::State& state) {
 }
 BENCHMARK(BM_BareMinMaxPass)->Unit(benchmark::kMicrosecond);
 
-// Prints the usual table, then each mode's time as a multiple of the bare pass.
+// Prints the usual table, then each mode's time as a multiple of the bare
+// pass (the median when the run is repeated).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred) m_times[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (r.error_occurred) continue;
+            const std::string name = r.run_name.str();
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+                m_times[name] = r.GetAdjustedRealTime();
+                m_median.insert(name);
+            } else if (r.run_type == Run::RT_Iteration && !m_median.count(name)) {
+                m_times[name] = r.GetAdjustedRealTime();
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -82,6 +92,7 @@ public:
 
 private:
     std::map<std::string, double> m_times;
+    std::set<std::string> m_median;
 };
 
 }  // namespace
