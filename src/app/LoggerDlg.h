@@ -55,10 +55,12 @@ public:
     void RefreshViewControls();
 
     // Lamps: the state is kept and the lamps are drawn with the dialog's paint.
-    static constexpr int kTxLampX = 194;
-    static constexpr int kRxLampX = 244;
-    static constexpr int kLampY = 14;
+    // Each stands just right of its label ("Tx" at 87, "Rx" at 112, both 13 x 8
+    // dialog units at y 5), vertically centred on it, clear of the baud list.
     static constexpr int kLampSize = 12;
+    static constexpr int kTxLampX = plat::DluToPx(87 + 13);
+    static constexpr int kRxLampX = plat::DluToPx(112 + 13);
+    static constexpr int kLampY = plat::DluToPx(5) + (plat::DluToPx(8) - kLampSize) / 2;
     void DrawLamp(plat::CDC& dc, int x, int y, int state);
     void SetTxLamp(int state);
     void SetRxLamp(int state);

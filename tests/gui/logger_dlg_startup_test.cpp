@@ -1,0 +1,437 @@
+// The main dialog as it starts: every control, the lists, the chart's
+// start-up values, the port warning before the window, a second instance,
+// Escape and Enter, Clear All, the timers and the readouts.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "LoggerDlgHarness.h"
+#include "TempDir.h"
+#include "platform/Process.h"
+#include "res/Resource.h"
+#include "res/Templates.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr plat::COLORREF Rgb(QRgb c) { return plat::RGB(unsigned(qRed(c)), unsigned(qGreen(c)), unsigned(qBlue(c))); }
+
+// Top-level windows shown while it lives.
+class ShowSpy : public QObject {
+public:
+    ShowSpy() { qApp->installEventFilter(this); }
+    ~ShowSpy() override { qApp->removeEventFilter(this); }
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Show && o->isWidgetType() && static_cast<QWidget*>(o)->isWindow()) ++shown;
+        return false;
+    }
+};
+
+bool AnyWindowVisible() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible()) return true;
+    return false;
+}
+
+// The texts of a menu's items ("-" for a separator).
+std::vector<std::string> MenuTexts(QMenu* menu) {
+    std::vector<std::string> texts;
+    for (QAction* a : menu->actions()) texts.push_back(a->isSeparator() ? "-" : a->text().toStdString());
+    return texts;
+}
+
+QMenu* FindMenu(QWidget* window, const QString& title) {
+    for (QMenuBar* bar : window->findChildren<QMenuBar*>())
+        for (QAction* a : bar->actions())
+            if (a->menu() && a->text() == title) return a->menu();
+    return nullptr;
+}
+
+TEST(LoggerDlgStartup, EveryControlStandsWithItsIdTextAndState) {
+    LoggerDlgEnv env;
+    TestLoggerDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+
+    EXPECT_EQ(dlg.GetWindowText(), "Quillon Ver0.3");
+
+    // All 68 controls; every one with an id is there under it, once.
+    const plat::DlgTemplate& tpl = res::MainDialogTemplate();
+    ASSERT_EQ(tpl.controls.size(), 68u);
+    std::set<int> ids;
+    for (const plat::DlgControl& c : tpl.controls) {
+        if (c.id == -1) continue;
+        EXPECT_TRUE(ids.insert(c.id).second) << c.id;
+        EXPECT_TRUE(dlg.HasDlgItem(c.id)) << c.id;
+        EXPECT_TRUE(dlg.IsDlgItemEnabled(c.id)) << c.id;
+        EXPECT_TRUE(dlg.IsDlgItemVisible(c.id)) << c.id;
+    }
+    EXPECT_EQ(ids.size(), 60u);  // the other 8 are captions without an id
+
+    struct Text {
+        int id;
+        const char* text;
+    };
+    const Text texts[] = {
+        {1002, "Connect"}, {1007, "Auto Y"},      {1008, "Auto X"},  {1009, "X-Scroll"},
+        {1006, "Clear All"}, {1010, "Demo"},      {1051, "Equidistant"}, {1052, "Average"},
+        {1053, "Peak to Peak"}, {1045, "-"},      {1046, "-"},       {1047, "-"},
+        {1050, "-"},
+    };
+    for (const Text& t : texts) EXPECT_EQ(dlg.GetDlgItemText(t.id), t.text) << t.id;
+
+    // The label families: ids in label order, where the template puts them.
+    const int yIds[21] = {1021, 1022, 1023, 1024, 1025, 1026, 1027, 1028, 1029, 1030, 1031,
+                          1032, 1043, 1033, 1034, 1036, 1037, 1038, 1039, 1040, 1041};
+    const int xIds[21] = {1077, 1057, 1058, 1059, 1060, 1061, 1062, 1063, 1064, 1065, 1066,
+                          1067, 1068, 1069, 1070, 1071, 1072, 1074, 1075, 1076, 1073};
+    for (int k = 0; k < 21; ++k) {
+        EXPECT_EQ(dlg.m_pYLabel[k], yIds[k]);
+        EXPECT_EQ(dlg.m_pXLabel[k], xIds[k]);
+        EXPECT_EQ(dlg.GetDlgItemText(yIds[k]), "-");
+        EXPECT_EQ(dlg.GetDlgItemText(xIds[k]), "|");
+        const plat::RECT y = dlg.GetDlgItemClientPos(yIds[k]);
+        EXPECT_EQ(y, (plat::RECT{16, plat::DluToPx(251 - 11 * k), 16 + plat::DluToPx(53),
+                                 plat::DluToPx(251 - 11 * k) + plat::DluToPx(8)}))
+            << "Y label " << k;
+        const plat::RECT x = dlg.GetDlgItemClientPos(xIds[k]);
+        EXPECT_EQ(x.left, plat::DluToPx(75 + 14 * k)) << "X label " << k;
+        EXPECT_EQ(x.top, plat::DluToPx(257)) << "X label " << k;
+    }
+
+    // Lists: no port, 9600 bps, the first instrument.
+    EXPECT_EQ(dlg.ComboGetCount(1003), 0);
+    EXPECT_EQ(dlg.ComboGetCurSel(1003), -1);
+    const std::vector<std::string> bauds = {"1200 bps",  "2400 bps",  "4800 bps",  "9600 bps", "14400 bps",
+                                            "19200 bps", "38400 bps", "57600 bps", "115200bps"};
+    ASSERT_EQ(dlg.ComboGetCount(1004), 9);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(dlg.ComboGetLBText(1004, i), bauds[size_t(i)]);
+    EXPECT_EQ(dlg.ComboGetCurSel(1004), 3);
+    ASSERT_EQ(dlg.ComboGetCount(1049), 2);
+    EXPECT_EQ(dlg.ComboGetLBText(1049, 0), "Agilent 53131A");
+    EXPECT_EQ(dlg.ComboGetLBText(1049, 1), "HP/Agilent 34401A");
+    EXPECT_EQ(dlg.ComboGetCurSel(1049), 0);
+
+    EXPECT_FALSE(dlg.IsDlgButtonChecked(1051));
+    EXPECT_FALSE(dlg.IsDlgButtonChecked(1052));
+    EXPECT_TRUE(dlg.IsDlgButtonChecked(1053));
+
+    const plat::SCROLLINFO si = dlg.GetScrollInfo(1054);
+    EXPECT_EQ(si.nMin, 0);
+    EXPECT_EQ(si.nMax, 100);
+    EXPECT_EQ(si.nPage, 100u);
+    EXPECT_EQ(si.nPos, 0);
+    EXPECT_TRUE(dlg.AreScrollBarArrowsEnabled(1054));
+
+    // The chart: bound to control 1000 and given its start-up values.
+    const CPlotCtrl& c = dlg.m_chart;
+    ASSERT_NE(c.m_pWnd, nullptr);
+    EXPECT_EQ(c.m_nPlotWidth, 480);
+    EXPECT_EQ(c.m_nPlotHeight, 331);
+    EXPECT_EQ(c.m_rcPlot, (plat::RECT{0, 0, 480, 331}));
+    EXPECT_EQ(c.m_nXGridSpacing, 50);
+    EXPECT_EQ(c.m_nYGridSpacing, 33);
+    EXPECT_EQ(c.m_nColStep, 1);
+    EXPECT_EQ(c.m_nColCapacity, 480);
+    EXPECT_EQ(c.m_dShownMin, 1e200);
+    EXPECT_EQ(c.m_dShownMax, -1e200);
+    EXPECT_EQ(c.m_dYLow, 1e200);
+    EXPECT_EQ(c.m_dYHigh, -1e200);
+    EXPECT_TRUE(c.m_bAutoY);
+    EXPECT_TRUE(c.m_bAutoX);
+    EXPECT_FALSE(c.m_bXScroll);
+    EXPECT_EQ(c.m_crTrace, 0x000000FFu);
+    EXPECT_EQ(c.m_nDisplayMode, 2);
+    EXPECT_TRUE(c.m_penGrid.IsCreated());
+
+    // Acquisition state.
+    EXPECT_FALSE(dlg.m_recordFile.IsOpen());
+    EXPECT_EQ(dlg.m_recordCount, 0u);
+    EXPECT_EQ(dlg.m_recv.m_recvLen, 0u);
+    EXPECT_FALSE(dlg.m_bDemo);
+    EXPECT_NE(dlg.GetSafeHwnd(), 0);
+    EXPECT_EQ(dlg.m_comm.m_notifyWnd, dlg.GetSafeHwnd());
+    EXPECT_FALSE(dlg.m_comm.IsOpen());
+
+    EXPECT_EQ(dlg.GetFocusId(), 1003);
+
+    // File menu, then the about item in a Help menu.
+    QMenu* file = FindMenu(dlg.Window(), "&File");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(MenuTexts(file), (std::vector<std::string>{"&Open...", "&Save", "-", "E&xit"}));
+    QMenu* help = FindMenu(dlg.Window(), "&Help");
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(MenuTexts(help), (std::vector<std::string>{"&About Quillon..."}));
+
+    // The window with its icon, for a person to look at.
+    EXPECT_FALSE(dlg.Window()->windowIcon().isNull());
+    const std::filesystem::path shot = std::filesystem::path(QUILLON_BIN_DIR).parent_path() / "startup.png";
+    EXPECT_TRUE(dlg.Window()->grab().save(QString::fromStdString(shot.string())));
+}
+
+TEST(LoggerDlgStartup, NoPortWarningComesOnceBeforeTheWindowIsShown) {
+    LoggerDlgEnv env;
+    std::vector<bool> visibleWhileShown;
+    env.prompter.whileShowing = [&](const ScriptedPrompter::Box&) { visibleWhileShown.push_back(AnyWindowVisible()); };
+    TestLoggerDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+
+    ASSERT_EQ(env.prompter.Boxes().size(), 1u);
+    const ScriptedPrompter::Box& box = env.prompter.Boxes()[0];
+    EXPECT_EQ(box.text, " COM Port not found. ");
+    EXPECT_EQ(box.caption, "Warning!");
+    EXPECT_EQ(box.type, plat::MB_OK);
+    EXPECT_EQ(visibleWhileShown, std::vector<bool>{false});
+    EXPECT_TRUE(dlg.Window()->isVisible());
+    EXPECT_EQ(dlg.ComboGetCount(1003), 0);
+}
+
+// Runs in a process of its own (the single-instance claim of this test
+// program would otherwise already be held by an earlier dialog): another
+// process holds the lock, so this start ends with no window ever shown and no
+// message beyond the port warning. Reports by exit status.
+int SecondInstanceCheck() {
+    auto fail = [](const char* why) {
+        std::fprintf(stderr, "second instance: %s\n", why);
+        return 1;
+    };
+    LoggerDlgEnv env;
+    // The other instance: a process that holds the lock until it is ended
+    // (with this function's locals, before the process exits).
+    plat::CChildProcess holder;
+    const std::string lockFile = (env.runtimeDir() / "DADA_DODERU_20120118.lock").string();
+    plat::SpawnOptions opt;
+    // One process (the shell, then sleep in its place) holds the lock, so ending it frees the lock.
+    opt.argv = {"/bin/sh", "-c", "exec 9>\"$0\" && flock -n 9 && echo locked && exec sleep 600", lockFile};
+    if (!holder.Start(opt)) return fail("cannot start the lock holder");
+    if (holder.ReadLine(10s) != std::optional<std::string>("locked")) return fail("the holder did not take the lock");
+
+    ShowSpy spy;
+    bool created = true;
+    {
+        TestLoggerDlg dlg;
+        created = dlg.Create();
+        if (dlg.HasWindow()) return fail("the window still exists");
+    }
+    QCoreApplication::processEvents();
+    if (created) return fail("Create() reported a window");
+    if (spy.shown != 0) return fail("a window was shown");
+    if (env.prompter.Boxes().size() != 1 || env.prompter.Boxes()[0].text != " COM Port not found. ")
+        return fail("a message other than the port warning");
+    return 0;
+}
+
+void SecondInstanceRun() {
+    const int rc = SecondInstanceCheck();
+    std::fflush(stderr);
+    std::_Exit(rc);
+}
+
+TEST(LoggerDlgStartupDeathTest, SecondInstanceEndsWithoutAWindow) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(SecondInstanceRun(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(LoggerDlgKeys, EscapeDoesNothing) {
+    LoggerDlgEnv env;
+    TestLoggerDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    for (int id : {1003, 1006, 1000, 1053}) {
+        dlg.SetFocusTo(id);
+        QTest::keyClick(dlg.Window()->focusWidget(), Qt::Key_Escape);
+        EXPECT_TRUE(dlg.HasWindow());
+        EXPECT_TRUE(dlg.Window()->isVisible()) << id;
+        EXPECT_FALSE(dlg.impl().ended) << id;
+    }
+}
+
+TEST(LoggerDlgKeys, EnterInThePortListEndsTheDialog) {
+    LoggerDlgEnv env;
+    TestLoggerDlg dlg;
+    QTimer::singleShot(0, [&] {
+        ASSERT_EQ(dlg.GetFocusId(), 1003);
+        QTest::keyClick(dlg.Window()->focusWidget(), Qt::Key_Return);
+    });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] { dlg.EndDialog(99); });
+    watchdog.start(10000);
+    EXPECT_EQ(dlg.DoModal(), plat::IDOK);
+    EXPECT_FALSE(dlg.HasWindow());
+}
+
+TEST(LoggerDlgKeys, EnterOnAFocusedButtonPressesIt) {
+    LoggerDlgEnv env;
+    TestLoggerDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    dlg.RefreshReadouts(12, 3.5);
+    dlg.SetFocusTo(1006);
+    ASSERT_EQ(dlg.GetFocusId(), 1006);
+    QTest::keyClick(dlg.Window()->focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(dlg.impl().ended);
+    EXPECT_EQ(dlg.GetDlgItemText(1050), "0");
+    EXPECT_EQ(dlg.GetDlgItemText(1047), "-");
+}
+
+TEST(LoggerDlgClearAll, EmptiesTheChartAndResetsTheReadouts) {
+    LoggerDlgEnv env;
+    TestLoggerDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    for (double v : {1.0, 5.0, 3.0}) dlg.m_chart.AppendSample(v);
+    dlg.m_chart.m_dShownMax = 5.0;
+    dlg.m_chart.m_dShownMin = 1.0;
+    dlg.m_recordCount = 3;
+    dlg.m_bDemo = true;
+    const std::int64_t ticks = g_nDemoTick;
+    dlg.RefreshReadouts(3, 3.0);
+    ASSERT_EQ(dlg.GetDlgItemText(1045), "5.000000");
+
+    QTest::mouseClick(dlg.Item<QPushButton>(1006), Qt::LeftButton);
+
+    EXPECT_EQ(dlg.GetDlgItemText(1050), "0");
+    EXPECT_EQ(dlg.GetDlgItemText(1047), "-");
+    EXPECT_EQ(dlg.GetDlgItemText(1045), "-");
+    EXPECT_EQ(dlg.GetDlgItemText(1046), "-");
+    EXPECT_EQ(dlg.m_recordCount, 0u);
+    EXPECT_EQ(dlg.m_chart.m_nSampleCount, 0);
+    EXPECT_EQ(dlg.m_chart.m_dShownMax, -1e200);
+    EXPECT_EQ(dlg.m_chart.m_dShownMin, 1e200);
+    EXPECT_EQ(dlg.m_chart.m_dYLow, 1e200);
+    EXPECT_EQ(dlg.m_chart.m_dYHigh, -1e200);
+    // Demo mode and its counter are not Clear All's business.
+    EXPECT_TRUE(dlg.m_bDemo);
+    EXPECT_EQ(g_nDemoTick, ticks);
+}
+
+TEST(LoggerDlgReadouts, ShowTheCountTheReadingAndTheShownExtremes) {
+    LoggerDlgEnv env;
+    TestLoggerDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    struct Case {
+        std::int32_t count;
+        double value, shownMax, shownMin;
+        const char *records, *current, *maximum, *minimum;
+    };
+    const Case cases[] = {
+        {0, 0.12345649, 2.0, -1.0, "0", "0.123457", "2.000000", "-1.000000"},
+        {1, 0.0, 0.0, 0.0, "1", "0.000000", "0.000000", "0.000000"},
+        {2147483647, 10000012.0, 10000012.0, 9999990.5, "2147483647", "10000012.000000", "10000012.000000",
+         "9999990.500000"},
+        {-1, -369.315378, 1589.046172, -369.315378, "-1", "-369.315378", "1589.046172", "-369.315378"},
+    };
+    for (const Case& k : cases) {
+        dlg.m_chart.m_dShownMax = k.shownMax;
+        dlg.m_chart.m_dShownMin = k.shownMin;
+        dlg.RefreshReadouts(k.count, k.value);
+        EXPECT_EQ(dlg.GetDlgItemText(1050), k.records);
+        EXPECT_EQ(dlg.GetDlgItemText(1047), k.current);
+        EXPECT_EQ(dlg.GetDlgItemText(1045), k.maximum);
+        EXPECT_EQ(dlg.GetDlgItemText(1046), k.minimum);
+    }
+}
+
+TEST(LoggerDlgReadouts, ShownExtentsWithNoColumnYetShowTheirWholeNumber) {
+    LoggerDlgEnv env;
+    TestLoggerDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    dlg.RefreshReadouts(1, 2.0);  // the chart has drawn no column: the sentinels
+    const std::string max = dlg.GetDlgItemText(1045);
+    const std::string min = dlg.GetDlgItemText(1046);
+    // 1e200 as a double is 9.99...e199: its full fixed-point text, not cut short.
+    EXPECT_EQ(max.rfind("-9999999999999999", 0), 0u) << max;
+    EXPECT_EQ(min.rfind("9999999999999999", 0), 0u) << min;
+    EXPECT_GT(max.size(), 200u);
+    EXPECT_EQ(max.substr(max.size() - 7), ".000000");
+}
+
+TEST(LoggerDlgTimers, UnknownIdsAreLeftAlone) {
+    LoggerDlgEnv env;
+    TestLoggerDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    dlg.RefreshReadouts(4, 1.25);
+    for (plat::UINT id : {0u, 2u, 7u, 1000u}) dlg.OnTimer(id);
+    EXPECT_EQ(dlg.GetDlgItemText(1050), "4");
+    EXPECT_EQ(dlg.GetDlgItemText(1047), "1.250000");
+    EXPECT_EQ(env.prompter.Boxes().size(), 1u);  // the port warning only
+    EXPECT_TRUE(dlg.HasWindow());
+}
+
+TEST(LoggerDlgTimers, FlushTickKeepsAnOpenRecordFileWritingAndIgnoresNone) {
+    LoggerDlgEnv env;
+    TestLoggerDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    dlg.OnTimer(TIMER_FLUSH);  // no file: nothing
+    ASSERT_TRUE(dlg.m_recordFile.Open("120118_153045.TXT"));
+    ASSERT_TRUE(dlg.m_recordFile.Write(";HH:MM:SS ms Datas Unit\r\n"));
+    dlg.OnTimer(TIMER_FLUSH);
+    EXPECT_TRUE(dlg.m_recordFile.IsOpen());
+    ASSERT_TRUE(dlg.m_recordFile.Write("15:30:45 123 1.000000\r\n"));
+    EXPECT_EQ(ReadWholeFile(env.dir() / "120118_153045.TXT"), ";HH:MM:SS ms Datas Unit\r\n15:30:45 123 1.000000\r\n");
+    EXPECT_EQ(env.prompter.Boxes().size(), 1u);  // the port warning only
+    dlg.m_recordFile.Close();
+}
+
+TEST(LoggerDlgTimers, ARecordFileFailureNamesTheFileAndTheReason) {
+    LoggerDlgEnv env;
+    TestLoggerDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    env.prompter.Clear();
+    ASSERT_TRUE(dlg.m_recordFile.Open("120118_153045.TXT"));
+    dlg.m_recordFile.Close();  // a failed write or flush has closed it already
+    dlg.OnRecordFileFailed("No space left on device");
+    ASSERT_EQ(env.prompter.Boxes().size(), 1u);
+    const ScriptedPrompter::Box& box = env.prompter.Boxes()[0];
+    EXPECT_EQ(box.caption, "Wrong!");
+    EXPECT_NE(box.text.find((env.dir() / "120118_153045.TXT").string()), std::string::npos) << box.text;
+    EXPECT_NE(box.text.find("No space left on device"), std::string::npos) << box.text;
+    EXPECT_TRUE(std::filesystem::exists(env.dir() / "120118_153045.TXT"));
+}
+
+TEST(LoggerDlgPaint, GroovesAndLampsOnTheClientArea) {
+    LoggerDlgEnv env;
+    TestLoggerDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    auto pixel = [&](int x, int y) { return Rgb(dlg.Client()->grab().toImage().pixel(x, y)); };
+    const int right = dlg.Client()->width() - 1;
+    for (int y : {0, 36}) {
+        EXPECT_EQ(pixel(2, y), 0x006F6F6Fu) << y;
+        EXPECT_EQ(pixel(right, y), 0x006F6F6Fu) << y;
+        EXPECT_EQ(pixel(2, y + 1), 0x00EFEFEFu) << y;
+        EXPECT_EQ(pixel(right, y + 1), 0x00EFEFEFu) << y;
+        EXPECT_NE(pixel(1, y), 0x006F6F6Fu) << y;
+    }
+
+    const int lampY = CLoggerDlg::kLampY + 8;
+    const int txX = CLoggerDlg::kTxLampX + 8;
+    const int rxX = CLoggerDlg::kRxLampX + 8;
+    EXPECT_EQ(pixel(txX, lampY), 0x00AFAFAFu);
+    EXPECT_EQ(pixel(rxX, lampY), 0x00AFAFAFu);
+    dlg.SetRxLamp(LAMP_ON);
+    EXPECT_EQ(pixel(rxX, lampY), 0x0000FF00u);
+    EXPECT_EQ(pixel(txX, lampY), 0x00AFAFAFu);
+    dlg.OnTimer(TIMER_RX_LAMP);
+    EXPECT_EQ(pixel(rxX, lampY), 0x00AFAFAFu);
+    dlg.SetTxLamp(LAMP_ON);
+    EXPECT_EQ(pixel(txX, lampY), 0x0000FF00u);
+    dlg.OnTimer(TIMER_TX_LAMP);
+    EXPECT_EQ(pixel(txX, lampY), 0x00AFAFAFu);
+}
+
+}  // namespace

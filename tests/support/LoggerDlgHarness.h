@@ -1,0 +1,80 @@
+// The main dialog under test: a temp working folder, a port folder in which
+// every COMn is pinned to a missing device (so no port of the machine is
+// found), a runtime folder of its own for the single-instance lock, and a
+// scripted prompter. Header only; for tests under tests/gui.
+#pragma once
+#include <QWidget>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "ScriptedPrompter.h"
+#include "TempDir.h"
+#include "app/LoggerDlg.h"
+#include "platform/qt/DialogWindow.h"
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
+        if (const char* old = std::getenv(name)) m_old = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (m_old) ::setenv(m_name, m_old->c_str(), 1);
+        else ::unsetenv(m_name);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+inline std::filesystem::path MakeDir(const std::filesystem::path& p) {
+    std::filesystem::create_directories(p);
+    return p;
+}
+
+// COM1 .. COM10 pinned to devices that do not exist: the probe finds none.
+inline std::filesystem::path MakeEmptyPortFolder(const std::filesystem::path& dir) {
+    MakeDir(dir);
+    for (int n = 1; n <= 10; ++n)
+        std::filesystem::create_symlink(dir / "missing-device", dir / ("com" + std::to_string(n)));
+    return dir;
+}
+
+class LoggerDlgEnv {
+public:
+    LoggerDlgEnv()
+        : m_cwd(m_tmp.path()),
+          m_ports("QUILLON_PORTS", MakeEmptyPortFolder(m_tmp / "ports").string()),
+          m_runtime("XDG_RUNTIME_DIR", MakeDir(m_tmp / "runtime").string()) {}
+
+    const std::filesystem::path& dir() const { return m_tmp.path(); }
+    std::filesystem::path runtimeDir() const { return m_tmp / "runtime"; }
+    ScriptedPrompter prompter;
+
+private:
+    TempDir m_tmp;
+    ScopedCwd m_cwd;
+    ScopedEnv m_ports;
+    ScopedEnv m_runtime;
+};
+
+// The dialog with its protected handlers open to the test, and its widgets by id.
+class TestLoggerDlg : public CLoggerDlg {
+public:
+    using CLoggerDlg::OnSysCommand;
+    using CLoggerDlg::OnTimer;
+
+    QWidget* Window() const { return impl().window; }
+    QWidget* Client() const { return impl().client; }
+    template <class W = QWidget>
+    W* Item(int id) const {
+        const plat::qt::ControlRec* rec = impl().Find(id);
+        return rec ? qobject_cast<W*>(rec->widget.data()) : nullptr;
+    }
+};
