@@ -112,6 +112,8 @@ bool CLoggerDlg::OnInitDialog() {
 
     m_recordFile.Close();
     SetTimer(TIMER_FLUSH, 5000);
+    // Port arrivals and removals come as WM_DEVICECHANGE from here on.
+    m_deviceWatch.Start(GetSafeHwnd());
     return true;  // the focus goes to the first tab stop, the port list
 }
 

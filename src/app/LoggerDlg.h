@@ -5,6 +5,7 @@
 #include <string>
 
 #include "chart/PlotCtrl.h"
+#include "platform/DeviceWatch.h"
 #include "platform/Dialog.h"
 #include "platform/File.h"
 #include "res/Resource.h"
@@ -83,6 +84,8 @@ public:
     int m_wndHScroll = res::IDC_HSCROLL;
     int m_nTxLamp = LAMP_OFF;
     int m_nRxLamp = LAMP_OFF;
+    // Tells this window of serial ports that come and go.
+    plat::DeviceWatch m_deviceWatch;
 
 protected:
     bool OnInitDialog() override;
@@ -97,5 +100,8 @@ protected:
 
 private:
     void DoDataExchange();
+    // The two halves of OnConnect.
+    void Connect(std::uint32_t baud);
+    void Disconnect();
     void DrawSeparators(plat::CDC& dc);
 };

@@ -78,6 +78,7 @@ void CSerialLink::SetPortError() { SetError(m_port.Error(), plat::PortErrorText(
 bool CSerialLink::OpenPort() {
     if (m_handle >= 0) ClosePort();
     SetError(PortError::None, {});
+    m_hungUp = false;
 
     std::string_view name(m_deviceName, strnlen(m_deviceName, sizeof m_deviceName));
     m_devicePath = plat::ResolvePortName(name);
@@ -287,6 +288,7 @@ std::uint32_t CSerialLink::WatchLoop() {
         if (ev.hangUp) {
             // Unplugged or the other end closed: the owner handles it as a
             // removal. A hung-up line stays readable, so waiting on would spin.
+            m_hungUp = true;
             if (plat::IsWindow(m_notifyWnd))
                 plat::PostMessage(m_notifyWnd, plat::WM_DEVICECHANGE, plat::DBT_DEVICEREMOVECOMPLETE, 0);
             break;

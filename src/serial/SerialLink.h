@@ -101,6 +101,9 @@ public:
     // Whether a worker thread exists (it may have ended on its own after a
     // hang-up or a failed set-up; ClosePort clears it).
     bool HasWorker() const { return m_worker != nullptr; }
+    // Whether the worker saw the line hang up since the last OpenPort (it has
+    // then reported a removal and ended). The device may still be listed.
+    bool HungUp() const { return m_hungUp; }
 
     std::uint32_t m_portNumber = 0;
     int m_handle = -1;                 // tty descriptor, -1 when closed
@@ -140,6 +143,7 @@ private:
     void Rearm();
 
     std::string m_devicePath;
+    std::atomic<bool> m_hungUp{false};
     plat::SerialPort m_port;
     // Worker thread, its wake descriptor and the receive re-arm flag.
     struct Worker;

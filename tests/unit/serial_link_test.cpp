@@ -421,12 +421,14 @@ TEST(SerialLink, HangUpPostsOneRemovalAndTheWorkerEndsWithoutSpinning) {
     WatchedLink link;
     b.Aim(link);
     ASSERT_TRUE(link.OpenPort());
+    EXPECT_FALSE(link.HungUp());
     b.pty.CloseMaster();
 
     auto m = b.rec.WaitFor(plat::WM_DEVICECHANGE, kWait);
     ASSERT_TRUE(m.has_value());
     EXPECT_EQ(m->wParam, plat::DBT_DEVICEREMOVECOMPLETE);
     EXPECT_EQ(m->lParam, 0);
+    EXPECT_TRUE(link.HungUp());  // the owner can tell its own line has gone
     // The worker ends on its own, having spent next to no CPU: a worker that
     // spun on the readable, hung-up line would never end.
     ASSERT_TRUE(link.WaitEnded(kWait));
