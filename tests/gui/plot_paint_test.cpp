@@ -1,0 +1,326 @@
+// The chart's paint on the pixels it produces: the row of a value, values
+// outside the range on the edge rows, the grid rows and columns, one column
+// per display mode, no Y range yet, a partial repaint, and the real dialog's
+// chart. The plot is 480 x 331 pixels, as in the program.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QWidget>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "LoggerDlgHarness.h"
+#include "chart/PlotCtrl.h"
+#include "platform/Gdi.h"
+
+namespace {
+
+constexpr int kW = 480;
+constexpr int kH = 331;
+constexpr plat::COLORREF kBlack = 0x00000000;
+constexpr plat::COLORREF kWhite = 0x00FFFFFF;
+constexpr plat::COLORREF kGrid = 0x00404040;
+constexpr plat::COLORREF kRed = 0x000000FF;
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// The rows of column x that hold the trace colour.
+std::vector<int> TraceRows(const plat::CImageDC& dc, int x) {
+    std::vector<int> rows;
+    for (int y = 0; y < dc.Height(); ++y)
+        if (dc.GetPixel(x, y) == kRed) rows.push_back(y);
+    return rows;
+}
+
+int TracePixels(const plat::CImageDC& dc) {
+    int n = 0;
+    for (int y = 0; y < dc.Height(); ++y)
+        for (int x = 0; x < dc.Width(); ++x) n += dc.GetPixel(x, y) == kRed;
+    return n;
+}
+
+std::vector<int> Span(int from, int to) {
+    std::vector<int> v;
+    for (int i = from; i <= to; ++i) v.push_back(i);
+    return v;
+}
+
+// A chart without a window, measured and set up as the dialog leaves it.
+class PlotPaintTest : public ::testing::Test {
+protected:
+    void SetUp() override { Size(kW, kH); }
+
+    void Size(int w, int h) {
+        c.m_rcPlot = {0, 0, w, h};
+        c.m_nPlotWidth = w;
+        c.m_nPlotHeight = h;
+        c.m_nColStep = 1;
+        c.PreSubclassWindow();
+        c.m_nXGridSpacing = 50;
+        c.m_nYGridSpacing = h / 10;
+        c.m_crTrace = kRed;
+        c.m_nDisplayMode = 2;
+    }
+    // A fixed Y range: no automatic scaling at the paint.
+    void FixY(double low, double high) {
+        c.m_bAutoY = false;
+        c.m_dYLow = low;
+        c.m_dYHigh = high;
+    }
+    void Fill(const std::vector<double>& values) {
+        c.m_nSampleCount = 0;
+        for (double v : values) c.AppendSample(v);
+    }
+    std::unique_ptr<plat::CImageDC> Paint() {
+        auto dc = plat::CreateImageDC(c.m_nPlotWidth, c.m_nPlotHeight, kBlack);
+        c.DrawItem(*dc);
+        return dc;
+    }
+
+    CPlotCtrl c;
+};
+
+TEST_F(PlotPaintTest, AValueLiesOnItsRowAndValuesOutsideTheRangeOnTheEdgeRows) {
+    struct Case {
+        double low, high, value;
+        int row;
+    };
+    const Case cases[] = {
+        {0, 331, 100.0, 230},  // one pixel per unit: row = 330 - value
+        {0, 331, 100.7, 230},  // the offset is truncated
+        {0, 331, 330.9, 0},
+        {0, 331, 0.5, 330},
+        {10, 20, 15.0, 165},   // 165.5 pixels above the bottom row
+        {0, 331, 0.0, 330},    // the bottom of the range: the bottom row
+        {0, 331, 331.0, 0},    // the top of the range: row 0
+        {0, 331, -5.0, 330},   // below and above the range: the edge rows
+        {0, 331, 1e30, 0},
+        {0, 331, -kInf, 330},
+        {0, 331, kInf, 0},
+        {5, 5, 5.0, 330},      // an empty range: at or below it the bottom, above it the top
+        {5, 5, 6.0, 0},
+        // Products no integer holds: an infinite scale, and a range wider
+        // than the doubles (infinite width times zero scale is NaN).
+        {-5e-324, 5e-324, 0.0, 0},
+        {-1e308, 1.7e308, 1e308, 330},
+        {0, 331, std::nan(""), 330},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.low << ".." << k.high << " value " << k.value);
+        FixY(k.low, k.high);
+        Fill(std::vector<double>(60, k.value));
+        const auto dc = Paint();
+        ASSERT_EQ(c.m_nColCount, 60);
+        // A level line from column 0 to 59, its end point left out.
+        for (int x : {0, 30, 58}) EXPECT_EQ(TraceRows(*dc, x), std::vector<int>{k.row}) << "column " << x;
+        EXPECT_TRUE(TraceRows(*dc, 59).empty());
+    }
+}
+
+TEST_F(PlotPaintTest, WithNoYRangeYetTheTraceLiesAlongTheBottom) {
+    FixY(CPlotCtrl::kNoMin, CPlotCtrl::kNoMax);
+    std::vector<double> wave;
+    for (int i = 0; i < 100; ++i) wave.push_back(1000.0 * std::sin(i * 0.3));
+    Fill(wave);
+    const auto dc = Paint();
+    for (int x = 0; x < 99; ++x) ASSERT_EQ(TraceRows(*dc, x), std::vector<int>{kH - 1}) << x;
+    EXPECT_EQ(TracePixels(*dc), 99);
+}
+
+TEST_F(PlotPaintTest, GridRowsCountUpFromTheBottomRowAndColumnsFromTheLeftEdge) {
+    struct Case {
+        int height, spacing;
+        std::vector<int> rows;
+    };
+    const Case cases[] = {
+        {221, 22, {0, 22, 44, 66, 88, 110, 132, 154, 176, 198, 220}},
+        {331, 33, {0, 33, 66, 99, 132, 165, 198, 231, 264, 297, 330}},
+        {100, 30, {9, 39, 69, 99}},  // no row above the top
+        {100, 0, {}},                // no spacing: no rows
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "height " << k.height << " spacing " << k.spacing);
+        Size(kW, k.height);
+        FixY(0, 1);
+        c.m_nYGridSpacing = k.spacing;
+        const auto dc = Paint();
+        // Column 3 meets no vertical line: it is grid exactly on the rows
+        // (a dotted line sets every third pixel from its start).
+        std::vector<int> rows;
+        for (int y = 0; y < k.height; ++y) {
+            const plat::COLORREF px = dc->GetPixel(3, y);
+            if (px == kGrid) rows.push_back(y);
+            else ASSERT_EQ(px, kWhite) << y;
+        }
+        EXPECT_EQ(rows, k.rows);
+        for (int y : k.rows) EXPECT_EQ(dc->GetPixel(4, y), kWhite) << "dotted, row " << y;
+    }
+    // Vertical lines every 50 pixels from x 0; row 3 is no grid row here.
+    std::vector<int> columns;
+    const auto dc = Paint();
+    for (int x = 0; x < kW; ++x)
+        if (dc->GetPixel(x, 3) == kGrid) columns.push_back(x);
+    EXPECT_EQ(columns, (std::vector<int>{0, 50, 100, 150, 200, 250, 300, 350, 400, 450}));
+}
+
+TEST_F(PlotPaintTest, OneColumnIsAStrokeInPeakToPeakAndNothingInTheOtherModes) {
+    struct Case {
+        int mode;
+        std::vector<double> samples;
+        std::vector<int> rows;  // of column 0
+    };
+    // Three samples per column: the first column holds samples 0..2, and
+    // the range ends there (the newest sample never enters Average or Peak to Peak).
+    const Case cases[] = {
+        {2, {10, 50, 30, 99}, Span(281, 320)},  // from the lowest (row 320) up to the highest, its end left out
+        {1, {10, 50, 30, 99}, {}},
+        {0, {10, 50, 30}, {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << k.mode);
+        FixY(0, 331);
+        Fill(k.samples);
+        c.m_nDisplayMode = k.mode;
+        c.m_bAutoX = false;
+        c.m_nViewStart = 0;
+        c.m_dSamplesPerCol = 3.0;
+        const auto dc = Paint();
+        ASSERT_EQ(c.m_nColCount, 1);
+        EXPECT_EQ(TraceRows(*dc, 0), k.rows);
+        EXPECT_EQ(TracePixels(*dc), static_cast<int>(k.rows.size()));
+    }
+}
+
+TEST_F(PlotPaintTest, EachModeDrawsItsOwnColumns) {
+    // Pairs (0, 100) at two samples per column: the first of each pair is 0,
+    // the mean 50, and the column spans 0..100.
+    std::vector<double> pairs;
+    for (int i = 0; i < 200; ++i) pairs.push_back(i % 2 ? 100.0 : 0.0);
+    struct Case {
+        int mode;
+        int top, bottom;  // the trace's rows in column 5
+    };
+    const Case cases[] = {{0, 330, 330}, {1, 280, 280}, {2, 230, 330}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << k.mode);
+        FixY(0, 331);
+        Fill(pairs);
+        c.m_nDisplayMode = k.mode;
+        c.m_bAutoX = false;
+        c.m_nViewStart = 0;
+        c.m_dSamplesPerCol = 2.0;
+        const auto dc = Paint();
+        EXPECT_EQ(TraceRows(*dc, 5), Span(k.top, k.bottom));
+    }
+}
+
+TEST_F(PlotPaintTest, AutoYFitsTheTraceBetweenTheOuterTicks) {
+    std::vector<double> ramp;
+    for (int i = 0; i < 400; ++i) ramp.push_back(3.2 + 6.5 * i / 399.0);
+    Fill(ramp);
+    c.m_nDisplayMode = 0;
+    const auto dc = Paint();
+    ASSERT_EQ(c.m_nColCount, 400);
+    // 3.2 .. 9.7 is laid out from 2.4 with a step of 1, eight intervals of 41 pixels.
+    ASSERT_EQ(c.m_nYGridSpacing, 41);
+    ASSERT_DOUBLE_EQ(c.m_dYLow, 2.4);
+    const auto rowOf = [&](double v) { return kH - 1 - static_cast<int>((v - 2.4) * 41.0); };
+    EXPECT_EQ(TraceRows(*dc, 0), std::vector<int>{rowOf(3.2)});
+    const std::vector<int> last = TraceRows(*dc, 398);
+    ASSERT_FALSE(last.empty());
+    EXPECT_NEAR(last.front(), rowOf(9.7), 1);
+    // The whole trace lies between the lowest and the highest tick row.
+    for (int x = 0; x < 399; ++x)
+        for (int y : TraceRows(*dc, x)) ASSERT_TRUE(y <= kH - 1 && y >= kH - 1 - 8 * 41) << x << "," << y;
+}
+
+TEST_F(PlotPaintTest, APartialRepaintFillsAndCopiesOnlyItsClipBox) {
+    FixY(0, 331);
+    Fill(std::vector<double>(300, 150.0));  // a level line on row 180
+    auto dc = plat::CreateImageDC(kW, kH, kBlack);
+    dc->SetClipBox({100, 100, 200, 200});
+    c.DrawItem(*dc);
+    EXPECT_EQ(dc->GetPixel(150, 180), kRed);
+    EXPECT_EQ(dc->GetPixel(101, 101), kWhite);
+    for (const auto& [x, y] : {std::pair{99, 180}, {200, 180}, {150, 99}, {150, 200}, {0, 0}, {479, 330}})
+        EXPECT_EQ(dc->GetPixel(x, y), kBlack) << x << "," << y;
+}
+
+// A target that looks at the store's lock while the picture is copied to it.
+class LockProbeDC : public plat::CDC {
+public:
+    LockProbeDC(std::mutex& lock, plat::CImageDC& inner) : m_lock(lock), m_inner(inner) {}
+    bool copied = false;
+    bool lockFreeDuringCopy = false;
+
+    plat::RECT GetClipBox() const override { return m_inner.GetClipBox(); }
+    void SetWindowOrg(int x, int y) override { m_inner.SetWindowOrg(x, y); }
+    plat::POINT GetWindowOrg() const override { return m_inner.GetWindowOrg(); }
+    void FillSolidRect(const plat::RECT& rc, plat::COLORREF color) override { m_inner.FillSolidRect(rc, color); }
+    plat::PenSpec SelectPen(const plat::PenSpec& pen) override { return m_inner.SelectPen(pen); }
+    std::optional<plat::COLORREF> SelectBrush(std::optional<plat::COLORREF> b) override { return m_inner.SelectBrush(b); }
+    void MoveTo(int x, int y) override { m_inner.MoveTo(x, y); }
+    void LineTo(int x, int y) override { m_inner.LineTo(x, y); }
+    void Polyline(std::span<const plat::POINT> points) override { m_inner.Polyline(points); }
+    void Ellipse(const plat::RECT& box) override { m_inner.Ellipse(box); }
+    void BitBlt(int x, int y, int w, int h, plat::CDC& src, int sx, int sy) override {
+        copied = true;
+        lockFreeDuringCopy = m_lock.try_lock();
+        if (lockFreeDuringCopy) m_lock.unlock();
+        m_inner.BitBlt(x, y, w, h, src, sx, sy);
+    }
+
+private:
+    std::mutex& m_lock;
+    plat::CImageDC& m_inner;
+};
+
+TEST_F(PlotPaintTest, TheStoreIsNotLockedWhileThePictureIsCopied) {
+    FixY(0, 331);
+    Fill(std::vector<double>(300, 150.0));
+    auto image = plat::CreateImageDC(kW, kH, kBlack);
+    LockProbeDC probe(c.m_csData, *image);
+    c.DrawItem(probe);
+    EXPECT_TRUE(probe.copied);
+    EXPECT_TRUE(probe.lockFreeDuringCopy);
+    EXPECT_EQ(image->GetPixel(150, 180), kRed);
+}
+
+TEST_F(PlotPaintTest, AMissingColumnArrayDrawsNoTrace) {
+    FixY(0, 331);
+    Fill(std::vector<double>(300, 150.0));
+    c.m_pColMin.reset();
+    const auto dc = Paint();
+    EXPECT_EQ(TracePixels(*dc), 0);
+    EXPECT_EQ(dc->GetPixel(1, 1), kWhite);
+}
+
+TEST(PlotPaintDialog, TheDialogsChartShowsTheTraceOnItsRow) {
+    LoggerDlgEnv env;
+    TestLoggerDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    CPlotCtrl& chart = dlg.m_chart;
+    chart.m_bAutoY = false;
+    chart.m_dYLow = 0;
+    chart.m_dYHigh = 331;
+    for (int i = 0; i < 200; ++i) chart.AppendSample(i < 100 ? 165.0 : 40.0);
+
+    const QImage img = dlg.Item(1000)->grab().toImage();
+    ASSERT_EQ(img.width(), kW);
+    ASSERT_EQ(img.height(), kH);
+    auto red = [&](int x, int y) { return (img.pixel(x, y) & 0xFFFFFF) == 0xFF0000u; };
+    for (int x : {10, 50, 98}) {
+        EXPECT_TRUE(red(x, 165)) << x;
+        EXPECT_FALSE(red(x, 164)) << x;
+        EXPECT_FALSE(red(x, 166)) << x;
+    }
+    for (int x : {101, 150, 198}) EXPECT_TRUE(red(x, 290)) << x;
+    // The step from the one level to the other is the column's stroke.
+    for (int y = 166; y < 290; y += 10) EXPECT_TRUE(red(99, y) || red(100, y)) << y;
+}
+
+}  // namespace
