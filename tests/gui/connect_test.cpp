@@ -1,0 +1,238 @@
+// Connect and Disconnect on the real dialog with a serial line we hold: the
+// record file named after the moment of Connect, the connected state, every
+// baud item, demo mode stopped, and the ports that cannot be used.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "WorkflowRig.h"
+#include "app/LoggerDlg.h"
+#include "platform/SerialPort.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using wf::Click;
+
+constexpr int kLists[] = {1003, 1004, 1049};
+
+void ExpectDisconnected(const TestLoggerDlg& dlg) {
+    EXPECT_FALSE(dlg.m_comm.IsOpen());
+    EXPECT_FALSE(dlg.m_recordFile.IsOpen());
+    for (int id : kLists) EXPECT_TRUE(dlg.IsDlgItemEnabled(id)) << id;
+    EXPECT_EQ(dlg.GetDlgItemText(1002), "Connect");
+}
+
+TEST(Connect, OpensThePortCreatesTheNamedFileAndEmptiesTheChart) {
+    LoggerDlgEnv env;
+    wf::TestClock clock(wf::Time(15, 30, 45, 0));
+    wf::HeldPort port(env, 3);
+    TestLoggerDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    ASSERT_EQ(dlg.ComboGetCount(1003), 1);
+    EXPECT_EQ(dlg.ComboGetLBText(1003, 0), "COM3");
+    // Something to be emptied.
+    for (double v : {1.0, 2.0, 3.0}) dlg.m_chart.AppendSample(v);
+    dlg.RefreshReadouts(3, 3.0);
+    dlg.ComboSetCurSel(1004, 8);  // "115200bps"
+
+    Click(dlg, 1002);
+
+    ASSERT_TRUE(dlg.m_comm.IsOpen());
+    EXPECT_TRUE(port.WaitForReader());
+    EXPECT_EQ(dlg.m_connectedPort, 3u);
+    EXPECT_EQ(dlg.m_comm.m_portNumber, 3u);
+    EXPECT_STREQ(dlg.m_comm.m_deviceName, "\\\\.\\COM3");
+    EXPECT_EQ(dlg.m_comm.m_dcb.BaudRate, 115200u);
+    EXPECT_EQ(dlg.m_comm.m_dcb.ByteSize, 8u);
+    EXPECT_EQ(dlg.m_comm.m_dcb.Parity, NOPARITY);
+    EXPECT_EQ(dlg.m_comm.m_dcb.StopBits, ONESTOPBIT);
+
+    EXPECT_EQ(wf::TxtFiles(env.dir()), std::set<std::string>{"120118_153045.TXT"});
+    EXPECT_EQ(ReadWholeFile(env.dir() / "120118_153045.TXT"), wf::kHeader);
+    EXPECT_TRUE(dlg.m_recordFile.IsOpen());
+    EXPECT_EQ(dlg.GetWindowText(), "Quillon Ver0.3  - Datas being saved to file 120118_153045.TXT");
+
+    for (int id : kLists) EXPECT_FALSE(dlg.IsDlgItemEnabled(id)) << id;
+    EXPECT_EQ(dlg.GetDlgItemText(1002), "Disconnect");
+    EXPECT_FALSE(dlg.IsDlgItemEnabled(1010));
+    EXPECT_EQ(dlg.GetDlgItemText(1010), "Demo");
+
+    EXPECT_EQ(dlg.GetDlgItemText(1050), "0");
+    for (int id : {1047, 1045, 1046}) EXPECT_EQ(dlg.GetDlgItemText(id), "-") << id;
+    EXPECT_EQ(dlg.m_recordCount, 0u);
+    EXPECT_EQ(dlg.m_chart.m_nSampleCount, 0);
+    EXPECT_EQ(dlg.m_chart.m_nViewStart, 0);
+    EXPECT_EQ(dlg.m_chart.m_nColCount, 0);
+    EXPECT_TRUE(env.prompter.Boxes().empty());
+}
+
+// Every item of the baud list is read with atoi, blank or not; a connection
+// that received nothing leaves no file and gives the Demo button back.
+TEST(Connect, EveryBaudItemAndADisconnectWithNoLineDeletesTheFileSilently) {
+    LoggerDlgEnv env;
+    wf::TestClock clock(wf::Time(9, 5, 3, 7));
+    wf::HeldPort port(env, 3);
+    TestLoggerDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    const unsigned bauds[] = {1200, 2400, 4800, 9600, 14400, 19200, 38400, 57600, 115200};
+    for (int item = 0; item < 9; ++item) {
+        SCOPED_TRACE(dlg.ComboGetLBText(1004, item));
+        dlg.ComboSetCurSel(1004, item);
+        Click(dlg, 1002);
+        ASSERT_TRUE(dlg.m_comm.IsOpen());
+        EXPECT_EQ(dlg.m_comm.m_dcb.BaudRate, bauds[item]);
+        EXPECT_TRUE(fs::exists(env.dir() / "120118_090503.TXT"));
+
+        Click(dlg, 1002);
+        ExpectDisconnected(dlg);
+        EXPECT_TRUE(wf::TxtFiles(env.dir()).empty());
+        EXPECT_TRUE(dlg.IsDlgItemEnabled(1010));
+        EXPECT_EQ(dlg.GetWindowText(), wf::kCaption);
+    }
+    EXPECT_TRUE(env.prompter.Boxes().empty());
+}
+
+TEST(Connect, StopsARunningDemoAndKeepsItsButtonDisabledWhileConnected) {
+    LoggerDlgEnv env;
+    wf::TestClock clock(wf::Time(15, 30, 45, 0));
+    wf::HeldPort port(env, 3);
+    TestLoggerDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    Click(dlg, 1010);  // the note is answered with OK
+    ASSERT_TRUE(dlg.m_bDemo);
+    ASSERT_EQ(dlg.impl().timers.count(TIMER_DEMO), 1u);
+
+    Click(dlg, 1002);
+    EXPECT_FALSE(dlg.m_bDemo);
+    EXPECT_EQ(dlg.impl().timers.count(TIMER_DEMO), 0u);
+    EXPECT_EQ(dlg.GetDlgItemText(1010), "Demo");
+    EXPECT_FALSE(dlg.IsDlgItemEnabled(1010));
+
+    Click(dlg, 1002);
+    EXPECT_TRUE(dlg.IsDlgItemEnabled(1010));
+    EXPECT_FALSE(dlg.m_bDemo);
+}
+
+TEST(Connect, WithNoPortInTheListSaysSoAndNothingElseChanges) {
+    LoggerDlgEnv env;
+    TestLoggerDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    env.prompter.Clear();  // the start-up warning
+    Click(dlg, 1002);
+    ASSERT_EQ(env.prompter.Boxes().size(), 1u);
+    EXPECT_EQ(env.prompter.Boxes()[0].text, " COM port notfound. ");
+    EXPECT_EQ(env.prompter.Boxes()[0].caption, "Warning!");
+    EXPECT_EQ(env.prompter.Boxes()[0].type, plat::MB_OK);
+    ExpectDisconnected(dlg);
+    EXPECT_EQ(dlg.m_connectedPort, 0u);
+    EXPECT_TRUE(wf::TxtFiles(env.dir()).empty());
+    EXPECT_EQ(dlg.GetWindowText(), wf::kCaption);
+}
+
+// A port that cannot be used: one message naming it, its device and why; the
+// dialog stays disconnected with no record file, and demo mode runs on.
+TEST(Connect, APortThatCannotBeUsedGivesOneMessageAndNoFile) {
+    struct Case {
+        const char* name;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"missing", "does not exist"},
+        {"busy", "in use by another program"},
+        {"not a tty", "not a serial port"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoggerDlgEnv env;
+        wf::TestClock clock(wf::Time(15, 30, 45, 0));
+        wf::HeldPort port(env, 3);
+        TestLoggerDlg dlg;
+        ASSERT_TRUE(dlg.Create());
+        Click(dlg, 1010);
+        ASSERT_TRUE(dlg.m_bDemo);
+        env.prompter.Clear();
+
+        plat::SerialPort holder;
+        const std::string name = c.name;
+        if (name == "missing") wf::LinkPort(env, 3, env.dir() / "unplugged-adapter");
+        if (name == "busy") {
+            ASSERT_TRUE(holder.Open(port.Device()));
+        }
+        if (name == "not a tty") {
+            WriteWholeFile(env.dir() / "plain-file", "x");
+            wf::LinkPort(env, 3, env.dir() / "plain-file");
+        }
+        // Right away, as a user whose list is a moment old.
+        dlg.OnConnect();
+
+        ASSERT_EQ(env.prompter.Boxes().size(), 1u);
+        const ScriptedPrompter::Box& box = env.prompter.Boxes()[0];
+        EXPECT_EQ(box.caption, "Wrong!");
+        EXPECT_NE(box.text.find("COM3"), std::string::npos) << box.text;
+        EXPECT_NE(box.text.find((wf::PortFolder(env) / "com3").string()), std::string::npos) << box.text;
+        EXPECT_NE(box.text.find(c.reason), std::string::npos) << box.text;
+
+        ExpectDisconnected(dlg);
+        EXPECT_TRUE(wf::TxtFiles(env.dir()).empty());
+        EXPECT_EQ(dlg.GetWindowText(), wf::kCaption);
+        EXPECT_TRUE(dlg.m_bDemo);
+        EXPECT_EQ(dlg.GetDlgItemText(1010), "Stop Demo");
+        EXPECT_TRUE(dlg.IsDlgItemEnabled(1010));
+        EXPECT_EQ(dlg.impl().timers.count(TIMER_DEMO), 1u);
+    }
+}
+
+TEST(Connect, APortWithoutPermissionPointsToTheDialoutGroup) {
+    LoggerDlgEnv env;
+    wf::HeldPort port(env, 3);
+    TestLoggerDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    env.prompter.Clear();
+    fs::permissions(port.Device(), fs::perms::none);
+    if (std::FILE* f = std::fopen(port.Device().c_str(), "r")) {
+        std::fclose(f);
+        GTEST_SKIP() << "this user opens files whatever their permissions (root): no permission error to show";
+    }
+    dlg.OnConnect();
+    ASSERT_EQ(env.prompter.Boxes().size(), 1u);
+    EXPECT_EQ(env.prompter.Boxes()[0].caption, "Wrong!");
+    EXPECT_NE(env.prompter.Boxes()[0].text.find("dialout"), std::string::npos) << env.prompter.Boxes()[0].text;
+    ExpectDisconnected(dlg);
+    EXPECT_TRUE(wf::TxtFiles(env.dir()).empty());
+}
+
+// The record file cannot be made (a folder stands under its name): the port
+// stays open and readings are still shown, but nothing is written, and the
+// next press disconnects.
+TEST(Connect, ARecordFileThatCannotBeCreatedLeavesThePortOpenAndSaysSo) {
+    LoggerDlgEnv env;
+    wf::TestClock clock(wf::Time(15, 30, 45, 0));
+    wf::HeldPort port(env, 3);
+    fs::create_directory(env.dir() / "120118_153045.TXT");
+    TestLoggerDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+
+    Click(dlg, 1002);
+    ASSERT_EQ(env.prompter.Boxes().size(), 1u);
+    EXPECT_EQ(env.prompter.Boxes()[0].text, "  File create wrong.  ");
+    EXPECT_EQ(env.prompter.Boxes()[0].caption, "Wrong!");
+    EXPECT_TRUE(dlg.m_comm.IsOpen());
+    EXPECT_FALSE(dlg.m_recordFile.IsOpen());
+    EXPECT_EQ(dlg.GetDlgItemText(1002), "Disconnect");
+    EXPECT_EQ(dlg.GetWindowText(), wf::kCaption);
+
+    ASSERT_TRUE(port.WaitForReader());
+    ASSERT_TRUE(port.Send("1.5\r\n2.5\r\n"));
+    ASSERT_TRUE(wf::WaitRecords(dlg, 2));
+    EXPECT_EQ(dlg.GetDlgItemText(1047), "2.500000");
+
+    Click(dlg, 1002);
+    ExpectDisconnected(dlg);
+    EXPECT_EQ(env.prompter.Boxes().size(), 1u);  // no saved-file message: there is no file
+    EXPECT_TRUE(fs::is_directory(env.dir() / "120118_153045.TXT"));
+}
+
+}  // namespace
