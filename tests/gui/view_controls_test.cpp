@@ -1,0 +1,346 @@
+// The dialog's view controls on the real dialog: Auto Y, Auto X and X-Scroll
+// and their enabled states, the display-mode radios, the scroll bar's page,
+// position and arrows, every scroll code, and the axis labels' texts,
+// visibility and places beside the plot.
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTest>
+#include <QWidget>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "LoggerDlgHarness.h"
+#include "chart/PlotCtrl.h"
+#include "res/Resource.h"
+
+namespace {
+
+using plat::SCROLLINFO;
+constexpr int kWaitMs = 5000;
+constexpr int kAutoY = res::IDC_AUTO_Y, kAutoX = res::IDC_AUTO_X, kXScroll = res::IDC_X_SCROLL;
+constexpr int kBar = res::IDC_HSCROLL;
+
+class ViewDlg : public TestLoggerDlg {
+public:
+    using CLoggerDlg::OnHScroll;
+};
+
+class ViewControlsTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dlg.Create()); }
+    CPlotCtrl& chart() { return dlg.m_chart; }
+    // Paints the chart now, as its repaint timer would.
+    void PaintChart() { (void)dlg.Item(res::IDC_CHART)->grab(); }
+    void Append(int n, double from, double to) {
+        for (int i = 0; i < n; ++i) chart().AppendSample(from + (to - from) * i / (n - 1));
+    }
+
+    LoggerDlgEnv env;
+    ViewDlg dlg;
+};
+
+TEST_F(ViewControlsTest, TheButtonsAreEnabledExactlyWhenTheirModeIsOff) {
+    struct Case {
+        bool autoY, autoX, xScroll;
+        bool autoYOn, autoXOn, xScrollOn;
+    };
+    const Case cases[] = {
+        {true, true, false, false, false, false},  // start-up
+        {false, true, true, true, false, false},   // Auto X outranks X-Scroll
+        {true, false, false, false, true, true},
+        {true, false, true, false, true, false},
+        {false, false, false, true, true, true},
+    };
+    for (const Case& c : cases) {
+        chart().m_bAutoY = c.autoY;
+        chart().m_bAutoX = c.autoX;
+        chart().m_bXScroll = c.xScroll;
+        dlg.RefreshViewControls();
+        SCOPED_TRACE(testing::Message() << c.autoY << c.autoX << c.xScroll);
+        EXPECT_EQ(dlg.IsDlgItemEnabled(kAutoY), c.autoYOn);
+        EXPECT_EQ(dlg.IsDlgItemEnabled(kAutoX), c.autoXOn);
+        EXPECT_EQ(dlg.IsDlgItemEnabled(kXScroll), c.xScrollOn);
+    }
+}
+
+TEST_F(ViewControlsTest, TheButtonsSwitchTheirModesBackOn) {
+    Append(1000, 3.2, 9.7);
+    chart().m_bAutoX = false;
+    chart().m_bAutoY = false;
+    chart().m_dSamplesPerCol = 1.5;
+    chart().m_nViewStart = 10;
+    PaintChart();
+    chart().m_dYLow = 100;  // a range far from the data
+    chart().m_dYHigh = 200;
+    dlg.RefreshViewControls();
+
+    // X-Scroll: the newest sample at the right edge, at once.
+    QTest::mouseClick(dlg.Item<QPushButton>(kXScroll), Qt::LeftButton);
+    EXPECT_TRUE(chart().m_bXScroll);
+    EXPECT_EQ(chart().m_nViewStart, 1000 - 717);  // 478 columns of 1.5 samples
+    EXPECT_FALSE(dlg.IsDlgItemEnabled(kXScroll));
+    EXPECT_TRUE(dlg.IsDlgItemEnabled(kAutoX));
+
+    // Auto X: the view start is left to the next paint.
+    QTest::mouseClick(dlg.Item<QPushButton>(kAutoX), Qt::LeftButton);
+    EXPECT_TRUE(chart().m_bAutoX);
+    EXPECT_TRUE(chart().m_bXScroll);
+    EXPECT_EQ(chart().m_nViewStart, 283);
+    EXPECT_FALSE(dlg.IsDlgItemEnabled(kAutoX));
+    EXPECT_FALSE(dlg.IsDlgItemEnabled(kXScroll));
+
+    // Auto Y: the axis is fitted to the shown values at once.
+    QTest::mouseClick(dlg.Item<QPushButton>(kAutoY), Qt::LeftButton);
+    EXPECT_TRUE(chart().m_bAutoY);
+    EXPECT_FALSE(dlg.IsDlgItemEnabled(kAutoY));
+    EXPECT_LE(chart().m_dYLow, chart().m_dShownMin);
+    EXPECT_GT(chart().m_dYLow, chart().m_dShownMin - 1.0);
+    EXPECT_GE(chart().m_dYHigh, chart().m_dShownMax);
+    EXPECT_LT(chart().m_dYHigh, chart().m_dShownMax + 1.0);
+}
+
+TEST_F(ViewControlsTest, XScrollWithFewerSamplesThanColumnsStartsAtTheFirst) {
+    Append(100, 1, 2);
+    chart().m_bAutoX = false;
+    chart().m_nViewStart = 50;
+    dlg.OnXScroll();
+    EXPECT_EQ(chart().m_nViewStart, 0);
+    // A zoom too large for any index still gives a start in the store.
+    chart().m_dSamplesPerCol = 1e300;
+    chart().m_nViewStart = 50;
+    dlg.OnXScroll();
+    EXPECT_EQ(chart().m_nViewStart, 0);
+}
+
+TEST_F(ViewControlsTest, TheRadiosChooseTheDisplayMode) {
+    const struct {
+        int id, mode;
+    } cases[] = {{res::IDC_MODE_EQUIDISTANT, 0}, {res::IDC_MODE_AVERAGE, 1}, {res::IDC_MODE_PEAK_TO_PEAK, 2},
+                 {res::IDC_MODE_AVERAGE, 1}};
+    for (const auto& c : cases) {
+        QTest::mouseClick(dlg.Item<QRadioButton>(c.id), Qt::LeftButton);
+        EXPECT_EQ(chart().m_nDisplayMode, c.mode) << c.id;
+        EXPECT_TRUE(dlg.IsDlgButtonChecked(c.id));
+    }
+}
+
+TEST_F(ViewControlsTest, TheScrollBarShowsTheViewsShareAndPlace) {
+    const double kNaN = std::nan(""), kInf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        std::int64_t count;
+        int columns;
+        double zoom;
+        std::int64_t start;
+        bool autoX, xScroll;
+        bool arrows;
+        unsigned page;
+        int pos;
+    };
+    const Case cases[] = {
+        {"start-up: nothing to scroll, bar left alone", 0, 0, 1.0, 0, true, false, false, 7, 20},
+        {"empty store: a thumb over the whole bar at the right end", 0, 0, 1.0, 0, false, false, true, 100, 1},
+        {"4.8 units round to 5", 10000, 478, 1.0, 2500, false, false, true, 5, 25},
+        {"19.2 units, position from the start", 10000, 478, 4.0, 5000, false, false, true, 19, 50},
+        {"X-Scroll: at the right end", 10000, 478, 1.0, 2500, false, true, true, 5, 96},
+        {"Auto X away from the first sample: at the right end", 10000, 478, 1.0, 2500, true, false, true, 5, 96},
+        {"plot not full: at the right end", 10000, 100, 1.0, 2500, false, false, true, 3, 98},
+        {"a long store: at least 3 units", 500000, 478, 1.0, 1000, false, false, true, 3, 0},
+        {"no finite share: the whole bar", 10000, 478, kInf, 2500, false, false, true, 100, 1},
+        {"no share at all: the whole bar", 10000, 478, kNaN, 2500, false, false, true, 100, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dlg.SetScrollInfo(kBar, SCROLLINFO{0, 100, 7, 20});
+        dlg.EnableScrollBarArrows(kBar, !c.arrows);
+        chart().m_nSampleCount = c.count;  // the store is allocated whole; its values do not matter here
+        chart().m_nColCount = c.columns;
+        chart().m_dSamplesPerCol = c.zoom;
+        chart().m_nViewStart = c.start;
+        chart().m_bAutoX = c.autoX;
+        chart().m_bXScroll = c.xScroll;
+        dlg.RefreshViewControls();
+        EXPECT_EQ(dlg.AreScrollBarArrowsEnabled(kBar), c.arrows);
+        const SCROLLINFO si = dlg.GetScrollInfo(kBar);
+        EXPECT_EQ(si.nMin, 0);
+        EXPECT_EQ(si.nMax, 100);
+        EXPECT_EQ(si.nPage, c.page);
+        EXPECT_EQ(si.nPos, c.pos);
+    }
+}
+
+TEST_F(ViewControlsTest, EveryScrollCodeMovesTheViewStartAsItShould) {
+    using namespace plat;
+    struct Case {
+        UINT code, pos;
+        std::int64_t count, from, to;
+    };
+    // Range 0..100, page 10, the bar at 30: one unit is a hundredth of the store.
+    const Case cases[] = {
+        {SB_LINELEFT, 0, 1000, 500, 490},   {SB_LINELEFT, 0, 1000, 5, 0},
+        {SB_LINERIGHT, 0, 1000, 500, 510},  {SB_LINERIGHT, 0, 1000, 995, 1000},
+        {SB_LINERIGHT, 0, 7, 3, 3},         // a hundredth of 7 samples truncates to none
+        {SB_PAGELEFT, 0, 1000, 500, 400},   {SB_PAGELEFT, 0, 1000, 50, 0},
+        {SB_PAGERIGHT, 0, 1000, 500, 600},  {SB_PAGERIGHT, 0, 1000, 950, 1000},
+        {SB_THUMBPOSITION, 30, 1000, 500, 500},  // let go where it stood
+        {SB_THUMBPOSITION, 70, 1000, 500, 700},  {SB_THUMBPOSITION, 0, 1000, 500, 0},
+        {SB_THUMBPOSITION, 100, 1000, 500, 1000},
+        {SB_THUMBTRACK, 70, 1000, 500, 500}, {SB_TOP, 0, 1000, 500, 500},
+        {SB_BOTTOM, 0, 1000, 500, 500},      {SB_ENDSCROLL, 0, 1000, 500, 500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "code " << c.code << " pos " << c.pos << " from " << c.from);
+        dlg.SetScrollInfo(kBar, SCROLLINFO{0, 100, 10, 30});
+        chart().m_nSampleCount = c.count;
+        chart().m_nViewStart = c.from;
+        chart().m_bAutoX = true;
+        chart().m_bXScroll = true;
+        dlg.OnHScroll(c.code, c.pos, kBar);
+        EXPECT_EQ(chart().m_nViewStart, c.to);
+        // Every notification of the bar takes the view off the automatic modes.
+        EXPECT_FALSE(chart().m_bAutoX);
+        EXPECT_FALSE(chart().m_bXScroll);
+    }
+    // Another bar's notification changes nothing.
+    chart().m_bAutoX = true;
+    chart().m_nViewStart = 500;
+    dlg.OnHScroll(SB_LINERIGHT, 0, kBar + 1);
+    EXPECT_TRUE(chart().m_bAutoX);
+    EXPECT_EQ(chart().m_nViewStart, 500);
+    // A bar without a range divides by nothing: the view stays in the store.
+    dlg.SetScrollInfo(kBar, SCROLLINFO{0, 0, 0, 0});
+    dlg.OnHScroll(SB_LINERIGHT, 0, kBar);
+    EXPECT_EQ(chart().m_nViewStart, 1000);
+    dlg.OnHScroll(SB_LINELEFT, 0, kBar);
+    EXPECT_EQ(chart().m_nViewStart, 0);
+}
+
+QRect ScrollPart(QScrollBar* bar, QStyle::SubControl part) {
+    QStyleOptionSlider opt;
+    opt.initFrom(bar);
+    opt.subControls = QStyle::SC_All;
+    opt.orientation = bar->orientation();
+    opt.minimum = bar->minimum();
+    opt.maximum = bar->maximum();
+    opt.sliderPosition = bar->sliderPosition();
+    opt.sliderValue = bar->value();
+    opt.singleStep = bar->singleStep();
+    opt.pageStep = bar->pageStep();
+    opt.state |= QStyle::State_Horizontal;
+    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, part, bar);
+}
+
+TEST_F(ViewControlsTest, ClickingTheBarsArrowsMovesTheView) {
+    chart().m_nSampleCount = 2000;
+    chart().m_nColCount = 478;
+    chart().m_bAutoX = false;
+    chart().m_nViewStart = 1000;
+    dlg.RefreshViewControls();
+    ASSERT_TRUE(dlg.AreScrollBarArrowsEnabled(kBar));
+    QScrollBar* bar = dlg.Item<QScrollBar>(kBar);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, ScrollPart(bar, QStyle::SC_ScrollBarAddLine).center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chart().m_nViewStart == 1020; }, kWaitMs)) << chart().m_nViewStart;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, ScrollPart(bar, QStyle::SC_ScrollBarSubLine).center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chart().m_nViewStart == 1000; }, kWaitMs)) << chart().m_nViewStart;
+}
+
+TEST_F(ViewControlsTest, XLabelsReadTheSampleIndexUnderEachGridLine) {
+    struct Case {
+        double zoom;
+        std::int64_t start;
+        std::string second, ninth;
+    };
+    const Case cases[] = {
+        {1.0, 0, "50", "400"},
+        {1.0, 1234, "1284", "1634"},
+        {2.5, 10, "135", "1010"},  // 125 samples between labels
+        {1.7, 0, "85", "680"},     // 50 x 1.7 = 85
+        {1e300, 5, "9223372036854775807", "9223372036854775807"},  // held at the largest index
+    };
+    const plat::RECT plot = dlg.GetDlgItemClientPos(res::IDC_CHART);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "zoom " << c.zoom << " start " << c.start);
+        chart().m_dSamplesPerCol = c.zoom;
+        chart().m_nViewStart = c.start;
+        dlg.UpdateXAxisLabels();
+        EXPECT_EQ(dlg.GetDlgItemText(dlg.m_pXLabel[0]), std::to_string(c.start));
+        EXPECT_EQ(dlg.GetDlgItemText(dlg.m_pXLabel[1]), c.second);
+        EXPECT_EQ(dlg.GetDlgItemText(dlg.m_pXLabel[8]), c.ninth);
+    }
+    // 480 / 50: labels 0..9 under the lines at 0, 50, ..., 450; the rest hidden.
+    for (int i = 0; i < 21; ++i) {
+        const int id = dlg.m_pXLabel[i];
+        if (i > 9) {
+            EXPECT_FALSE(dlg.IsDlgItemVisible(id)) << i;
+            continue;
+        }
+        EXPECT_TRUE(dlg.IsDlgItemVisible(id)) << i;
+        const plat::RECT r = dlg.GetDlgItemClientPos(id);
+        EXPECT_EQ(r.Width(), 50);
+        EXPECT_EQ(r.Height(), 12);
+        EXPECT_EQ(r.left + r.right, 2 * (plot.left + 50 * i)) << i;  // centred on the line
+        EXPECT_GT(r.top, plot.bottom) << i;
+    }
+    // A spacing of 0 leaves the labels as they are.
+    chart().m_nXGridSpacing = 0;
+    chart().m_nViewStart = 777;
+    dlg.UpdateXAxisLabels();
+    EXPECT_EQ(dlg.GetDlgItemText(dlg.m_pXLabel[0]), "5");
+}
+
+TEST_F(ViewControlsTest, YLabelsStandOnTheirGridRowsAndBeyondTheCountAreHidden) {
+    Append(400, 3.2, 9.7);
+    PaintChart();
+    dlg.RefreshViewControls();
+    ASSERT_EQ(chart().m_nYLabelCount, 9);
+    const char* texts[] = {"2.4 -", "3.4 -", "4.4 -", "5.4 -", "6.4 -", "7.4 -", "8.4 -", "9.4 -", "10.4 -"};
+    const plat::RECT plot = dlg.GetDlgItemClientPos(res::IDC_CHART);
+    const int h = chart().m_nPlotHeight;
+    for (int i = 0; i < 21; ++i) {
+        const int id = dlg.m_pYLabel[i];
+        if (i >= 9) {
+            EXPECT_FALSE(dlg.IsDlgItemVisible(id)) << i;
+            continue;
+        }
+        EXPECT_TRUE(dlg.IsDlgItemVisible(id)) << i;
+        EXPECT_EQ(dlg.GetDlgItemText(id), texts[i]);
+        const plat::RECT r = dlg.GetDlgItemClientPos(id);
+        EXPECT_EQ(r.Width(), 104);
+        EXPECT_EQ(r.Height(), 12);
+        EXPECT_EQ(r.right, plot.left) << i;  // right-aligned against the plot
+        const double centre = (r.top + r.bottom - 1) / 2.0;
+        const int gridRow = plot.top + h - 1 - i * chart().m_nYGridSpacing;
+        EXPECT_NEAR(centre, gridRow, 1.0) << i;
+    }
+
+    // Fewer than three samples: the labels keep what they show.
+    dlg.OnClearAll();
+    chart().AppendSample(1.0);
+    chart().AppendSample(2.0);
+    const plat::RECT before = dlg.GetDlgItemClientPos(dlg.m_pYLabel[4]);
+    chart().m_nYLabelCount = 3;
+    dlg.UpdateYAxisLabels();
+    EXPECT_EQ(chart().m_nYGridSpacing, h / 2);
+    EXPECT_EQ(dlg.GetDlgItemText(dlg.m_pYLabel[4]), "6.4 -");
+    EXPECT_TRUE(dlg.IsDlgItemVisible(dlg.m_pYLabel[8]));
+    EXPECT_EQ(dlg.GetDlgItemClientPos(dlg.m_pYLabel[4]), before);
+}
+
+TEST_F(ViewControlsTest, TheViewTimerKeepsTheLabelsAndControlsCurrent) {
+    Append(400, 3.2, 9.7);
+    chart().m_bAutoX = false;
+    chart().m_dSamplesPerCol = 2.0;
+    // The chart's own timer paints, the dialog's timer 6 follows.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.GetDlgItemText(dlg.m_pYLabel[0]) == "2.4 -"; }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.GetDlgItemText(dlg.m_pXLabel[1]) == "100"; }, kWaitMs));
+    EXPECT_TRUE(dlg.IsDlgItemEnabled(kAutoX));
+    EXPECT_TRUE(dlg.AreScrollBarArrowsEnabled(kBar));
+}
+
+}  // namespace
