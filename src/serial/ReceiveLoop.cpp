@@ -27,7 +27,7 @@ ReceiveResult ReceivePending(CRecvBuffer& buffer, const ByteReader& read, const 
     TakeCompleteLines(buffer, onReading, result);
     for (;;) {
         if (buffer.IsFull()) {
-            buffer.Clear();
+            buffer.DiscardOverlong();
             ++result.bufferFullDiscards;
         }
         const std::uint32_t room = buffer.ReadRoom();
@@ -43,6 +43,7 @@ ReceiveResult ReceivePending(CRecvBuffer& buffer, const ByteReader& read, const 
         ++result.reads;
         result.bytesRead += got;
         result.largestRead = std::max(result.largestRead, got);
+        buffer.DropDiscardedTail();
         TakeCompleteLines(buffer, onReading, result);
     }
 }

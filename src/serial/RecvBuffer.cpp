@@ -21,6 +21,16 @@ std::size_t CRecvBuffer::Append(std::string_view bytes) {
     return Append(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
+void CRecvBuffer::DropDiscardedTail() {
+    if (!m_bDropToLineEnd) return;
+    const std::uint32_t len = std::min(m_recvLen, kCapacity);
+    const auto end = std::find_if(m_recvBuf.begin(), m_recvBuf.begin() + len, IsLineEnd);
+    const auto dropped = static_cast<std::uint32_t>(end - m_recvBuf.begin());
+    std::memmove(m_recvBuf.data(), m_recvBuf.data() + dropped, len - dropped);
+    m_recvLen = len - dropped;
+    if (dropped < len) m_bDropToLineEnd = false;
+}
+
 std::uint32_t CRecvBuffer::ReadRoom() const {
     if (IsFull()) return 0;
     return std::min(kMaxRead, kCapacity - std::min(m_recvLen, kCapacity));

@@ -29,10 +29,17 @@ public:
     std::uint32_t ReadRoom() const;
     // One step: strip the leading line ends, or cut one line into `line`.
     TakeResult TakeLine(std::string& line);
-    void Clear() { m_recvLen = 0; m_recvBuf[0] = 0; }
+    void Clear() { m_recvLen = 0; m_recvBuf[0] = 0; m_bDropToLineEnd = false; }
+    // The pending bytes are one over-long line that can never be taken: they
+    // are thrown away, and so is the rest of that line as it comes, up to its
+    // line end, so no tail of it is ever read as a reading.
+    void DiscardOverlong() { Clear(); m_bDropToLineEnd = true; }
+    // Drops what came of a discarded line since; call after each append.
+    void DropDiscardedTail();
 
     std::array<std::uint8_t, kCapacity> m_recvBuf{};
     std::uint32_t m_recvLen = 0;
+    bool m_bDropToLineEnd = false;  // still inside a discarded over-long line
 };
 
 // The reading of one line, or nothing when the line's number is not finite or

@@ -95,6 +95,18 @@ TEST_F(ReceiveLoop, OverLongLineIsDiscardedOnceAndReadingGoesOn) {
     EXPECT_LE(m_buffer.m_recvLen, 1u);
 }
 
+// The rest of a discarded line, here a tail of digits arriving in a later
+// burst, is part of the same line: it never becomes a reading.
+TEST_F(ReceiveLoop, TheTailOfADiscardedLineGivesNoReading) {
+    SendAndWait(std::string(1003, '7'));
+    auto r = Receive();
+    EXPECT_EQ(r.bufferFullDiscards, 1u);
+    SendAndWait("77\r\n12.5\r\n");
+    r = Receive();
+    EXPECT_EQ(r.bufferFullDiscards, 0u);
+    EXPECT_EQ(m_readings, (std::vector<double>{12.5}));
+}
+
 TEST_F(ReceiveLoop, LinesWithoutReadingAreSkipped) {
     // Too short, an overload and a no-data marker give nothing.
     SendAndWait("1.0\r\nOK\r\n+9.9E+37\r\n2.0\r\n9.91E+37\r\n3.0\r\n");

@@ -1,0 +1,257 @@
+// Receive handling on the real dialog: lines sent on a held pty or by the real
+// fake instrument reach the readouts, the chart and the record file, the
+// first after each reset dropped.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "WorkflowRig.h"
+#include "app/LoggerDlg.h"
+#include "platform/Messages.h"
+#include "serial/RecvBuffer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using wf::Click;
+
+constexpr const char* kBufferFull = "  COM buffer is full! Datas maybe lost...  ";
+
+// Connected to COM3 at 15:30:45, the line set up and listened to.
+class Receive : public ::testing::Test {
+protected:
+    LoggerDlgEnv env;
+    wf::TestClock clock{wf::Time(15, 30, 45, 0)};
+    wf::HeldPort port{env, 3};
+    TestLoggerDlg dlg;
+
+    void SetUp() override {
+        ASSERT_TRUE(dlg.Create());
+        Click(dlg, 1002);
+        ASSERT_TRUE(dlg.m_comm.IsOpen());
+        ASSERT_TRUE(port.WaitForReader());
+    }
+    fs::path File() const { return env.dir() / "120118_153045.TXT"; }
+    std::vector<std::string> FileLines() const { return wf::SplitLines(ReadWholeFile(File())); }
+    // Sends bytes and waits until the counter shows n.
+    void SendAndWait(const std::string& bytes, std::uint32_t n) {
+        ASSERT_TRUE(port.Send(bytes));
+        ASSERT_TRUE(wf::WaitRecords(dlg, n)) << "count " << dlg.m_recordCount << " after " << bytes;
+    }
+    double Sample(std::int64_t i) const { return dlg.m_chart.m_pSamples[static_cast<std::size_t>(i)]; }
+};
+
+TEST_F(Receive, TheFirstLineIsDroppedThenEachIsCountedShownChartedAndRecorded) {
+    SendAndWait("10.0 MHz\r\n", 1);
+    EXPECT_EQ(dlg.GetDlgItemText(1050), "0");
+    EXPECT_EQ(dlg.GetDlgItemText(1047), "-");
+    EXPECT_EQ(dlg.m_chart.m_nSampleCount, 0);
+    EXPECT_EQ(ReadWholeFile(File()), wf::kHeader);
+
+    clock.Set(wf::Time(15, 30, 46, 7));
+    SendAndWait("11.0 MHz\r\n", 2);
+    EXPECT_EQ(dlg.GetDlgItemText(1050), "2");
+    EXPECT_EQ(dlg.GetDlgItemText(1047), "11000000.000000");
+    ASSERT_EQ(dlg.m_chart.m_nSampleCount, 1);
+    EXPECT_EQ(Sample(0), 11000000.0);
+    EXPECT_EQ(ReadWholeFile(File()), std::string(wf::kHeader) + "15:30:46 007 11000000.000000\r\n");
+
+    clock.Set(wf::Time(9, 5, 3, 999));
+    SendAndWait("12.0 MHz\r\n", 3);
+    EXPECT_EQ(dlg.GetDlgItemText(1050), "3");
+    EXPECT_EQ(dlg.GetDlgItemText(1047), "12000000.000000");
+    EXPECT_EQ(dlg.m_chart.m_nSampleCount, 2);
+    EXPECT_EQ(FileLines().back(), "09:05:03 999 12000000.000000");
+}
+
+// Lines as a frequency counter and a multimeter send them, and lines that
+// give no reading: each row is one write; the count grows by the readings.
+TEST_F(Receive, CounterAndMultimeterLinesGiveTheirReadings) {
+    SendAndWait("+0.0\r\n", 1);
+    struct Case {
+        const char* bytes;
+        std::uint32_t readings;
+        const char* current;
+    };
+    const Case cases[] = {
+        {"10.000 012 3 MHz\r\n", 1, "10000012.300000"},
+        {"12.5KHz\r\n", 1, "12500.000000"},
+        {"3 mHz\r\n", 1, "0.003000"},
+        {"-0.25 uHz\r\n", 1, "-0.000000"},
+        {"+1.23456789E+00\r\n", 1, "1.234568"},
+        {"+1.00000012E+007\r\n", 1, "10000001.200000"},
+        {"-4.5E-03 VDC\r\n", 1, "-0.004500"},
+        {"1,234.5\r\n", 1, "1234.500000"},
+        // Too short, an overload marker and a no-data marker give nothing.
+        {"OK\r\n+9.9E+37\r\n9.91E+37\r\n7.25\r\n", 1, "7.250000"},
+    };
+    std::uint32_t count = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        count += c.readings;
+        SendAndWait(c.bytes, count);
+        EXPECT_EQ(dlg.GetDlgItemText(1047), c.current);
+        EXPECT_EQ(dlg.GetDlgItemText(1050), std::to_string(count));
+        const std::string last = FileLines().back();
+        EXPECT_EQ(last.substr(last.find(' ', 9) + 1), c.current);
+    }
+    EXPECT_EQ(FileLines().size(), 1u + count - 1);
+    EXPECT_EQ(dlg.m_chart.m_nSampleCount, count - 1);
+}
+
+// Lines that arrive together are all taken at once, whatever their ends.
+TEST_F(Receive, SeveralLinesInOneWriteAreAllTaken) {
+    SendAndWait("10.0 MHz\r\n", 1);
+    SendAndWait("11.0 MHz\r\n12.0 MHz\r\n", 3);
+    EXPECT_EQ(dlg.m_chart.m_nSampleCount, 2);
+    SendAndWait("1.5\r2.5\n3.5\r\n\r\n4.5\n", 7);
+    EXPECT_EQ(dlg.m_chart.m_nSampleCount, 6);
+    EXPECT_EQ(Sample(5), 4.5);
+    const auto lines = FileLines();
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[1], "15:30:45 000 11000000.000000");
+    EXPECT_EQ(lines[2], "15:30:45 000 12000000.000000");
+    EXPECT_EQ(lines[6], "15:30:45 000 4.500000");
+}
+
+TEST_F(Receive, ClearAllDuringAConnectionDropsTheNextLineAgain) {
+    SendAndWait("1.0\r\n2.0\r\n3.0\r\n", 3);
+    Click(dlg, 1006);
+    EXPECT_EQ(dlg.m_recordCount, 0u);
+    EXPECT_EQ(dlg.m_chart.m_nSampleCount, 0);
+
+    SendAndWait("4.0\r\n", 1);
+    EXPECT_EQ(dlg.GetDlgItemText(1050), "0");
+    EXPECT_EQ(dlg.m_chart.m_nSampleCount, 0);
+    EXPECT_EQ(FileLines().size(), 3u);  // header and two lines
+
+    SendAndWait("5.0\r\n", 2);
+    EXPECT_EQ(dlg.GetDlgItemText(1050), "2");
+    EXPECT_EQ(FileLines().back(), "15:30:45 000 5.000000");
+    EXPECT_EQ(FileLines().size(), 4u);
+}
+
+TEST_F(Receive, DisconnectAfterLinesKeepsTheFileAndSaysSo) {
+    SendAndWait("1.0\r\n2.0\r\n", 2);
+    Click(dlg, 1002);
+    EXPECT_FALSE(dlg.m_comm.IsOpen());
+    ASSERT_EQ(env.prompter.Boxes().size(), 1u);
+    EXPECT_EQ(env.prompter.Boxes()[0].text,
+              " Datas have been saved to file \" " + fs::absolute(File()).string() + " \"");
+    EXPECT_EQ(env.prompter.Boxes()[0].caption, "Prompt");
+    EXPECT_EQ(ReadWholeFile(File()), std::string(wf::kHeader) + "15:30:45 000 2.000000\r\n");
+    EXPECT_FALSE(dlg.IsDlgItemEnabled(1010));
+    EXPECT_EQ(dlg.GetWindowText(), wf::kCaption);
+    EXPECT_EQ(dlg.GetDlgItemText(1050), "2");
+}
+
+// A notification for another port number, or with the port closed, changes
+// nothing: no byte is read, no lamp lit.
+TEST_F(Receive, ANotificationForAnotherPortChangesNothing) {
+    SendAndWait("1.0\r\n2.0\r\n", 2);
+    // The line's own notifications now carry a number the dialog does not
+    // listen to, so the next bytes wait in the queue.
+    dlg.m_connectedPort = 4;
+    ASSERT_TRUE(port.Send("3.0\r\n"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.m_comm.InputQueueBytes() == 5; }, wf::kWaitMs));
+    dlg.m_nRxLamp = LAMP_OFF;
+    const std::uint32_t pending = dlg.m_recv.m_recvLen;
+
+    dlg.OnCommReceive(3, 0);
+    EXPECT_EQ(dlg.m_comm.InputQueueBytes(), 5u);
+    EXPECT_EQ(dlg.m_recv.m_recvLen, pending);
+    EXPECT_EQ(dlg.m_recordCount, 2u);
+    EXPECT_EQ(dlg.m_nRxLamp, LAMP_OFF);
+
+    dlg.OnCommReceive(4, 0);
+    EXPECT_EQ(dlg.m_recordCount, 3u);
+    EXPECT_EQ(dlg.m_nRxLamp, LAMP_ON);
+    EXPECT_EQ(dlg.m_comm.InputQueueBytes(), 0u);
+
+    Click(dlg, 1002);
+    dlg.m_nRxLamp = LAMP_OFF;
+    dlg.OnCommReceive(4, 0);
+    EXPECT_EQ(dlg.m_recordCount, 3u);
+    EXPECT_EQ(dlg.m_nRxLamp, LAMP_OFF);
+}
+
+// Bytes with no line end beyond the buffer's limit: they are thrown away with
+// one warning, and no second warning opens while it is up, however many
+// notifications come inside its message loop.
+TEST_F(Receive, AFullBufferWarnsOnceAndReadingGoesOn) {
+    SendAndWait("1.0\r\n", 1);
+    std::size_t warningsInside = 0;
+    env.prompter.whileShowing = [&](const ScriptedPrompter::Box& box) {
+        if (box.text != kBufferFull) return;
+        // A second over-long line after the end of the first, then a reading
+        // that shows when the handler has been through all of it.
+        ASSERT_TRUE(port.Send("\r\n" + std::string(3000, '7') + "\r\n5.5\r\n"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.GetDlgItemText(1047) == "5.500000"; }, wf::kWaitMs));
+        warningsInside = env.prompter.CountText(kBufferFull);
+    };
+    ASSERT_TRUE(port.Send(std::string(1000, '7')));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return env.prompter.CountText(kBufferFull) == 1; }, wf::kWaitMs));
+    EXPECT_EQ(warningsInside, 1u);
+    EXPECT_EQ(env.prompter.Boxes().back().caption, "Warning!");
+    EXPECT_LE(dlg.m_recv.m_recvLen, CRecvBuffer::kFullLimit);
+
+    env.prompter.whileShowing = nullptr;
+    ASSERT_TRUE(port.Send("\r\n8.5\r\n9.5\r\n"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.GetDlgItemText(1047) == "9.500000"; }, wf::kWaitMs));
+    EXPECT_EQ(FileLines().back(), "15:30:45 000 9.500000");
+    EXPECT_EQ(env.prompter.CountText(kBufferFull), 1u);
+}
+
+// The disk fills while recording: one message with the reason, the file is
+// closed, and the chart and readouts keep following the instrument.
+TEST_F(Receive, AFailedRecordWriteSaysSoOnceAndAcquisitionGoesOn) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full to stand for a full disk";
+    ASSERT_TRUE(dlg.m_recordFile.Open("/dev/full"));
+    SendAndWait("1.0\r\n2.0\r\n3.0\r\n", 3);
+    SendAndWait("4.0\r\n", 4);
+    ASSERT_EQ(env.prompter.Boxes().size(), 1u);
+    EXPECT_EQ(env.prompter.Boxes()[0].caption, "Wrong!");
+    EXPECT_NE(env.prompter.Boxes()[0].text.find("No space left on device"), std::string::npos)
+        << env.prompter.Boxes()[0].text;
+    EXPECT_FALSE(dlg.m_recordFile.IsOpen());
+    EXPECT_EQ(dlg.GetDlgItemText(1050), "4");
+    EXPECT_EQ(dlg.GetDlgItemText(1047), "4.000000");
+    EXPECT_EQ(dlg.m_chart.m_nSampleCount, 3);
+    EXPECT_TRUE(dlg.m_comm.IsOpen());
+
+    Click(dlg, 1002);  // nothing open to keep or delete: no further message
+    EXPECT_EQ(env.prompter.Boxes().size(), 1u);
+}
+
+// The real instrument as fast as the line goes: every line is taken, in
+// order, none lost, while the window keeps handling its other messages.
+TEST(ReceiveFromTheInstrument, AFloodOfLinesIsRecordedCompletely) {
+    LoggerDlgEnv env;
+    wf::TestClock clock(wf::Time(15, 30, 45, 0));
+    wf::Instrument instrument;
+    constexpr std::uint32_t kLines = 3000;
+    ASSERT_TRUE(instrument.Start(env, 3, {"--style", "dmm", "--rate", "max", "--count", std::to_string(kLines)}));
+    TestLoggerDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    Click(dlg, 1002);
+    ASSERT_TRUE(dlg.m_comm.IsOpen());
+    ASSERT_TRUE(wf::WaitRecords(dlg, kLines)) << dlg.m_recordCount;
+    ASSERT_TRUE(instrument.WaitForStderr("sent " + std::to_string(kLines) + " lines"));
+
+    std::vector<std::string> expected;
+    for (const std::string& line : wf::SplitLines(instrument.Sent())) {
+        auto reading = ParseReading(line);
+        ASSERT_TRUE(reading.has_value()) << line;
+        expected.push_back(FormatReading(*reading));
+    }
+    ASSERT_EQ(expected.size(), kLines);
+    const auto lines = wf::SplitLines(ReadWholeFile(env.dir() / "120118_153045.TXT"));
+    ASSERT_EQ(lines.size(), kLines);  // the header and every line but the first
+    for (std::uint32_t i = 1; i < kLines; ++i) ASSERT_EQ(lines[i], "15:30:45 000 " + expected[i]) << i;
+    EXPECT_EQ(dlg.m_chart.m_nSampleCount, kLines - 1);
+    EXPECT_TRUE(env.prompter.Boxes().empty());
+}
+
+}  // namespace
