@@ -1,0 +1,201 @@
+// Ports that come and go while the real dialog runs: the list is probed
+// again, and a connection whose port has gone is closed exactly once with
+// its record file kept, whichever report of the unplug comes first.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "WorkflowRig.h"
+#include "app/LoggerDlg.h"
+#include "platform/Messages.h"
+#include "serial/RecvBuffer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using wf::Click;
+
+constexpr const char* kPortGone = "  COM Port being used disapper or mistake.  ";
+constexpr const char* kNoPortLeft = " COM port not found. ";
+
+std::vector<std::string> ListItems(const TestLoggerDlg& dlg) {
+    std::vector<std::string> items;
+    for (int i = 0; i < dlg.ComboGetCount(1003); ++i) items.push_back(dlg.ComboGetLBText(1003, i));
+    return items;
+}
+
+// The state after the port in use has gone: disconnected, the file closed
+// and kept, the caption still naming it, the Demo button left as it was.
+void ExpectClosedByRemoval(const TestLoggerDlg& dlg, bool demoEnabled) {
+    EXPECT_FALSE(dlg.m_comm.IsOpen());
+    EXPECT_FALSE(dlg.m_recordFile.IsOpen());
+    for (int id : {1003, 1004, 1049}) EXPECT_TRUE(dlg.IsDlgItemEnabled(id)) << id;
+    EXPECT_EQ(dlg.GetDlgItemText(1002), "Connect");
+    EXPECT_EQ(dlg.GetWindowText(), "Quillon Ver0.3  - Datas being saved to file 120118_153045.TXT");
+    EXPECT_EQ(dlg.IsDlgItemEnabled(1010), demoEnabled);
+}
+
+// The real instrument is unplugged after its sixth line while recording.
+TEST(DeviceChange, UnplugMidRecordingClosesOnceKeepsEveryLineAndTheProgramRunsOn) {
+    LoggerDlgEnv env;
+    wf::TestClock clock(wf::Time(15, 30, 45, 0));
+    wf::Instrument instrument;
+    ASSERT_TRUE(instrument.Start(env, 3, {"--style", "counter", "--rate", "50", "--unplug-after", "6"}));
+    TestLoggerDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    ASSERT_EQ(ListItems(dlg), std::vector<std::string>{"COM3"});
+    // The message's own loop runs the other reports of the unplug: they must
+    // find the connection closed already and add nothing.
+    bool closedWhileShowing = false;
+    env.prompter.whileShowing = [&](const ScriptedPrompter::Box& box) {
+        if (box.text != kPortGone) return;
+        closedWhileShowing = !dlg.m_comm.IsOpen() && !dlg.m_recordFile.IsOpen();
+        ASSERT_TRUE(instrument.Child().WaitExit(wf::kWait).has_value());
+        // Every report of the unplug has been handled once the list is empty.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.ComboGetCount(1003) == 0; }, wf::kWaitMs));
+        QCoreApplication::processEvents();
+    };
+    Click(dlg, 1002);
+    ASSERT_TRUE(dlg.m_comm.IsOpen());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return env.prompter.CountText(kPortGone) == 1; }, wf::kWaitMs));
+    EXPECT_TRUE(closedWhileShowing);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(env.prompter.Boxes().size(), 1u);
+    EXPECT_EQ(env.prompter.Boxes()[0].text, kPortGone);
+    EXPECT_EQ(env.prompter.Boxes()[0].caption, "Wrong!");
+    ExpectClosedByRemoval(dlg, false);
+    EXPECT_EQ(dlg.m_recordCount, 6u);
+
+    // The file holds every line but the first, as sent.
+    const std::vector<std::string> sent = wf::SplitLines(instrument.Sent());
+    ASSERT_EQ(sent.size(), 6u);
+    std::string expected = wf::kHeader;
+    for (std::size_t i = 1; i < sent.size(); ++i) expected += "15:30:45 000 " + FormatReading(*ParseReading(sent[i])) + "\r\n";
+    EXPECT_EQ(ReadWholeFile(env.dir() / "120118_153045.TXT"), expected);
+
+    // Still answering: Clear All, a late notification, demo mode is refused
+    // (lines were recorded) but the window handles every message.
+    Click(dlg, 1006);
+    EXPECT_EQ(dlg.GetDlgItemText(1050), "0");
+    plat::PostMessage(dlg.GetSafeHwnd(), WM_COMM_RECEIVE, 3, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dlg.m_recordCount, 0u);
+    EXPECT_TRUE(dlg.HasWindow());
+}
+
+// The line hangs up while its name still leads to a present device (say,
+// another adapter took the number): our own line's report closes it.
+TEST(DeviceChange, ALineThatHangsUpIsClosedEvenWhileItsNameIsStillListed) {
+    LoggerDlgEnv env;
+    wf::TestClock clock(wf::Time(15, 30, 45, 0));
+    wf::HeldPort first(env, 3);
+    wf::HeldPort other(env, 5);
+    TestLoggerDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    Click(dlg, 1002);
+    ASSERT_TRUE(first.WaitForReader());
+    ASSERT_TRUE(first.Send("1.0\r\n2.0\r\n"));
+    ASSERT_TRUE(wf::WaitRecords(dlg, 2));
+
+    wf::LinkPort(env, 3, other.Device());
+    dlg.OnDeviceChange(plat::DBT_DEVICEARRIVAL, 0);
+    EXPECT_TRUE(dlg.m_comm.IsOpen());
+    first.HangUp();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.m_comm.IsOpen(); }, wf::kWaitMs));
+    EXPECT_EQ(env.prompter.CountText(kPortGone), 1u);
+    ExpectClosedByRemoval(dlg, false);
+    EXPECT_EQ(ListItems(dlg), (std::vector<std::string>{"COM3", "COM5"}));
+    EXPECT_EQ(ReadWholeFile(env.dir() / "120118_153045.TXT"), std::string(wf::kHeader) + "15:30:45 000 2.000000\r\n");
+    // Later word of the same hang-up finds nothing more to do.
+    dlg.OnDeviceChange(plat::DBT_DEVICEREMOVECOMPLETE, 0);
+    EXPECT_EQ(env.prompter.Boxes().size(), 1u);
+}
+
+// Another device arrives while connected to the second port of the list:
+// the list grows, the port in use stays selected, nothing else changes.
+TEST(DeviceChange, AnArrivalWhileConnectedKeepsThePortInUseSelected) {
+    LoggerDlgEnv env;
+    wf::TestClock clock(wf::Time(15, 30, 45, 0));
+    wf::HeldPort a(env, 3);
+    wf::HeldPort b(env, 5);
+    TestLoggerDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    dlg.ComboSetCurSel(1003, 1);
+    Click(dlg, 1002);
+    ASSERT_EQ(dlg.m_connectedPort, 5u);
+    ASSERT_TRUE(b.WaitForReader());
+
+    wf::HeldPort c(env, 7);
+    dlg.OnDeviceChange(plat::DBT_DEVICEARRIVAL, 0);
+    EXPECT_EQ(ListItems(dlg), (std::vector<std::string>{"COM3", "COM5", "COM7"}));
+    EXPECT_EQ(dlg.ComboGetCurSel(1003), 1);
+    EXPECT_TRUE(dlg.m_comm.IsOpen());
+    EXPECT_EQ(dlg.GetDlgItemText(1002), "Disconnect");
+    EXPECT_FALSE(dlg.IsDlgItemEnabled(1003));
+    EXPECT_TRUE(env.prompter.Boxes().empty());
+    ASSERT_TRUE(b.Send("1.0\r\n2.0\r\n"));
+    EXPECT_TRUE(wf::WaitRecords(dlg, 2));
+}
+
+// Events other than arrival and removal-complete change nothing; the
+// removal of the port in use then closes it and keeps even a header-only
+// file, while the other port stays listed.
+TEST(DeviceChange, OnlyArrivalAndRemovalCountAndARemovalKeepsAHeaderOnlyFile) {
+    LoggerDlgEnv env;
+    wf::TestClock clock(wf::Time(15, 30, 45, 0));
+    wf::HeldPort a(env, 3);
+    wf::HeldPort b(env, 5);
+    TestLoggerDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    Click(dlg, 1002);
+    ASSERT_TRUE(dlg.m_comm.IsOpen());
+
+    wf::LinkPort(env, 3, env.dir() / "unplugged-adapter");
+    for (plat::WPARAM type : {plat::WPARAM(0x0007), plat::WPARAM(0x8001), plat::WPARAM(0x8003), plat::WPARAM(0x8006)}) {
+        dlg.OnDeviceChange(type, 0);
+        EXPECT_TRUE(dlg.m_comm.IsOpen()) << type;
+        EXPECT_EQ(ListItems(dlg), (std::vector<std::string>{"COM3", "COM5"})) << type;
+    }
+    EXPECT_TRUE(env.prompter.Boxes().empty());
+
+    dlg.OnDeviceChange(plat::DBT_DEVICEREMOVECOMPLETE, 0);
+    ASSERT_EQ(env.prompter.Boxes().size(), 1u);
+    EXPECT_EQ(env.prompter.Boxes()[0].text, kPortGone);
+    EXPECT_EQ(env.prompter.Boxes()[0].caption, "Wrong!");
+    ExpectClosedByRemoval(dlg, false);
+    EXPECT_EQ(ListItems(dlg), std::vector<std::string>{"COM5"});
+    EXPECT_EQ(dlg.ComboGetCurSel(1003), 0);
+    EXPECT_EQ(ReadWholeFile(env.dir() / "120118_153045.TXT"), wf::kHeader);
+}
+
+// The last port goes while disconnected: one warning, however many reports
+// follow; a port that comes back is listed and selected.
+TEST(DeviceChange, TheLastPortGoingWhileDisconnectedWarnsOnce) {
+    LoggerDlgEnv env;
+    std::optional<wf::HeldPort> port;
+    port.emplace(env, 3);
+    TestLoggerDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    ASSERT_EQ(ListItems(dlg), std::vector<std::string>{"COM3"});
+
+    port->Unplug();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return env.prompter.CountText(kNoPortLeft) == 1; }, wf::kWaitMs));
+    EXPECT_EQ(env.prompter.Boxes()[0].caption, "Warning!");
+    EXPECT_EQ(dlg.ComboGetCount(1003), 0);
+    dlg.OnDeviceChange(plat::DBT_DEVICEREMOVECOMPLETE, 0);
+    EXPECT_EQ(env.prompter.Boxes().size(), 1u);
+
+    port.emplace(env, 9);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.ComboGetCount(1003) == 1; }, wf::kWaitMs));
+    EXPECT_EQ(ListItems(dlg), std::vector<std::string>{"COM9"});
+    EXPECT_EQ(dlg.ComboGetCurSel(1003), 0);
+    EXPECT_EQ(env.prompter.Boxes().size(), 1u);
+    EXPECT_TRUE(wf::TxtFiles(env.dir()).empty());
+}
+
+}  // namespace
