@@ -1,0 +1,121 @@
+// One whole paint of the chart at the program's size (480 x 331) with a full
+// store (500,000 samples) in Peak to Peak with Auto X, beside the reduction
+// alone on the same chart. The paint runs five times a second; everything
+// it does besides the reduction (background, grid, trace, the one copy)
+// should cost no more than the reduction itself, so the paint stays within
+// three times the reduction.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "chart/PlotCtrl.h"
+#include "platform/Gdi.h"
+#include "platform/qt/Application.h"
+
+namespace {
+
+constexpr int kW = 480;
+constexpr int kH = 331;
+const char* const kReduce = "BM_ReduceToColumns";
+const char* const kPaint = "BM_DrawItem";
+
+// A chart as the dialog sets it up, full of noisy readings around a slow
+// drift (the same every run), with one paint behind it.
+std::unique_ptr<CPlotCtrl> FullChart(plat::CDC& target) {
+    auto c = std::make_unique<CPlotCtrl>();
+    c->m_rcPlot = {0, 0, kW, kH};
+    c->m_nPlotWidth = kW;
+    c->m_nPlotHeight = kH;
+    c->m_nColStep = 1;
+    c->PreSubclassWindow();
+    c->m_nXGridSpacing = 50;
+    c->m_nYGridSpacing = kH / 10;
+    c->m_crTrace = 0x000000FF;
+    c->m_nDisplayMode = 2;
+    c->m_bAutoX = true;
+    c->m_bAutoY = true;
+    std::uint32_t s = 1;
+    for (std::int64_t i = 0; i < CPlotCtrl::kStoreSize; ++i) {
+        s = s * 214013u + 2531011u;
+        c->AppendSample(1e7 + i * 0.01 + static_cast<double>((s >> 16) & 0x7FFF) * 1e-3);
+    }
+    c->DrawItem(target);
+    return c;
+}
+
+void BM_DrawItem(benchmark::State& state) {
+    auto target = plat::CreateImageDC(kW, kH);
+    auto c = FullChart(*target);
+    for (auto _ : state) {
+        c->DrawItem(*target);
+        benchmark::ClobberMemory();
+    }
+    if (c->m_nColCount != kW - 2) state.SkipWithError("the paint did not fill the plot");
+}
+BENCHMARK(BM_DrawItem)->Unit(benchmark::kMicrosecond);
+
+void BM_ReduceToColumns(benchmark::State& state) {
+    auto target = plat::CreateImageDC(kW, kH);
+    auto c = FullChart(*target);
+    for (auto _ : state) {
+        c->UpdateViewWindow();
+        c->ReduceToColumns();
+        benchmark::DoNotOptimize(c->m_dShownMax);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ReduceToColumns)->Unit(benchmark::kMicrosecond);
+
+// Prints the usual table, then the paint's time as a multiple of the
+// reduction's (the medians when the run is repeated).
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            if (r.error_occurred) continue;
+            const std::string name = r.run_name.str();
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+                m_times[name] = r.GetAdjustedRealTime();
+                m_median.insert(name);
+            } else if (r.run_type == Run::RT_Iteration && !m_median.count(name)) {
+                m_times[name] = r.GetAdjustedRealTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        const auto reduce = m_times.find(kReduce);
+        const auto paint = m_times.find(kPaint);
+        if (reduce == m_times.end() || paint == m_times.end() || reduce->second <= 0) return;
+        std::printf("\nWhole paint relative to the reduction alone: %.2fx (goal: within 3x)\n",
+                    paint->second / reduce->second);
+    }
+
+private:
+    std::map<std::string, double> m_times;
+    std::set<std::string> m_median;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Drawing needs the application, not a screen.
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    return plat::RunApplication(argc, argv, [&] {
+        benchmark::Initialize(&argc, argv);
+        if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+        RatioReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        benchmark::Shutdown();
+        return 0;
+    });
+}
