@@ -1,0 +1,258 @@
+// The File menu and the close box on the real dialog: opening record files,
+// Save connected and not, and closing with the question while connected.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "WorkflowRig.h"
+#include "app/LoggerDlg.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using wf::Click;
+
+constexpr const char* kFilter = "File type(*.TXT)|*.TXT||";
+constexpr const char* kQuestion = "  确定要退出! ";
+constexpr plat::UINT kQuestionType = plat::MB_OKCANCEL | plat::MB_ICONEXCLAMATION | plat::MB_DEFBUTTON2;
+
+// Chooses a File menu item as the user would.
+void Menu(TestLoggerDlg& dlg, const char* text) {
+    for (QMenuBar* bar : dlg.Window()->findChildren<QMenuBar*>())
+        for (QAction* top : bar->actions())
+            if (top->menu() && top->text() == "&File")
+                for (QAction* a : top->menu()->actions())
+                    if (a->text() == text) {
+                        a->trigger();
+                        return;
+                    }
+    ADD_FAILURE() << "no File menu item " << text;
+}
+
+std::string Saved(const fs::path& file) {
+    return " Datas have been saved to file \" " + fs::absolute(file).string() + " \"";
+}
+
+const std::string kThreeRecords = std::string(wf::kHeader) +
+                                  "15:30:45 007 10000012.000000\r\n"
+                                  "15:30:46 011 9999990.250000\r\n"
+                                  "15:30:47 015 10000001.500000\r\n";
+
+TEST(FileOpen, LoadsRecordFilesAndSaysWhatWentWrong) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> content;  // nothing: the file does not exist
+        bool cancel;
+        const char* box;
+        const char* caption;
+        const char* records;
+        const char* maximum;
+        const char* minimum;
+        std::int64_t samples;
+    };
+    const Case cases[] = {
+        {"120118_153045.TXT", kThreeRecords, false, nullptr, nullptr, "3", "10000012.0000", "9999990.2500", 3},
+        // No record loaded: Maximum and Minimum show the store's running
+        // extremes as they stood before, from the samples 1 and 2.
+        {"header_only.TXT", ReadWholeFile(fs::path(QUILLON_TEST_DATA) / "record_header_only.TXT"), false,
+         "  Datas not found in file.  ", "Prompt", "0", "2.0000", "1.0000", 0},
+        {"missing.TXT", std::nullopt, false, " Fail to Open file. ", "Warning!", "-", "-", "-", 2},
+        {"cancelled.TXT", kThreeRecords, true, nullptr, nullptr, "-", "-", "-", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoggerDlgEnv env;
+        TestLoggerDlg dlg;
+        ASSERT_TRUE(dlg.Create());
+        env.prompter.Clear();
+        // Samples from before, and a Current readout that Open never touches.
+        dlg.m_chart.AppendSample(1.0);
+        dlg.m_chart.AppendSample(2.0);
+        dlg.SetDlgItemText(1047, "7.000000");
+        const fs::path folder = env.dir() / "records";
+        fs::create_directory(folder);
+        if (c.content) WriteWholeFile(folder / c.name, *c.content);
+        env.prompter.QueueOpenFile(c.cancel ? std::nullopt : std::optional<std::string>((folder / c.name).string()));
+
+        Menu(dlg, "&Open...");
+
+        EXPECT_EQ(env.prompter.OpenFileFilters(), std::vector<std::string>{kFilter});
+        if (c.box) {
+            ASSERT_EQ(env.prompter.Boxes().size(), 1u);
+            EXPECT_EQ(env.prompter.Boxes()[0].text, c.box);
+            EXPECT_EQ(env.prompter.Boxes()[0].caption, c.caption);
+            EXPECT_EQ(env.prompter.Boxes()[0].type, plat::MB_OK);
+        } else {
+            EXPECT_TRUE(env.prompter.Boxes().empty());
+        }
+        const bool opened = c.content && !c.cancel;
+        EXPECT_EQ(dlg.GetWindowText(), opened ? std::string("Quillon Ver0.3 - ") + c.name : std::string(wf::kCaption));
+        EXPECT_EQ(dlg.GetDlgItemText(1050), c.records);
+        EXPECT_EQ(dlg.GetDlgItemText(1045), c.maximum);
+        EXPECT_EQ(dlg.GetDlgItemText(1046), c.minimum);
+        EXPECT_EQ(dlg.GetDlgItemText(1047), "7.000000");
+        EXPECT_EQ(dlg.m_chart.m_nSampleCount, c.samples);
+        if (opened) {
+            EXPECT_EQ(dlg.m_recordCount, std::uint32_t(c.samples));
+        }
+    }
+}
+
+// Opening stops demo mode without touching its button's enabled state;
+// demo readings started again follow the loaded samples. The file's folder
+// becomes the current one, so the next connection records there.
+TEST(FileOpen, StopsTheDemoAndLaterRecordFilesGoToTheChosenFolder) {
+    LoggerDlgEnv env;
+    wf::TestClock clock(wf::Time(16, 0, 0, 0));
+    wf::HeldPort port(env, 3);
+    TestLoggerDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    Click(dlg, 1010);
+    ASSERT_TRUE(dlg.m_bDemo);
+    dlg.OnTimer(TIMER_DEMO);
+
+    const fs::path folder = env.dir() / "elsewhere";
+    fs::create_directory(folder);
+    WriteWholeFile(folder / "120118_153045.TXT", kThreeRecords);
+    env.prompter.QueueOpenFile((folder / "120118_153045.TXT").string());
+    Menu(dlg, "&Open...");
+
+    EXPECT_FALSE(dlg.m_bDemo);
+    EXPECT_EQ(dlg.impl().timers.count(TIMER_DEMO), 0u);
+    EXPECT_EQ(dlg.GetDlgItemText(1010), "Demo");
+    EXPECT_TRUE(dlg.IsDlgItemEnabled(1010));
+    EXPECT_EQ(dlg.m_chart.m_nSampleCount, 3);
+    EXPECT_EQ(fs::current_path(), folder);
+
+    Click(dlg, 1010);
+    dlg.OnTimer(TIMER_DEMO);
+    EXPECT_EQ(dlg.m_chart.m_nSampleCount, 4);
+    Click(dlg, 1010);
+
+    Click(dlg, 1002);
+    ASSERT_TRUE(dlg.m_comm.IsOpen());
+    EXPECT_TRUE(fs::exists(folder / "120118_160000.TXT"));
+    EXPECT_FALSE(fs::exists(env.dir() / "120118_160000.TXT"));
+    Click(dlg, 1002);
+}
+
+TEST(FileSave, NamesTheFileBeingWrittenOrSaysThereIsNone) {
+    LoggerDlgEnv env;
+    wf::TestClock clock(wf::Time(15, 30, 45, 0));
+    wf::HeldPort port(env, 3);
+    TestLoggerDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+
+    Menu(dlg, "&Save");
+    ASSERT_EQ(env.prompter.Boxes().size(), 1u);
+    EXPECT_EQ(env.prompter.Boxes()[0].text, " Save datas not need. ");
+    EXPECT_EQ(env.prompter.Boxes()[0].caption, "Prompt");
+
+    Click(dlg, 1002);
+    ASSERT_TRUE(port.WaitForReader());
+    ASSERT_TRUE(port.Send("1.0\r\n2.0\r\n"));
+    ASSERT_TRUE(wf::WaitRecords(dlg, 2));
+    env.prompter.Clear();
+    Menu(dlg, "&Save");
+    ASSERT_EQ(env.prompter.Boxes().size(), 1u);
+    EXPECT_EQ(env.prompter.Boxes()[0].text, Saved(env.dir() / "120118_153045.TXT"));
+    EXPECT_EQ(env.prompter.Boxes()[0].caption, "Prompt");
+
+    // Writing goes on into the same file.
+    EXPECT_TRUE(dlg.m_recordFile.IsOpen());
+    ASSERT_TRUE(port.Send("3.0\r\n"));
+    ASSERT_TRUE(wf::WaitRecords(dlg, 3));
+    EXPECT_EQ(ReadWholeFile(env.dir() / "120118_153045.TXT"),
+              std::string(wf::kHeader) + "15:30:45 000 2.000000\r\n15:30:45 000 3.000000\r\n");
+}
+
+// Closing while connected asks first. Cancel keeps everything running; OK
+// closes the port, keeps a file with lines (saying so) or deletes an empty
+// one, and ends the dialog. By the close box and by Exit alike.
+TEST(FileClose, WhileConnectedAsksCancelKeepsItRunningAndOkEndsItKeepingTheFile) {
+    struct Case {
+        const char* how;
+        bool lines;
+    };
+    for (const Case& c : {Case{"close box", true}, Case{"close box", false}, Case{"E&xit", true}, Case{"E&xit", false}}) {
+        SCOPED_TRACE(std::string(c.how) + (c.lines ? " with lines" : " without lines"));
+        LoggerDlgEnv env;
+        wf::TestClock clock(wf::Time(15, 30, 45, 0));
+        wf::HeldPort port(env, 3);
+        TestLoggerDlg dlg;
+        ASSERT_TRUE(dlg.Create());
+        Click(dlg, 1002);
+        ASSERT_TRUE(port.WaitForReader());
+        if (c.lines) {
+            ASSERT_TRUE(port.Send("1.0\r\n2.0\r\n"));
+            ASSERT_TRUE(wf::WaitRecords(dlg, 2));
+        }
+        auto close = [&] {
+            if (std::string(c.how) == "close box")
+                dlg.Window()->close();
+            else
+                Menu(dlg, c.how);
+        };
+
+        env.prompter.QueueAnswer(plat::IDCANCEL);
+        close();
+        ASSERT_EQ(env.prompter.Boxes().size(), 1u);
+        EXPECT_EQ(env.prompter.Boxes()[0].text, kQuestion);
+        EXPECT_EQ(env.prompter.Boxes()[0].caption, "提示");
+        EXPECT_EQ(env.prompter.Boxes()[0].type, kQuestionType);
+        EXPECT_FALSE(dlg.impl().ended);
+        EXPECT_TRUE(dlg.m_comm.IsOpen());
+        EXPECT_TRUE(dlg.m_recordFile.IsOpen());
+        ASSERT_TRUE(port.Send("3.0\r\n"));
+        ASSERT_TRUE(wf::WaitRecords(dlg, c.lines ? 3 : 1));
+
+        env.prompter.Clear();
+        env.prompter.QueueAnswer(plat::IDOK);
+        close();
+        EXPECT_TRUE(dlg.impl().ended);
+        EXPECT_FALSE(dlg.m_comm.IsOpen());
+        EXPECT_FALSE(dlg.m_recordFile.IsOpen());
+        const fs::path file = env.dir() / "120118_153045.TXT";
+        ASSERT_EQ(env.prompter.Boxes().size(), 2u);
+        EXPECT_EQ(env.prompter.Boxes()[0].text, kQuestion);
+        EXPECT_EQ(env.prompter.Boxes()[1].text, Saved(file));
+        // With one line only, that line was the dropped first one: nothing
+        // was written, but it counted, so the header-only file stays.
+        EXPECT_EQ(ReadWholeFile(file), c.lines ? std::string(wf::kHeader) + "15:30:45 000 2.000000\r\n"
+                                                     "15:30:45 000 3.000000\r\n"
+                                               : std::string(wf::kHeader));
+    }
+}
+
+TEST(FileClose, WhileDisconnectedEndsAtOnceWithoutAQuestion) {
+    LoggerDlgEnv env;
+    TestLoggerDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    env.prompter.Clear();
+    dlg.Window()->close();
+    EXPECT_TRUE(dlg.impl().ended);
+    EXPECT_TRUE(env.prompter.Boxes().empty());
+}
+
+// Connected but nothing came: OK deletes the header-only file silently.
+TEST(FileClose, OkWithNoLineDeletesTheEmptyFileSilently) {
+    LoggerDlgEnv env;
+    wf::TestClock clock(wf::Time(15, 30, 45, 0));
+    wf::HeldPort port(env, 3);
+    TestLoggerDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    Click(dlg, 1002);
+    ASSERT_TRUE(fs::exists(env.dir() / "120118_153045.TXT"));
+    Menu(dlg, "E&xit");
+    ASSERT_EQ(env.prompter.Boxes().size(), 1u);
+    EXPECT_EQ(env.prompter.Boxes()[0].text, kQuestion);
+    EXPECT_TRUE(dlg.impl().ended);
+    EXPECT_TRUE(wf::TxtFiles(env.dir()).empty());
+}
+
+}  // namespace
