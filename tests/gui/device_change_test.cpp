@@ -74,7 +74,8 @@ TEST(DeviceChange, UnplugMidRecordingClosesOnceKeepsEveryLineAndTheProgramRunsOn
     const std::vector<std::string> sent = wf::SplitLines(instrument.Sent());
     ASSERT_EQ(sent.size(), 6u);
     std::string expected = wf::kHeader;
-    for (std::size_t i = 1; i < sent.size(); ++i) expected += "15:30:45 000 " + FormatReading(*ParseReading(sent[i])) + "\r\n";
+    for (std::size_t i = 1; i < sent.size(); ++i)
+        expected += "15:30:45 000 " + FormatReading(*ParseReading(sent[i])) + "\r\n";
     EXPECT_EQ(ReadWholeFile(env.dir() / "120118_153045.TXT"), expected);
 
     // Still answering: Clear All, a late notification, demo mode is refused

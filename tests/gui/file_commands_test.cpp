@@ -179,7 +179,8 @@ TEST(FileClose, WhileConnectedAsksCancelKeepsItRunningAndOkEndsItKeepingTheFile)
         const char* how;
         bool lines;
     };
-    for (const Case& c : {Case{"close box", true}, Case{"close box", false}, Case{"E&xit", true}, Case{"E&xit", false}}) {
+    const Case cases[] = {{"close box", true}, {"close box", false}, {"E&xit", true}, {"E&xit", false}};
+    for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.how) + (c.lines ? " with lines" : " without lines"));
         LoggerDlgEnv env;
         wf::TestClock clock(wf::Time(15, 30, 45, 0));
