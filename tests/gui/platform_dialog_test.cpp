@@ -865,7 +865,7 @@ TEST(DesktopPrompterTest, ShowsTextAndCaptionAsTheyStandWithTheAskedButtons) {
         QString text, title;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         int buttons = 0;
-        QString defaultButton;
+        bool cancelIsDefault = false;
         bool showing = false;
     };
     const std::string question = "  确定要退出! ";
@@ -874,7 +874,7 @@ TEST(DesktopPrompterTest, ShowsTextAndCaptionAsTheyStandWithTheAskedButtons) {
         auto* box = qobject_cast<QMessageBox*>(m);
         ASSERT_TRUE(box);
         seen = {box->text(), box->windowTitle(), box->icon(), int(box->buttons().size()),
-                box->defaultButton() ? box->defaultButton()->text() : QString(), IsMessageBoxShowing(question)};
+                box->defaultButton() == box->button(QMessageBox::Cancel), IsMessageBoxShowing(question)};
         box->button(QMessageBox::Cancel)->click();
     });
     EXPECT_EQ(plat::MessageBox(0, question, "提示", MB_OKCANCEL | MB_DEFBUTTON2), IDCANCEL);
@@ -882,6 +882,7 @@ TEST(DesktopPrompterTest, ShowsTextAndCaptionAsTheyStandWithTheAskedButtons) {
     EXPECT_EQ(seen.title, QString::fromUtf8("提示"));
     EXPECT_EQ(seen.icon, QMessageBox::NoIcon);
     EXPECT_EQ(seen.buttons, 2);
+    EXPECT_TRUE(seen.cancelIsDefault);
     EXPECT_TRUE(seen.showing);
     EXPECT_FALSE(IsMessageBoxShowing(question));
 

@@ -31,7 +31,8 @@ void ApplyIcon() {
 namespace qt {
 
 QIcon AppIcon() {
-    if (!QCoreApplication::instance()) return QIcon();
+    // Pixmaps need the GUI application; before it exists the images wait.
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return QIcon();
     QIcon icon;
     for (const auto& [w, image] : IconImages()) icon.addPixmap(QPixmap::fromImage(image));
     return icon;

@@ -51,17 +51,32 @@ private:
 // drawing has always done it whichever way the line runs. A dotted line sets
 // one pixel in three, starting with its first.
 void DrawThinLine(QPainter& p, const PenSpec& pen, POINT a, POINT b) {
-    RunFiller fill(p, ToQColor(pen.color));
     const long long dx = std::llabs((long long)b.x - a.x), dy = std::llabs((long long)b.y - a.y);
     const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
     const long long steps = std::max(dx, dy);
+    const bool dotted = pen.style == PenStyle::Dot;
+    const QColor color = ToQColor(pen.color);
+    RunFiller fill(p, color);
+    thread_local std::vector<QPoint> dots;
+    dots.clear();
     long long err = dx - dy;
     long long x = a.x, y = a.y;
     for (long long i = 0; i < steps; ++i) {
-        if (pen.style == PenStyle::Solid || i % 3 == 0) fill.Add(int(x), int(y));
+        if (!dotted) fill.Add(int(x), int(y));
+        else if (i % 3 == 0) dots.emplace_back(int(x), int(y));
         const long long e2 = 2 * err;
         if (e2 > -dy) { err -= dy; x += sx; }
         if (e2 < dx) { err += dx; y += sy; }
+    }
+    if (dots.empty()) return;
+    if (p.device()->devicePixelRatio() == 1) {
+        // One pixel per point on a plain surface: one call for all the dots.
+        QPen dotPen(color);
+        dotPen.setCosmetic(true);
+        p.setPen(dotPen);
+        p.drawPoints(dots.data(), int(dots.size()));
+    } else {
+        for (const QPoint& d : dots) p.fillRect(QRect(d, QSize(1, 1)), color);
     }
 }
 
