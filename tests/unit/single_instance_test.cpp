@@ -3,36 +3,38 @@
 // exit status.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "TempDir.h"
+#include "platform/Process.h"
 #include "platform/SingleInstance.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 constexpr const char* kChildEnv = "QUILLON_TEST_CLAIM";
 
 // The second instance: claims before any test runs and ends at once.
 const bool g_childRan = [] {
-    if (const char* name = std::getenv(kChildEnv)) ::_exit(plat::ClaimSingleInstance(name) ? 0 : 1);
+    if (const char* name = std::getenv(kChildEnv)) std::_Exit(plat::ClaimSingleInstance(name) ? 0 : 1);
     return false;
 }();
 
 // Runs the claim in a fresh process of this program; true when it got the lock.
-bool ClaimInChild(const std::string& name) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::setenv(kChildEnv, name.c_str(), 1);
-        ::execl("/proc/self/exe", "single_instance_test", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 127);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+bool ClaimInChild(const std::string& name, const std::optional<std::string>& runtimeDir) {
+    plat::CChildProcess child;
+    plat::SpawnOptions opt;
+    opt.argv = {std::filesystem::read_symlink("/proc/self/exe").string()};
+    opt.env = {{kChildEnv, name}};
+    if (runtimeDir) opt.env.emplace_back("XDG_RUNTIME_DIR", *runtimeDir);
+    opt.discardStdout = true;
+    EXPECT_TRUE(child.Start(opt));
+    const std::optional<plat::ExitStatus> status = child.WaitExit(60s);
+    EXPECT_TRUE(status && status->signal == 0);
+    return status && status->code == 0;
 }
 
 class SingleInstanceTest : public ::testing::Test {
@@ -53,27 +55,33 @@ private:
 
 TEST_F(SingleInstanceTest, ASecondProcessIsRefusedWhileTheFirstHoldsTheLock) {
     const std::string name = "quillon_test_held";
-    EXPECT_TRUE(ClaimInChild(name));  // its lock died with it
+    const std::string runtime = dir.path().string();
+    EXPECT_TRUE(ClaimInChild(name, runtime));  // its lock died with it
     ASSERT_TRUE(plat::ClaimSingleInstance(name));
     EXPECT_TRUE(std::filesystem::exists(dir / (name + ".lock")));
-    EXPECT_FALSE(ClaimInChild(name));
+    EXPECT_FALSE(ClaimInChild(name, runtime));
     EXPECT_TRUE(plat::ClaimSingleInstance(name));  // the holder asking again keeps it
-    EXPECT_TRUE(ClaimInChild("quillon_test_other"));
+    EXPECT_TRUE(ClaimInChild("quillon_test_other", runtime));
 }
 
 TEST_F(SingleInstanceTest, ALockFileThatCannotBeMadeMeansRunNormally) {
-    ::setenv("XDG_RUNTIME_DIR", (dir / "missing" / "folder").c_str(), 1);
-    EXPECT_TRUE(ClaimInChild("quillon_test_nofolder"));
-    EXPECT_TRUE(ClaimInChild("quillon_test_nofolder"));
+    const std::string missing = (dir / "missing" / "folder").string();
+    EXPECT_TRUE(ClaimInChild("quillon_test_nofolder", missing));
+    EXPECT_TRUE(ClaimInChild("quillon_test_nofolder", missing));
 }
 
 TEST_F(SingleInstanceTest, WithoutARuntimeFolderTheTempFolderHoldsAPerUserLock) {
     ::unsetenv("XDG_RUNTIME_DIR");
-    const std::string name = "quillon_test_tmp_" + std::to_string(::getpid());
-    const auto lockFile = std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getuid()) + ".lock");
+    const std::string name = "quillon_test_tmp_" + dir.path().filename().string();
     ASSERT_TRUE(plat::ClaimSingleInstance(name));
-    EXPECT_TRUE(std::filesystem::exists(lockFile));
-    EXPECT_FALSE(ClaimInChild(name));
+    // The lock file is <name>-<user id>.lock in the temp folder.
+    std::filesystem::path lockFile;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path())) {
+        const std::string file = entry.path().filename().string();
+        if (file.rfind(name + "-", 0) == 0 && file.size() > 5 && file.substr(file.size() - 5) == ".lock") lockFile = entry.path();
+    }
+    ASSERT_FALSE(lockFile.empty());
+    EXPECT_FALSE(ClaimInChild(name, std::nullopt));
     std::filesystem::remove(lockFile);
 }
 
