@@ -20,9 +20,17 @@ void CLoggerDlg::OnTimer(plat::UINT id) {
     }
 }
 
+// Until the chart has drawn a column since it was last emptied, its shown
+// extents still hold the "no value" markers (+-1e200); a readout then shows
+// "-" as after Clear All rather than a 200-digit number.
+static std::string ShownExtentText(double extent) {
+    if (extent >= CPlotCtrl::kNoMin || extent <= CPlotCtrl::kNoMax) return "-";
+    return FormatReading(extent);
+}
+
 void CLoggerDlg::RefreshReadouts(std::int32_t count, double value) {
     SetDlgItemText(res::IDC_RECORDS, std::to_string(count));
     SetDlgItemText(res::IDC_CURRENT, FormatReading(value));
-    SetDlgItemText(res::IDC_MAXIMUM, FormatReading(m_chart.m_dShownMax));
-    SetDlgItemText(res::IDC_MINIMUM, FormatReading(m_chart.m_dShownMin));
+    SetDlgItemText(res::IDC_MAXIMUM, ShownExtentText(m_chart.m_dShownMax));
+    SetDlgItemText(res::IDC_MINIMUM, ShownExtentText(m_chart.m_dShownMin));
 }

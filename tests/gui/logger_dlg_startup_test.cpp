@@ -347,18 +347,22 @@ TEST(LoggerDlgReadouts, ShowTheCountTheReadingAndTheShownExtremes) {
     }
 }
 
-TEST(LoggerDlgReadouts, ShownExtentsWithNoColumnYetShowTheirWholeNumber) {
+TEST(LoggerDlgReadouts, ShownExtentsWithNoColumnYetShowADash) {
     LoggerDlgEnv env;
     TestLoggerDlg dlg;
     ASSERT_TRUE(dlg.Create());
-    dlg.RefreshReadouts(1, 2.0);  // the chart has drawn no column: the sentinels
+    dlg.RefreshReadouts(1, 2.0);  // the chart has drawn no column: the "no value" markers
+    EXPECT_EQ(dlg.GetDlgItemText(1045), "-");
+    EXPECT_EQ(dlg.GetDlgItemText(1046), "-");
+    EXPECT_EQ(dlg.GetDlgItemText(1047), "2.000000");
+    // Real extents just inside the markers still show their whole number.
+    dlg.m_chart.m_dShownMax = 1e199;
+    dlg.m_chart.m_dShownMin = -1e199;
+    dlg.RefreshReadouts(2, 2.0);
     const std::string max = dlg.GetDlgItemText(1045);
-    const std::string min = dlg.GetDlgItemText(1046);
-    // 1e200 as a double is 9.99...e199: its full fixed-point text, not cut short.
-    EXPECT_EQ(max.rfind("-9999999999999999", 0), 0u) << max;
-    EXPECT_EQ(min.rfind("9999999999999999", 0), 0u) << min;
-    EXPECT_GT(max.size(), 200u);
+    EXPECT_GT(max.size(), 199u);
     EXPECT_EQ(max.substr(max.size() - 7), ".000000");
+    EXPECT_EQ(dlg.GetDlgItemText(1046).rfind("-", 0), 0u);
 }
 
 TEST(LoggerDlgTimers, UnknownIdsAreLeftAlone) {

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <thread>
@@ -254,6 +255,23 @@ TEST_F(DialogTest, ComboKeepsItemsInOrderAndSelectsOnlyWhenTold) {
     // The box keeps its own height; the template height is the drop list's.
     EXPECT_LT(dlg.GetDlgItemClientPos(kCombo).Height(), DluToPx(60));
     EXPECT_EQ(dlg.GetDlgItemClientPos(kCombo).Width(), 90);
+}
+
+TEST_F(DialogTest, AChosenComboItemShowsFromItsStartAndTheListShowsTenRows) {
+    auto* box = dlg.Item<QComboBox>(kCombo);
+    dlg.ComboAddString(kCombo, "HP/Agilent 34401A with a long name");
+    dlg.ComboSetCurSel(kCombo, 3);
+    EXPECT_EQ(box->lineEdit()->cursorPosition(), 0);
+    EXPECT_GE(box->maxVisibleItems(), 10);
+}
+
+TEST_F(DialogTest, ASunkenReadoutShrinksItsFontToShowItsWholeText) {
+    auto* label = dlg.Item<QLabel>(kSunken);
+    const std::string wide = "-12345678.123456";  // a reading wider than the readout at the dialog font
+    dlg.SetDlgItemText(kSunken, wide);
+    EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(QString::fromStdString(wide)), label->contentsRect().width());
+    dlg.SetDlgItemText(kSunken, "-");
+    EXPECT_EQ(label->font().pointSizeF(), label->parentWidget()->font().pointSizeF());
 }
 
 TEST_F(DialogTest, RadioGroupsAreExclusiveWithinTheirGroupOnly) {
@@ -896,6 +914,22 @@ TEST(DesktopPrompterTest, ShowsTextAndCaptionAsTheyStandWithTheAskedButtons) {
     EXPECT_EQ(plat::MessageBox(0, " COM Port not found. ", "Warning!", MB_OK | MB_ICONEXCLAMATION), IDOK);
     EXPECT_EQ(seen.icon, QMessageBox::Warning);
     EXPECT_EQ(seen.buttons, 1);
+    SetPrompter(nullptr);
+}
+
+TEST(DesktopPrompterTest, ABoxAskedForByAWorkerThreadIsShownByTheUiThread) {
+    InstallDesktopPrompter();
+    bool onUiThread = false;
+    WhenModal([&](QWidget* m) {
+        onUiThread = m->thread() == QApplication::instance()->thread();
+        QTest::keyClick(m, Qt::Key_Return);
+    });
+    std::atomic<int> answer{-1};
+    std::thread worker([&] { answer = plat::MessageBox(0, "worker text", "Class CSerialLink", MB_OK); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answer.load() != -1; }, kWaitMs));
+    worker.join();
+    EXPECT_EQ(answer.load(), IDOK);
+    EXPECT_TRUE(onUiThread);
     SetPrompter(nullptr);
 }
 

@@ -1,9 +1,11 @@
 #include "platform/qt/DesktopPrompter.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QThread>
 #include <set>
 #include <vector>
 
@@ -33,6 +35,15 @@ QWidget* OwnerWidget(HWND owner) {
 class DesktopPrompter final : public IPrompter {
 public:
     int MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) override {
+        // Widgets live on the UI thread only: a box asked for by a worker (the
+        // serial line's set-up failure) is shown there while the worker waits.
+        QCoreApplication* app = QCoreApplication::instance();
+        if (app && QThread::currentThread() != app->thread()) {
+            int result = IDOK;
+            QMetaObject::invokeMethod(
+                app, [&] { result = MessageBox(owner, text, caption, type); }, Qt::BlockingQueuedConnection);
+            return result;
+        }
         QMessageBox box(OwnerWidget(owner));
         box.setWindowTitle(qt::ToQString(caption));
         box.setTextFormat(Qt::PlainText);

@@ -27,10 +27,13 @@ Qt::Alignment StaticAlignment(unsigned style) {
     return a | Qt::AlignLeft;
 }
 
-// The drop list shows as many rows as the template's height leaves below the box.
+// The drop list shows as many rows as the template's height leaves below the
+// box, but never fewer than ten: a list of one row at a time (the port and
+// baud lists' templates are that low) is no way to pick from nine baud rates.
+constexpr int kMinDropRows = 10;
 void SetDropHeight(QComboBox* box, int dropPx) {
     const int row = std::max(1, box->fontMetrics().height());
-    box->setMaxVisibleItems(std::max(1, (dropPx - box->height()) / row));
+    box->setMaxVisibleItems(std::max(kMinDropRows, (dropPx - box->height()) / row));
 }
 
 }  // namespace
@@ -123,6 +126,11 @@ void CDialog::Impl::BuildControl(const DlgControl& c, QButtonGroup*& radioGroup)
         // The template height is the drop list's; the box keeps its own height.
         box->setGeometry(geo.x(), geo.y(), geo.width(), box->sizeHint().height());
         SetDropHeight(box, geo.height());
+        // A chosen item shows from its start: the narrow edit fields would
+        // otherwise scroll to the end and cut the front ("gilent 53131A").
+        QObject::connect(box, &QComboBox::currentIndexChanged, box, [box] {
+            if (QLineEdit* edit = box->lineEdit()) edit->setCursorPosition(0);
+        });
         w = box;
         break;
     }

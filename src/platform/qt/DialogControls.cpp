@@ -1,6 +1,7 @@
 // The dialog's controls, addressed by their numeric ids.
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -60,12 +61,28 @@ qt::ControlRec* CDialog::Impl::FindByWidget(const QWidget* w) {
     return nullptr;
 }
 
+// A readout (sunken static) shows its whole text: a long reading gets a
+// smaller font rather than losing its last digits at the frame.
+void CDialog::Impl::FitTextToWidth(QLabel* label) {
+    QFont font = label->parentWidget() ? label->parentWidget()->font() : label->font();
+    const int room = label->contentsRect().width() - 2 * label->margin() - 2;
+    const QString shown = label->text();
+    for (double pt = font.pointSizeF(); pt > 4.0; pt -= 0.5) {
+        font.setPointSizeF(pt);
+        if (QFontMetrics(font).horizontalAdvance(shown) <= room) break;
+    }
+    label->setFont(font);
+}
+
 void CDialog::Impl::SetText(qt::ControlRec& rec, const std::string& text) {
     QWidget* w = rec.widget;
     if (!w) return;
     if (auto* label = qobject_cast<QLabel*>(w)) {
         rec.rawText = text;
-        if (rec.kind == CtlKind::Static) label->setText(LabelText(text, rec.style));
+        if (rec.kind == CtlKind::Static) {
+            label->setText(LabelText(text, rec.style));
+            if (rec.style & SS_SUNKEN) FitTextToWidth(label);
+        }
     } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
         button->setText(qt::ToQString(text));
     } else if (auto* box = qobject_cast<QComboBox*>(w)) {

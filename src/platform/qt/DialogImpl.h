@@ -109,6 +109,7 @@ struct CDialog::Impl {
     void ApplyScroll(qt::ControlRec& rec);
     void ApplyEnabled(qt::ControlRec& rec);
     void SetText(qt::ControlRec& rec, const std::string& text);
+    static void FitTextToWidth(class QLabel* label);
     IControlWindow* Subclass(int id, IOwnerDrawSink& sink);
 };
 
