@@ -12,10 +12,8 @@ constexpr DlgControl kControls[] = {
     {-1, CtlKind::IconStatic, "", 11, 17, 20, 20, 0},
     {-1, CtlKind::Static, "Quillon Ver 0.3", 41, 10, 119, 8, plat::SS_NOPREFIX},
     {-1, CtlKind::Static,
-     "New in version 0.3:\n"
-     "The chart can be zoomed and dragged along the X axis and along the Y axis.\n"
-     "Drag with the left mouse button to move the view, turn the wheel to zoom the values, "
-     "hold Shift and turn the wheel to zoom the samples.",
+     "New in version 0.3: the chart can be zoomed and dragged along the X axis and the Y axis. "
+     "Drag to move the view; the wheel zooms the values, Shift and the wheel the samples.",
      41, 45, 235, 48, plat::SS_MULTILINE},
     {-1, CtlKind::Static, "Copyright (C) 2012", 42, 96, 119, 8, 0},
     {1, CtlKind::DefPushButton, "OK", 266, 7, 50, 14, plat::WS_GROUP | plat::WS_TABSTOP},

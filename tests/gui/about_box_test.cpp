@@ -36,6 +36,7 @@ struct Seen {
     bool iconShown = false;
     bool okIsDefault = false;
     QSize clientSize;
+    bool allTextFits = true;  // no label's text runs past its box
 };
 
 // Runs `open` (which blocks while the box is up); once the box is there, looks
@@ -52,6 +53,8 @@ Seen OpenAndClose(const std::function<void()>& open, const std::function<void(QW
         for (QLabel* l : box->findChildren<QLabel*>()) {
             if (!l->pixmap().isNull()) seen.iconShown = true;
             if (!l->text().isEmpty()) seen.labels.push_back(l->text().toStdString());
+            const int needed = l->wordWrap() ? l->heightForWidth(l->width()) : l->fontMetrics().height();
+            if (!l->text().isEmpty() && needed > l->height()) seen.allTextFits = false;
         }
         for (QPushButton* b : box->findChildren<QPushButton*>())
             if (b->text() == "OK") seen.okIsDefault = b->isDefault();
@@ -101,6 +104,7 @@ TEST_P(AboutBoxTest, OpensFromItsMenuItemShowsNameVersionAndYearAndCloses) {
         return l.find("X axis") != std::string::npos && l.find("Y axis") != std::string::npos &&
                l.find("zoom") != std::string::npos && l.find("dragged") != std::string::npos;
     }));
+    EXPECT_TRUE(seen.allTextFits);
     EXPECT_TRUE(seen.iconShown);
     EXPECT_TRUE(seen.okIsDefault);
     EXPECT_EQ(seen.clientSize, QSize(plat::DluToPx(323), plat::DluToPx(117)));

@@ -96,7 +96,12 @@ void CDialog::Impl::BuildControl(const DlgControl& c, QButtonGroup*& radioGroup)
             label->setLineWidth(1);
         }
         w = label;
-        w->setGeometry(geo);
+        // A one-line label lower than a line of its font would cut the
+        // descenders ("Copyright"): it grows downwards to the line height.
+        QRect labelGeo = geo;
+        if (!(c.style & (SS_MULTILINE | SS_SUNKEN | SS_CENTERIMAGE)))
+            labelGeo.setHeight(std::max(geo.height(), label->fontMetrics().height()));
+        w->setGeometry(labelGeo);
         break;
     }
     case CtlKind::IconStatic: {
