@@ -9,49 +9,18 @@
 #include <string>
 
 #include "app/LoggerDlg.h"
+#include "chart/SaturatingMath.h"
 
 namespace {
+
+using sat::TruncToInt64;
+using sat::ToInt;
 
 constexpr int kYLabelWidth = 104;
 constexpr int kXLabelWidth = 50;
 constexpr int kLabelHeight = 12;
 // The X labels stand this far below the plot's bottom edge.
 constexpr int kXLabelGap = 4;
-
-// Truncation toward zero that saturates instead of leaving the 64-bit range;
-// NaN gives 0. Zooms, counts and scroll units meet in these products, and no
-// double that an integer cannot hold is ever converted.
-std::int64_t TruncToInt64(double x) {
-    if (std::isnan(x)) return 0;
-    if (x >= 0x1p63) return std::numeric_limits<std::int64_t>::max();
-    if (x < -0x1p63) return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(x);
-}
-
-std::int64_t AddSat(std::int64_t a, std::int64_t b) {
-    std::int64_t r;
-    if (__builtin_add_overflow(a, b, &r))
-        return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
-    return r;
-}
-
-std::int64_t SubSat(std::int64_t a, std::int64_t b) {
-    std::int64_t r;
-    if (__builtin_sub_overflow(a, b, &r))
-        return b < 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
-    return r;
-}
-
-std::int64_t MulSat(std::int64_t a, std::int64_t b) {
-    std::int64_t r;
-    if (__builtin_mul_overflow(a, b, &r))
-        return (a < 0) != (b < 0) ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
-    return r;
-}
-
-int ToInt(std::int64_t v) {
-    return static_cast<int>(std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
 
 }  // namespace
 
@@ -97,7 +66,7 @@ void CLoggerDlg::UpdateXAxisLabels() {
             ShowDlgItem(id, false);
             continue;
         }
-        const std::int64_t index = AddSat(c.m_nViewStart, MulSat(i, perTick));
+        const std::int64_t index = sat::Add(c.m_nViewStart, sat::Mul(i, perTick));
         const std::int64_t x = std::int64_t{chart.left} + std::int64_t{i} * sp - kXLabelWidth / 2;
         MoveDlgItem(id, ToInt(x), y, kXLabelWidth, kLabelHeight, true);
         SetDlgItemText(id, std::to_string(index));
@@ -170,7 +139,7 @@ void CLoggerDlg::OnXScroll() {
     EnableDlgItem(res::IDC_X_SCROLL, false);
     // The newest sample at the right edge.
     const std::int64_t span = TruncToInt64((c.m_nColCapacity - 2.0) * c.m_dSamplesPerCol);
-    c.m_nViewStart = std::max<std::int64_t>(SubSat(c.m_nSampleCount, span), 0);
+    c.m_nViewStart = std::max<std::int64_t>(sat::Sub(c.m_nSampleCount, span), 0);
 }
 
 void CLoggerDlg::OnModeEquidistant() { m_chart.m_nDisplayMode = 0; }
@@ -192,10 +161,10 @@ void CLoggerDlg::OnHScroll(plat::UINT nSBCode, plat::UINT nPos, int scrollBarId)
         const double count = static_cast<double>(cnt);
         const std::int64_t start = c.m_nViewStart;
         auto back = [&](double units) {
-            return std::max<std::int64_t>(SubSat(start, TruncToInt64(units / range * count)), 0);
+            return std::max<std::int64_t>(sat::Sub(start, TruncToInt64(units / range * count)), 0);
         };
         auto ahead = [&](double units) {
-            return std::max<std::int64_t>(std::min(AddSat(start, TruncToInt64(units / range * count)), cnt), 0);
+            return std::max<std::int64_t>(std::min(sat::Add(start, TruncToInt64(units / range * count)), cnt), 0);
         };
         switch (nSBCode) {
             case plat::SB_LINELEFT: c.m_nViewStart = back(1.0); break;

@@ -6,27 +6,15 @@
 #include <limits>
 
 #include "chart/PlotCtrl.h"
+#include "chart/SaturatingMath.h"
 
 namespace {
+
+using sat::TruncToInt64;
 
 constexpr int kWheelNotch = 120;
 constexpr double kZoomInFactor = 0.9090909090909091;  // the double nearest 1 / 1.1
 constexpr double kZoomOutFactor = 1.1;
-
-// Truncation toward zero that stays inside the 64-bit range instead of
-// leaving it (pointer moves are bounded, the zoom factor need not be).
-std::int64_t TruncToInt64(double x) {
-    if (std::isnan(x)) return 0;
-    if (x >= 0x1p63) return std::numeric_limits<std::int64_t>::max();
-    if (x < -0x1p63) return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(x);
-}
-
-int SaturateToInt(std::int64_t v) {
-    if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-    if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-    return static_cast<int>(v);
-}
 
 }  // namespace
 
@@ -45,7 +33,7 @@ plat::CursorShape CPlotCtrl::OnMouseMove(plat::UINT nFlags, int x, int y) {
     }
     const std::int64_t dx = std::int64_t{x} - m_ptLastDrag.x;
     const std::int64_t dy = std::int64_t{y} - m_ptLastDrag.y;
-    m_nDragAccumY = SaturateToInt(std::int64_t{m_nDragAccumY} + dy);
+    m_nDragAccumY = sat::ToInt(std::int64_t{m_nDragAccumY} + dy);
     m_ptLastDrag = {x, y};
 
     // Dragging to the right brings older samples in from the left.
@@ -67,7 +55,7 @@ plat::CursorShape CPlotCtrl::OnMouseMove(plat::UINT nFlags, int x, int y) {
             const std::int64_t k = accum / m_nYGridSpacing;
             const double by = static_cast<double>(k) * m_dYStep;
             ScaleY(m_dYBottomTick + by, m_dYTopTick + by);
-            m_nDragAccumY = SaturateToInt(accum - k * m_nYGridSpacing);
+            m_nDragAccumY = sat::ToInt(accum - k * m_nYGridSpacing);
         }
     }
     return plat::CursorShape::Hand;
