@@ -11,10 +11,10 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "MedianTimes.h"
 #include "chart/PlotCtrl.h"
 #include "platform/Gdi.h"
 #include "platform/qt/Application.h"
@@ -73,37 +73,15 @@ void BM_ReduceToColumns(benchmark::State& state) {
 }
 BENCHMARK(BM_ReduceToColumns)->Unit(benchmark::kMicrosecond);
 
-// Prints the usual table, then the paint's time as a multiple of the
+// After the usual table: the paint's time as a multiple of the
 // reduction's (the medians when the run is repeated).
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            if (r.error_occurred) continue;
-            const std::string name = r.run_name.str();
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
-                m_times[name] = r.GetAdjustedRealTime();
-                m_median.insert(name);
-            } else if (r.run_type == Run::RT_Iteration && !m_median.count(name)) {
-                m_times[name] = r.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const auto reduce = m_times.find(kReduce);
-        const auto paint = m_times.find(kPaint);
-        if (reduce == m_times.end() || paint == m_times.end() || reduce->second <= 0) return;
-        std::printf("\nWhole paint relative to the reduction alone: %.2fx (goal: within 3x)\n",
-                    paint->second / reduce->second);
-    }
-
-private:
-    std::map<std::string, double> m_times;
-    std::set<std::string> m_median;
-};
+void PrintRatios(const std::map<std::string, double>& times) {
+    const auto reduce = times.find(kReduce);
+    const auto paint = times.find(kPaint);
+    if (reduce == times.end() || paint == times.end() || reduce->second <= 0) return;
+    std::printf("\nWhole paint relative to the reduction alone: %.2fx (goal: within 3x)\n",
+                paint->second / reduce->second);
+}
 
 }  // namespace
 
@@ -113,8 +91,9 @@ int main(int argc, char** argv) {
     return plat::RunApplication(argc, argv, [&] {
         benchmark::Initialize(&argc, argv);
         if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-        RatioReporter reporter;
+        MedianTimesReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
+        PrintRatios(reporter.Times());
         benchmark::Shutdown();
         return 0;
     });

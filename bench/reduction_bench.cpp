@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "MedianTimes.h"
 #include "chart/PlotCtrl.h"
 
 namespace {
@@ -62,46 +62,25 @@ void BM_BareMinMaxPass(benchmark::State& state) {
 }
 BENCHMARK(BM_BareMinMaxPass)->Unit(benchmark::kMicrosecond);
 
-// Prints the usual table, then each mode's time as a multiple of the bare
+// After the usual table: each mode's time as a multiple of the bare
 // pass (the median when the run is repeated).
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            if (r.error_occurred) continue;
-            const std::string name = r.run_name.str();
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
-                m_times[name] = r.GetAdjustedRealTime();
-                m_median.insert(name);
-            } else if (r.run_type == Run::RT_Iteration && !m_median.count(name)) {
-                m_times[name] = r.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
+void PrintRatios(const std::map<std::string, double>& times) {
+    const auto bare = times.find(kBare);
+    if (bare == times.end() || bare->second <= 0) return;
+    std::printf("\nTime relative to the bare min/max pass over the same samples:\n");
+    for (const auto& [name, t] : times) {
+        if (name != kBare) std::printf("  %-36s %6.2fx\n", name.c_str(), t / bare->second);
     }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const auto bare = m_times.find(kBare);
-        if (bare == m_times.end() || bare->second <= 0) return;
-        std::printf("\nTime relative to the bare min/max pass over the same samples:\n");
-        for (const auto& [name, t] : m_times) {
-            if (name != kBare) std::printf("  %-36s %6.2fx\n", name.c_str(), t / bare->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_times;
-    std::set<std::string> m_median;
-};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    MedianTimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    PrintRatios(reporter.Times());
     benchmark::Shutdown();
     return 0;
 }
