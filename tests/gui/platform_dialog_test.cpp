@@ -21,6 +21,7 @@
 #include <functional>
 #include <thread>
 
+#include "ScrollBarParts.h"
 #include "ScriptedPrompter.h"
 #include "Wait.h"
 #include "platform/Dialog.h"
@@ -338,21 +339,6 @@ TEST_F(DialogTest, ScrollInfoIsKeptAsThePlatformKeepsIt) {
     EXPECT_TRUE(bar->isEnabled());
 }
 
-QRect ScrollPart(QScrollBar* bar, QStyle::SubControl part) {
-    QStyleOptionSlider opt;
-    opt.initFrom(bar);
-    opt.subControls = QStyle::SC_All;
-    opt.orientation = bar->orientation();
-    opt.minimum = bar->minimum();
-    opt.maximum = bar->maximum();
-    opt.sliderPosition = bar->sliderPosition();
-    opt.sliderValue = bar->value();
-    opt.singleStep = bar->singleStep();
-    opt.pageStep = bar->pageStep();
-    opt.state |= QStyle::State_Horizontal;
-    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, part, bar);
-}
-
 TEST_F(DialogTest, ScrollClicksReportTheirCodeAndTheBarStaysWhereTheProgramPutIt) {
     dlg.SetScrollInfo(kScroll, SCROLLINFO{0, 1000, 100, 0});
     QScrollBar* bar = dlg.Item<QScrollBar>(kScroll);
@@ -604,8 +590,6 @@ TEST(DialogLifeTest, DestroyedDuringStartUpNoWindowIsEverShown) {
     modal.destroyInInit = true;
     EXPECT_EQ(modal.DoModal(), -1);
 }
-
-QRect ScrollPart(QScrollBar* bar, QStyle::SubControl part);
 
 // Each handler destroys the window from inside the event of one of its controls.
 TEST(DialogLifeTest, AHandlerMayDestroyItsOwnWindow) {

@@ -15,6 +15,7 @@
 #include <limits>
 #include <string>
 
+#include "ScrollBarParts.h"
 #include "LoggerDlgHarness.h"
 #include "chart/PlotCtrl.h"
 #include "res/Resource.h"
@@ -219,21 +220,6 @@ TEST_F(ViewControlsTest, EveryScrollCodeMovesTheViewStartAsItShould) {
     EXPECT_EQ(chart().m_nViewStart, 1000);
     dlg.OnHScroll(SB_LINELEFT, 0, kBar);
     EXPECT_EQ(chart().m_nViewStart, 0);
-}
-
-QRect ScrollPart(QScrollBar* bar, QStyle::SubControl part) {
-    QStyleOptionSlider opt;
-    opt.initFrom(bar);
-    opt.subControls = QStyle::SC_All;
-    opt.orientation = bar->orientation();
-    opt.minimum = bar->minimum();
-    opt.maximum = bar->maximum();
-    opt.sliderPosition = bar->sliderPosition();
-    opt.sliderValue = bar->value();
-    opt.singleStep = bar->singleStep();
-    opt.pageStep = bar->pageStep();
-    opt.state |= QStyle::State_Horizontal;
-    return bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, part, bar);
 }
 
 TEST_F(ViewControlsTest, ClickingTheBarsArrowsMovesTheView) {
