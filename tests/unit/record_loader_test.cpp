@@ -10,7 +10,7 @@
 #include "TempDir.h"
 #include "chart/PlotCtrl.h"
 #include "records/RecordFormat.h"
-#include "serial/NumberText.h"
+#include "reading/ReadingText.h"
 
 namespace {
 
