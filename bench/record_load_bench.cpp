@@ -14,6 +14,7 @@
 #include "chart/PlotCtrl.h"
 #include "platform/File.h"
 #include "records/RecordFormat.h"
+#include "records/RecordLoader.h"
 
 namespace fs = std::filesystem;
 
@@ -83,17 +84,16 @@ void BM_LoadRecordFile(benchmark::State& state) {
     auto chart = std::make_unique<CPlotCtrl>();
     std::int64_t values = 0;
     for (auto _ : state) {
-        std::FILE* f = std::fopen(path.c_str(), "r");
-        if (!f) {
+        chart->ClearSamples();
+        const LoadOutcome out = LoadRecordFile(path, [&](std::span<const LoadedRecord> batch) {
+            for (const LoadedRecord& r : batch) chart->AppendSample(r.value);
+        });
+        if (!out.opened) {
             state.SkipWithError("cannot open");
             return;
         }
-        chart->ClearSamples();
-        std::uint32_t count = 0;
-        LoadRecordFile(f, *chart, count);
-        std::fclose(f);
-        values += count;
-        if (count != kRecords) state.SkipWithError("records lost");
+        values += static_cast<std::int64_t>(out.records);
+        if (out.records != kRecords) state.SkipWithError("records lost");
     }
     state.SetItemsProcessed(values);
 }

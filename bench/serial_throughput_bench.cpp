@@ -21,7 +21,7 @@
 #include "platform/tools/Process.h"
 #include "platform/tools/Pty.h"
 #include "platform/SerialPort.h"
-#include "records/RecordSession.h"
+#include "records/Recording.h"
 #include "serial/ReceiveLoop.h"
 
 namespace fs = std::filesystem;
@@ -44,6 +44,16 @@ struct ScratchDir {
     ~ScratchDir() {
         std::error_code ec;
         fs::remove_all(path, ec);
+    }
+};
+
+// The record file of a recording is made in the current folder.
+struct ScopedCwdBench {
+    fs::path old = fs::current_path();
+    explicit ScopedCwdBench(const fs::path& dir) { fs::current_path(dir); }
+    ~ScopedCwdBench() {
+        std::error_code ec;
+        fs::current_path(old, ec);
     }
 };
 
@@ -216,10 +226,9 @@ void BM_ReceiveLoopInMemory(benchmark::State& state) {
     }
     const bool withFile = state.range(0) != 0;
     for (auto _ : state) {
-        CRecvBuffer buffer;
-        std::uint32_t count = 0;
-        plat::CFile file;
-        if (withFile && !file.Open((Data().dir.path / "loop.TXT").string())) {
+        CRecording rec;
+        const ScopedCwdBench cwd(Data().dir.path);
+        if (withFile && !rec.Start(plat::GetLocalTime())) {
             state.SkipWithError("cannot create the record file");
             break;
         }
@@ -230,9 +239,10 @@ void BM_ReceiveLoopInMemory(benchmark::State& state) {
             at += n;
             return static_cast<long>(n);
         };
-        auto accept = [&](double reading) { AcceptReading(reading, count, file); };
-        ReceivePending(buffer, read, accept);
+        rec.Receive(read, nullptr);
+        const std::uint32_t count = rec.RecordCount();
         benchmark::DoNotOptimize(count);
+        rec.Finish();
         if (count != kLines) state.SkipWithError("lines lost in the loop");
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));

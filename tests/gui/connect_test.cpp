@@ -20,7 +20,7 @@ constexpr int kLists[] = {1003, 1004, 1049};
 
 void ExpectDisconnected(const TestLoggerDlg& dlg) {
     EXPECT_FALSE(dlg.m_comm.IsOpen());
-    EXPECT_FALSE(dlg.m_recordFile.IsOpen());
+    EXPECT_FALSE(dlg.m_recording.IsFileOpen());
     for (int id : kLists) EXPECT_TRUE(dlg.IsDlgItemEnabled(id)) << id;
     EXPECT_EQ(dlg.GetDlgItemText(1002), "Connect");
 }
@@ -43,16 +43,16 @@ TEST(Connect, OpensThePortCreatesTheNamedFileAndEmptiesTheChart) {
     ASSERT_TRUE(dlg.m_comm.IsOpen());
     EXPECT_TRUE(port.WaitForReader());
     EXPECT_EQ(dlg.m_connectedPort, 3u);
-    EXPECT_EQ(dlg.m_comm.m_portNumber, 3u);
-    EXPECT_STREQ(dlg.m_comm.m_deviceName, "\\\\.\\COM3");
-    EXPECT_EQ(dlg.m_comm.m_dcb.BaudRate, 115200u);
-    EXPECT_EQ(dlg.m_comm.m_dcb.ByteSize, 8u);
-    EXPECT_EQ(dlg.m_comm.m_dcb.Parity, NOPARITY);
-    EXPECT_EQ(dlg.m_comm.m_dcb.StopBits, ONESTOPBIT);
+    EXPECT_EQ(dlg.m_comm.PortNumber(), 3u);
+    EXPECT_EQ(dlg.m_comm.DevicePath(), (env.dir() / "ports" / "com3").string());
+    EXPECT_EQ(dlg.m_comm.Line().BaudRate, 115200u);
+    EXPECT_EQ(dlg.m_comm.Line().ByteSize, 8u);
+    EXPECT_EQ(dlg.m_comm.Line().Parity, NOPARITY);
+    EXPECT_EQ(dlg.m_comm.Line().StopBits, ONESTOPBIT);
 
     EXPECT_EQ(wf::TxtFiles(env.dir()), std::set<std::string>{"120118_153045.TXT"});
     EXPECT_EQ(ReadWholeFile(env.dir() / "120118_153045.TXT"), wf::kHeader);
-    EXPECT_TRUE(dlg.m_recordFile.IsOpen());
+    EXPECT_TRUE(dlg.m_recording.IsFileOpen());
     EXPECT_EQ(dlg.GetWindowText(), "Quillon Ver0.3  - Datas being saved to file 120118_153045.TXT");
 
     for (int id : kLists) EXPECT_FALSE(dlg.IsDlgItemEnabled(id)) << id;
@@ -62,7 +62,7 @@ TEST(Connect, OpensThePortCreatesTheNamedFileAndEmptiesTheChart) {
 
     EXPECT_EQ(dlg.GetDlgItemText(1050), "0");
     for (int id : {1047, 1045, 1046}) EXPECT_EQ(dlg.GetDlgItemText(id), "-") << id;
-    EXPECT_EQ(dlg.m_recordCount, 0u);
+    EXPECT_EQ(dlg.m_recording.RecordCount(), 0u);
     EXPECT_EQ(dlg.m_chart.m_nSampleCount, 0);
     EXPECT_EQ(dlg.m_chart.m_nViewStart, 0);
     EXPECT_EQ(dlg.m_chart.m_nColCount, 0);
@@ -83,7 +83,7 @@ TEST(Connect, EveryBaudItemAndADisconnectWithNoLineDeletesTheFileSilently) {
         dlg.ComboSetCurSel(1004, item);
         Click(dlg, 1002);
         ASSERT_TRUE(dlg.m_comm.IsOpen());
-        EXPECT_EQ(dlg.m_comm.m_dcb.BaudRate, bauds[item]);
+        EXPECT_EQ(dlg.m_comm.Line().BaudRate, bauds[item]);
         EXPECT_TRUE(fs::exists(env.dir() / "120118_090503.TXT"));
 
         Click(dlg, 1002);
@@ -220,7 +220,7 @@ TEST(Connect, ARecordFileThatCannotBeCreatedLeavesThePortOpenAndSaysSo) {
     EXPECT_EQ(env.prompter.Boxes()[0].text, "  File create wrong.  ");
     EXPECT_EQ(env.prompter.Boxes()[0].caption, "Wrong!");
     EXPECT_TRUE(dlg.m_comm.IsOpen());
-    EXPECT_FALSE(dlg.m_recordFile.IsOpen());
+    EXPECT_FALSE(dlg.m_recording.IsFileOpen());
     EXPECT_EQ(dlg.GetDlgItemText(1002), "Disconnect");
     EXPECT_EQ(dlg.GetWindowText(), wf::kCaption);
 

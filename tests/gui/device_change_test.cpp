@@ -31,7 +31,7 @@ std::vector<std::string> ListItems(const TestLoggerDlg& dlg) {
 // and kept, the caption still naming it, the Demo button left as it was.
 void ExpectClosedByRemoval(const TestLoggerDlg& dlg, bool demoEnabled) {
     EXPECT_FALSE(dlg.m_comm.IsOpen());
-    EXPECT_FALSE(dlg.m_recordFile.IsOpen());
+    EXPECT_FALSE(dlg.m_recording.IsFileOpen());
     for (int id : {1003, 1004, 1049}) EXPECT_TRUE(dlg.IsDlgItemEnabled(id)) << id;
     EXPECT_EQ(dlg.GetDlgItemText(1002), "Connect");
     EXPECT_EQ(dlg.GetWindowText(), "Quillon Ver0.3  - Datas being saved to file 120118_153045.TXT");
@@ -52,7 +52,7 @@ TEST(DeviceChange, UnplugMidRecordingClosesOnceKeepsEveryLineAndTheProgramRunsOn
     bool closedWhileShowing = false;
     env.prompter.whileShowing = [&](const ScriptedPrompter::Box& box) {
         if (box.text != kPortGone) return;
-        closedWhileShowing = !dlg.m_comm.IsOpen() && !dlg.m_recordFile.IsOpen();
+        closedWhileShowing = !dlg.m_comm.IsOpen() && !dlg.m_recording.IsFileOpen();
         ASSERT_TRUE(instrument.Child().WaitExit(wf::kWait).has_value());
         // Every report of the unplug has been handled once the list is empty.
         ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.ComboGetCount(1003) == 0; }, wf::kWaitMs));
@@ -68,7 +68,7 @@ TEST(DeviceChange, UnplugMidRecordingClosesOnceKeepsEveryLineAndTheProgramRunsOn
     EXPECT_EQ(env.prompter.Boxes()[0].text, kPortGone);
     EXPECT_EQ(env.prompter.Boxes()[0].caption, "Wrong!");
     ExpectClosedByRemoval(dlg, false);
-    EXPECT_EQ(dlg.m_recordCount, 6u);
+    EXPECT_EQ(dlg.m_recording.RecordCount(), 6u);
 
     // The file holds every line but the first, as sent.
     const std::vector<std::string> sent = wf::SplitLines(instrument.Sent());
@@ -84,7 +84,7 @@ TEST(DeviceChange, UnplugMidRecordingClosesOnceKeepsEveryLineAndTheProgramRunsOn
     EXPECT_EQ(dlg.GetDlgItemText(1050), "0");
     plat::PostMessage(dlg.GetSafeHwnd(), WM_COMM_RECEIVE, 3, 0);
     QCoreApplication::processEvents();
-    EXPECT_EQ(dlg.m_recordCount, 0u);
+    EXPECT_EQ(dlg.m_recording.RecordCount(), 0u);
     EXPECT_TRUE(dlg.HasWindow());
 }
 

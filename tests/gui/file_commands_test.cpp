@@ -98,7 +98,7 @@ TEST(FileOpen, LoadsRecordFilesAndSaysWhatWentWrong) {
         EXPECT_EQ(dlg.GetDlgItemText(1047), "7.000000");
         EXPECT_EQ(dlg.m_chart.m_nSampleCount, c.samples);
         if (opened) {
-            EXPECT_EQ(dlg.m_recordCount, std::uint32_t(c.samples));
+            EXPECT_EQ(dlg.m_recording.RecordCount(), std::uint32_t(c.samples));
         }
     }
 }
@@ -164,7 +164,7 @@ TEST(FileSave, NamesTheFileBeingWrittenOrSaysThereIsNone) {
     EXPECT_EQ(env.prompter.Boxes()[0].caption, "Prompt");
 
     // Writing goes on into the same file.
-    EXPECT_TRUE(dlg.m_recordFile.IsOpen());
+    EXPECT_TRUE(dlg.m_recording.IsFileOpen());
     ASSERT_TRUE(port.Send("3.0\r\n"));
     ASSERT_TRUE(wf::WaitRecords(dlg, 3));
     EXPECT_EQ(ReadWholeFile(env.dir() / "120118_153045.TXT"),
@@ -208,7 +208,7 @@ TEST(FileClose, WhileConnectedAsksCancelKeepsItRunningAndOkEndsItKeepingTheFile)
         EXPECT_EQ(env.prompter.Boxes()[0].type, kQuestionType);
         EXPECT_FALSE(dlg.impl().ended);
         EXPECT_TRUE(dlg.m_comm.IsOpen());
-        EXPECT_TRUE(dlg.m_recordFile.IsOpen());
+        EXPECT_TRUE(dlg.m_recording.IsFileOpen());
         ASSERT_TRUE(port.Send("3.0\r\n"));
         ASSERT_TRUE(wf::WaitRecords(dlg, c.lines ? 3 : 1));
 
@@ -217,7 +217,7 @@ TEST(FileClose, WhileConnectedAsksCancelKeepsItRunningAndOkEndsItKeepingTheFile)
         close();
         EXPECT_TRUE(dlg.impl().ended);
         EXPECT_FALSE(dlg.m_comm.IsOpen());
-        EXPECT_FALSE(dlg.m_recordFile.IsOpen());
+        EXPECT_FALSE(dlg.m_recording.IsFileOpen());
         const fs::path file = env.dir() / "120118_153045.TXT";
         ASSERT_EQ(env.prompter.Boxes().size(), 2u);
         EXPECT_EQ(env.prompter.Boxes()[0].text, kQuestion);

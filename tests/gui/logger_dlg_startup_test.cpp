@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "LoggerDlgHarness.h"
+#include "RecordingAccess.h"
 #include "TempDir.h"
 #include "platform/tools/Process.h"
 #include "res/Resource.h"
@@ -162,12 +163,12 @@ TEST(LoggerDlgStartup, EveryControlStandsWithItsIdTextAndState) {
     EXPECT_TRUE(c.m_penGrid.IsCreated());
 
     // Acquisition state.
-    EXPECT_FALSE(dlg.m_recordFile.IsOpen());
-    EXPECT_EQ(dlg.m_recordCount, 0u);
-    EXPECT_EQ(dlg.m_recv.m_recvLen, 0u);
+    EXPECT_FALSE(dlg.m_recording.IsFileOpen());
+    EXPECT_EQ(dlg.m_recording.RecordCount(), 0u);
+    EXPECT_EQ(dlg.m_recording.PendingBytes(), 0u);
     EXPECT_FALSE(dlg.m_bDemo);
     EXPECT_NE(dlg.GetSafeHwnd(), 0);
-    EXPECT_EQ(dlg.m_comm.m_notifyWnd, dlg.GetSafeHwnd());
+    EXPECT_EQ(dlg.m_comm.NotifyWindow(), dlg.GetSafeHwnd());
     EXPECT_FALSE(dlg.m_comm.IsOpen());
 
     EXPECT_EQ(dlg.GetFocusId(), 1003);
@@ -297,7 +298,7 @@ TEST(LoggerDlgClearAll, EmptiesTheChartAndResetsTheReadouts) {
     for (double v : {1.0, 5.0, 3.0}) dlg.m_chart.AppendSample(v);
     dlg.m_chart.m_dShownMax = 5.0;
     dlg.m_chart.m_dShownMin = 1.0;
-    dlg.m_recordCount = 3;
+    dlg.m_recording.ResetCount(3);
     dlg.m_bDemo = true;
     const std::int64_t ticks = g_nDemoTick;
     dlg.RefreshReadouts(3, 3.0);
@@ -309,7 +310,7 @@ TEST(LoggerDlgClearAll, EmptiesTheChartAndResetsTheReadouts) {
     EXPECT_EQ(dlg.GetDlgItemText(1047), "-");
     EXPECT_EQ(dlg.GetDlgItemText(1045), "-");
     EXPECT_EQ(dlg.GetDlgItemText(1046), "-");
-    EXPECT_EQ(dlg.m_recordCount, 0u);
+    EXPECT_EQ(dlg.m_recording.RecordCount(), 0u);
     EXPECT_EQ(dlg.m_chart.m_nSampleCount, 0);
     EXPECT_EQ(dlg.m_chart.m_dShownMax, -1e200);
     EXPECT_EQ(dlg.m_chart.m_dShownMin, 1e200);
@@ -382,14 +383,14 @@ TEST(LoggerDlgTimers, FlushTickKeepsAnOpenRecordFileWritingAndIgnoresNone) {
     TestLoggerDlg dlg;
     ASSERT_TRUE(dlg.Create());
     dlg.OnTimer(TIMER_FLUSH);  // no file: nothing
-    ASSERT_TRUE(dlg.m_recordFile.Open("120118_153045.TXT"));
-    ASSERT_TRUE(dlg.m_recordFile.Write(";HH:MM:SS ms Datas Unit\r\n"));
+    ASSERT_TRUE(RecordingTestAccess::File(dlg.m_recording).Open("120118_153045.TXT"));
+    ASSERT_TRUE(RecordingTestAccess::File(dlg.m_recording).Write(";HH:MM:SS ms Datas Unit\r\n"));
     dlg.OnTimer(TIMER_FLUSH);
-    EXPECT_TRUE(dlg.m_recordFile.IsOpen());
-    ASSERT_TRUE(dlg.m_recordFile.Write("15:30:45 123 1.000000\r\n"));
+    EXPECT_TRUE(dlg.m_recording.IsFileOpen());
+    ASSERT_TRUE(RecordingTestAccess::File(dlg.m_recording).Write("15:30:45 123 1.000000\r\n"));
     EXPECT_EQ(ReadWholeFile(env.dir() / "120118_153045.TXT"), ";HH:MM:SS ms Datas Unit\r\n15:30:45 123 1.000000\r\n");
     EXPECT_EQ(env.prompter.Boxes().size(), 1u);  // the port warning only
-    dlg.m_recordFile.Close();
+    RecordingTestAccess::File(dlg.m_recording).Close();
 }
 
 TEST(LoggerDlgTimers, ARecordFileFailureNamesTheFileAndTheReason) {
@@ -397,8 +398,8 @@ TEST(LoggerDlgTimers, ARecordFileFailureNamesTheFileAndTheReason) {
     TestLoggerDlg dlg;
     ASSERT_TRUE(dlg.Create());
     env.prompter.Clear();
-    ASSERT_TRUE(dlg.m_recordFile.Open("120118_153045.TXT"));
-    dlg.m_recordFile.Close();  // a failed write or flush has closed it already
+    ASSERT_TRUE(RecordingTestAccess::File(dlg.m_recording).Open("120118_153045.TXT"));
+    RecordingTestAccess::File(dlg.m_recording).Close();  // a failed write or flush has closed it already
     dlg.OnRecordFileFailed("No space left on device");
     ASSERT_EQ(env.prompter.Boxes().size(), 1u);
     const ScriptedPrompter::Box& box = env.prompter.Boxes()[0];

@@ -267,6 +267,7 @@ public:
     void LineTo(int x, int y) override { m_inner.LineTo(x, y); }
     void Polyline(std::span<const plat::POINT> points) override { m_inner.Polyline(points); }
     void Ellipse(const plat::RECT& box) override { m_inner.Ellipse(box); }
+    std::unique_ptr<plat::CDC> CreateCompatible(int w, int h) override { return m_inner.CreateCompatible(w, h); }
     void BitBlt(int x, int y, int w, int h, plat::CDC& src, int sx, int sy) override {
         copied = true;
         lockFreeDuringCopy = m_lock.try_lock();

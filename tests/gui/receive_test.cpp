@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "WorkflowRig.h"
+#include "RecordingAccess.h"
 #include "app/LoggerDlg.h"
 #include "platform/Messages.h"
 #include "serial/RecvBuffer.h"
@@ -38,7 +39,7 @@ protected:
     // Sends bytes and waits until the counter shows n.
     void SendAndWait(const std::string& bytes, std::uint32_t n) {
         ASSERT_TRUE(port.Send(bytes));
-        ASSERT_TRUE(wf::WaitRecords(dlg, n)) << "count " << dlg.m_recordCount << " after " << bytes;
+        ASSERT_TRUE(wf::WaitRecords(dlg, n)) << "count " << dlg.m_recording.RecordCount() << " after " << bytes;
     }
     double Sample(std::int64_t i) const { return dlg.m_chart.m_pSamples[static_cast<std::size_t>(i)]; }
 };
@@ -119,7 +120,7 @@ TEST_F(Receive, SeveralLinesInOneWriteAreAllTaken) {
 TEST_F(Receive, ClearAllDuringAConnectionDropsTheNextLineAgain) {
     SendAndWait("1.0\r\n2.0\r\n3.0\r\n", 3);
     Click(dlg, 1006);
-    EXPECT_EQ(dlg.m_recordCount, 0u);
+    EXPECT_EQ(dlg.m_recording.RecordCount(), 0u);
     EXPECT_EQ(dlg.m_chart.m_nSampleCount, 0);
 
     SendAndWait("4.0\r\n", 1);
@@ -157,23 +158,23 @@ TEST_F(Receive, ANotificationForAnotherPortChangesNothing) {
     ASSERT_TRUE(port.Send("3.0\r\n"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.m_comm.InputQueueBytes() == 5; }, wf::kWaitMs));
     dlg.m_nRxLamp = LAMP_OFF;
-    const std::uint32_t pending = dlg.m_recv.m_recvLen;
+    const std::uint32_t pending = dlg.m_recording.PendingBytes();
 
     dlg.OnCommReceive(3, 0);
     EXPECT_EQ(dlg.m_comm.InputQueueBytes(), 5u);
-    EXPECT_EQ(dlg.m_recv.m_recvLen, pending);
-    EXPECT_EQ(dlg.m_recordCount, 2u);
+    EXPECT_EQ(dlg.m_recording.PendingBytes(), pending);
+    EXPECT_EQ(dlg.m_recording.RecordCount(), 2u);
     EXPECT_EQ(dlg.m_nRxLamp, LAMP_OFF);
 
     dlg.OnCommReceive(4, 0);
-    EXPECT_EQ(dlg.m_recordCount, 3u);
+    EXPECT_EQ(dlg.m_recording.RecordCount(), 3u);
     EXPECT_EQ(dlg.m_nRxLamp, LAMP_ON);
     EXPECT_EQ(dlg.m_comm.InputQueueBytes(), 0u);
 
     Click(dlg, 1002);
     dlg.m_nRxLamp = LAMP_OFF;
     dlg.OnCommReceive(4, 0);
-    EXPECT_EQ(dlg.m_recordCount, 3u);
+    EXPECT_EQ(dlg.m_recording.RecordCount(), 3u);
     EXPECT_EQ(dlg.m_nRxLamp, LAMP_OFF);
 }
 
@@ -195,7 +196,7 @@ TEST_F(Receive, AFullBufferWarnsOnceAndReadingGoesOn) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return env.prompter.CountText(kBufferFull) == 1; }, wf::kWaitMs));
     EXPECT_EQ(warningsInside, 1u);
     EXPECT_EQ(env.prompter.Boxes().back().caption, "Warning!");
-    EXPECT_LE(dlg.m_recv.m_recvLen, CRecvBuffer::kFullLimit);
+    EXPECT_LE(dlg.m_recording.PendingBytes(), CRecvBuffer::kFullLimit);
 
     env.prompter.whileShowing = nullptr;
     ASSERT_TRUE(port.Send("\r\n8.5\r\n9.5\r\n"));
@@ -208,14 +209,14 @@ TEST_F(Receive, AFullBufferWarnsOnceAndReadingGoesOn) {
 // closed, and the chart and readouts keep following the instrument.
 TEST_F(Receive, AFailedRecordWriteSaysSoOnceAndAcquisitionGoesOn) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full to stand for a full disk";
-    ASSERT_TRUE(dlg.m_recordFile.Open("/dev/full"));
+    ASSERT_TRUE(RecordingTestAccess::File(dlg.m_recording).Open("/dev/full"));
     SendAndWait("1.0\r\n2.0\r\n3.0\r\n", 3);
     SendAndWait("4.0\r\n", 4);
     ASSERT_EQ(env.prompter.Boxes().size(), 1u);
     EXPECT_EQ(env.prompter.Boxes()[0].caption, "Wrong!");
     EXPECT_NE(env.prompter.Boxes()[0].text.find("No space left on device"), std::string::npos)
         << env.prompter.Boxes()[0].text;
-    EXPECT_FALSE(dlg.m_recordFile.IsOpen());
+    EXPECT_FALSE(dlg.m_recording.IsFileOpen());
     EXPECT_EQ(dlg.GetDlgItemText(1050), "4");
     EXPECT_EQ(dlg.GetDlgItemText(1047), "4.000000");
     EXPECT_EQ(dlg.m_chart.m_nSampleCount, 3);
@@ -237,7 +238,7 @@ TEST(ReceiveFromTheInstrument, AFloodOfLinesIsRecordedCompletely) {
     ASSERT_TRUE(dlg.Create());
     Click(dlg, 1002);
     ASSERT_TRUE(dlg.m_comm.IsOpen());
-    ASSERT_TRUE(wf::WaitRecords(dlg, kLines)) << dlg.m_recordCount;
+    ASSERT_TRUE(wf::WaitRecords(dlg, kLines)) << dlg.m_recording.RecordCount();
     ASSERT_TRUE(instrument.WaitForStderr("sent " + std::to_string(kLines) + " lines"));
 
     std::vector<std::string> expected;

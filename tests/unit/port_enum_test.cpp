@@ -17,8 +17,10 @@ using plat::PortPresence;
 
 namespace {
 
-void SetName(CSerialLink& link, const std::string& name) {
-    std::snprintf(link.m_deviceName, sizeof link.m_deviceName, "%s", name.c_str());
+std::vector<std::string> Names(const std::vector<PortInfo>& ports) {
+    std::vector<std::string> names;
+    for (const PortInfo& p : ports) names.push_back(p.id.Name());
+    return names;
 }
 
 }  // namespace
@@ -43,9 +45,21 @@ TEST(PortNames, FixedTableWhenTheFolderHasNoEntry) {
         {9, "/dev/ttyACM0"}, {10, "/dev/ttyACM1"}, {11, ""},            {0, ""},
     };
     for (auto [n, path] : table) EXPECT_EQ(plat::ComDevicePath(n), path) << n;
-    EXPECT_EQ(plat::ResolvePortName("\\\\.\\COM5"), "/dev/ttyUSB0");
-    EXPECT_EQ(plat::ResolvePortName("/dev/pts/3"), "/dev/pts/3");  // a path stands as it is
-    EXPECT_EQ(plat::ResolvePortName("LPT1"), "");
+    struct Resolved {
+        const char* text;
+        std::uint32_t number;
+        const char* path;
+    };
+    const Resolved resolved[] = {
+        {"\\\\.\\COM5", 5, "/dev/ttyUSB0"}, {"com9", 9, "/dev/ttyACM0"},
+        {"/dev/pts/3", 0, "/dev/pts/3"},  // a path stands as it is
+        {"LPT1", 0, ""},                  {"COM11", 11, ""},
+    };
+    for (const Resolved& r : resolved) {
+        const PortId id = ResolvePort(r.text);
+        EXPECT_EQ(id.number, r.number) << r.text;
+        EXPECT_EQ(id.devicePath, r.path) << r.text;
+    }
 }
 
 TEST(PortNames, FolderEntryOverridesTheTableEvenWhenDangling) {
@@ -59,7 +73,7 @@ TEST(PortNames, FolderEntryOverridesTheTableEvenWhenDangling) {
     EXPECT_EQ(plat::ComDevicePath(3), (dir / "com3").string());
     EXPECT_EQ(plat::ComDevicePath(42), (dir / "com42").string());
     EXPECT_EQ(plat::ComDevicePath(4), "/dev/ttyS3");
-    EXPECT_EQ(plat::ResolvePortName("\\\\.\\COM42"), (dir / "com42").string());
+    EXPECT_EQ(ResolvePort("\\\\.\\COM42").devicePath, (dir / "com42").string());
 }
 
 TEST(PortNames, FolderFromEnvironmentOrHome) {
@@ -98,23 +112,20 @@ TEST(PortProbe, APortInUseIsPresentAndUndisturbed) {
     pty.LinkAs(dir / "com3");
     MessageRecorder rec;
     CSerialLink link;
-    SetName(link, "COM3");
-    link.m_portNumber = 3;
-    link.m_notifyWnd = rec.hwnd();
-    ASSERT_TRUE(link.OpenPort());
+    link.SetNotifyWindow(rec.hwnd());
+    ASSERT_TRUE(link.OpenPort(ResolvePort("COM3")));
     ASSERT_TRUE(link.ConfigureLine(19200, 8, NOPARITY, ONESTOPBIT));
 
     for (int i = 0; i < 3; ++i) {
         PortPresence p = plat::ProbeTty((dir / "com3").string());
         EXPECT_TRUE(p == PortPresence::Present || p == PortPresence::Busy);  // Busy when not root
     }
-    std::vector<std::string> names = EnumeratePorts();
+    std::vector<std::string> names = Names(EnumeratePorts());
     EXPECT_NE(std::find(names.begin(), names.end(), "COM3"), names.end());
 
     // Still exclusive, still raw at the same speed, still receiving.
     CSerialLink second;
-    SetName(second, "COM3");
-    EXPECT_FALSE(second.OpenPort());
+    EXPECT_FALSE(second.OpenPort(ResolvePort("COM3")));
     EXPECT_EQ(second.LastError(), PortError::Busy);
     EXPECT_FALSE(pty.SlaveLine().canonical);
     EXPECT_EQ(pty.SlaveLine().speed, static_cast<speed_t>(B19200));
@@ -144,19 +155,17 @@ TEST(EnumeratePorts, ListsThePresentPortsInOrderWithDescriptions) {
     c.LinkAs(dir / "com11");  // never offered
 
     CSerialLink holder;
-    SetName(holder, "COM4");
-    ASSERT_TRUE(holder.OpenPort());
+    ASSERT_TRUE(holder.OpenPort(ResolvePort("COM4")));
 
-    std::vector<std::string> descriptions;
-    std::vector<std::string> names = EnumeratePorts(&descriptions);
-    EXPECT_EQ(names, std::vector<std::string>({"COM2", "COM4", "COM10"}));
-    ASSERT_EQ(descriptions.size(), names.size());
-    EXPECT_NE(descriptions[0].find((dir / "com2").string()), std::string::npos) << descriptions[0];
-    EXPECT_NE(descriptions[0].find(a.SlavePath()), std::string::npos) << descriptions[0];
-    EXPECT_NE(descriptions[2].find(c.SlavePath()), std::string::npos) << descriptions[2];
+    const std::vector<PortInfo> found = EnumeratePorts();
+    ASSERT_EQ(Names(found), std::vector<std::string>({"COM2", "COM4", "COM10"}));
+    EXPECT_EQ(found[0].id.devicePath, (dir / "com2").string());
+    EXPECT_NE(found[0].description.find((dir / "com2").string()), std::string::npos) << found[0].description;
+    EXPECT_NE(found[0].description.find(a.SlavePath()), std::string::npos) << found[0].description;
+    EXPECT_NE(found[2].description.find(c.SlavePath()), std::string::npos) << found[2].description;
 
     // The list follows the folder: an unplugged pty and a removed link are gone.
     a.CloseMaster();
     std::filesystem::remove(dir / "com10");
-    EXPECT_EQ(EnumeratePorts(), std::vector<std::string>({"COM4"}));
+    EXPECT_EQ(Names(EnumeratePorts()), std::vector<std::string>({"COM4"}));
 }

@@ -13,7 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/tools/Pty.h"
 #include "records/RecordFormat.h"
-#include "records/RecordSession.h"
+#include "records/Recording.h"
 #include "serial/ReceiveLoop.h"
 #include "serial/SerialLink.h"
 
@@ -26,10 +26,8 @@ protected:
     void SetUp() override {
         std::string reason;
         ASSERT_TRUE(m_pty.Open(&reason)) << reason;
-        m_link.m_notifyWnd = m_messages.hwnd();
-        m_link.m_portNumber = 3;
-        std::snprintf(m_link.m_deviceName, sizeof m_link.m_deviceName, "%s", m_pty.SlaveName().c_str());
-        ASSERT_TRUE(m_link.OpenPort()) << m_link.LastErrorText();
+        m_link.SetNotifyWindow(m_messages.hwnd());
+        ASSERT_TRUE(m_link.OpenPort(PortId{3, m_pty.SlaveName()})) << m_link.LastErrorText();
         ASSERT_TRUE(m_link.SetupBuffers());
         ASSERT_TRUE(m_link.ConfigureLine(9600, 8, NOPARITY, ONESTOPBIT));
     }
@@ -141,19 +139,18 @@ TEST_F(ReceiveLoop, FirstLineAfterEachResetIsDroppedAndTheRestRecorded) {
     FixedClock clock;
     TempDir dir;
     ScopedCwd cwd(dir.path());
-    plat::CFile file;
-    ASSERT_TRUE(CreateRecordFile(file, plat::GetLocalTime()));
-    std::uint32_t count = 0;
-    auto accept = [&](double reading) { AcceptReading(reading, count, file); };
+    CRecording rec;
+    ASSERT_TRUE(rec.Start(plat::GetLocalTime()));
+    const ByteReader read = [this](std::uint8_t* dst, std::size_t max) { return m_link.ReadInput(dst, max); };
 
     SendAndWait("10.0 MHz\r\n11.0 MHz\r\n12.0 MHz\r\n");
-    ReceivePending(m_link, m_buffer, accept);
-    EXPECT_EQ(count, 3u);
+    rec.Receive(read, nullptr);
+    EXPECT_EQ(rec.RecordCount(), 3u);
 
-    count = 0;  // Clear All
+    rec.ResetCount();  // Clear All
     SendAndWait("13.0 MHz\r\n14.0 MHz\r\n");
-    ReceivePending(m_link, m_buffer, accept);
-    EXPECT_EQ(count, 2u);
+    rec.Receive(read, nullptr);
+    EXPECT_EQ(rec.RecordCount(), 2u);
 
     EXPECT_EQ(ReadWholeFile(dir / "120118_090503.TXT"), std::string(kRecordHeader) +
                                                              "09:05:03 007 11000000.000000\r\n"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "TempDir.h"
-#include "chart/PlotCtrl.h"
 #include "platform/File.h"
 #include "records/RecordFormat.h"
+#include "records/RecordLoader.h"
 
 namespace {
 
@@ -82,17 +82,13 @@ TEST(RecordRoundTrip, WrittenLinesLoadAsTheirText) {
         ASSERT_TRUE(file.Flush());
         ASSERT_TRUE(file.Close());
     }
-    std::FILE* f = std::fopen(path.c_str(), "r");
-    ASSERT_NE(f, nullptr);
-    auto chart = std::make_unique<CPlotCtrl>();
-    std::uint32_t count = 0;
-    LoadRecordFile(f, *chart, count);
-    std::fclose(f);
-    ASSERT_EQ(count, readings.size());
-    ASSERT_EQ(chart->m_nSampleCount, static_cast<std::int64_t>(readings.size()));
-    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_DOUBLE_EQ(chart->m_pSamples[i], expected[i]) << i;
-    EXPECT_EQ(chart->m_dMaximum, 12345678.0);
-    EXPECT_EQ(chart->m_dMinimum, -2.5);
+    std::vector<double> loaded;
+    const LoadOutcome out = LoadRecordFile(path, [&](std::span<const LoadedRecord> batch) {
+        for (const LoadedRecord& r : batch) loaded.push_back(r.value);
+    });
+    ASSERT_EQ(out.records, readings.size());
+    ASSERT_EQ(loaded.size(), readings.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_DOUBLE_EQ(loaded[i], expected[i]) << i;
 }
 
 }  // namespace

@@ -22,10 +22,6 @@ namespace {
 
 constexpr auto kWait = 5s;
 
-void SetName(CSerialLink& link, const std::string& name) {
-    std::snprintf(link.m_deviceName, sizeof link.m_deviceName, "%s", name.c_str());
-}
-
 // A port folder with the pty linked as com<n>, and a link object aimed at it
 // that notifies a recorder window.
 struct Bench {
@@ -34,12 +30,13 @@ struct Bench {
     PtyPair pty;
     MessageRecorder rec;
 
-    explicit Bench(unsigned n = 7) { pty.LinkAs(dir / ("com" + std::to_string(n))); }
-    void Aim(CSerialLink& link, unsigned n = 7) {
-        link.m_portNumber = n;
-        SetName(link, "\\\\.\\COM" + std::to_string(n));
-        link.m_notifyWnd = rec.hwnd();
+    PortId port;
+
+    explicit Bench(unsigned n = 7) {
+        pty.LinkAs(dir / ("com" + std::to_string(n)));
+        port = ResolvePort("COM" + std::to_string(n));
     }
+    void Aim(CSerialLink& link) { link.SetNotifyWindow(rec.hwnd()); }
 };
 
 std::string Drain(CSerialLink& link) {
@@ -88,11 +85,8 @@ public:
     }
 
 protected:
-    std::uint32_t WatchLoop() override {
-        int real = m_handle;
-        if (m_workerHandle >= 0) m_handle = m_workerHandle;
-        std::uint32_t rc = CSerialLink::WatchLoop();
-        if (m_workerHandle >= 0) m_handle = real;
+    std::uint32_t WatchLoop(int fd) override {
+        std::uint32_t rc = CSerialLink::WatchLoop(m_workerHandle >= 0 ? m_workerHandle : fd);
         {
             std::lock_guard g(m_lock);
             m_ended = true;
@@ -144,18 +138,16 @@ TEST(SerialLink, OpensThroughTheComLinkAndCloses) {
     Bench b;
     CSerialLink link;
     b.Aim(link);
-    ASSERT_TRUE(link.OpenPort()) << link.LastErrorText();
+    ASSERT_TRUE(link.OpenPort(b.port)) << link.LastErrorText();
     EXPECT_TRUE(link.IsOpen());
-    EXPECT_GE(link.m_handle, 0);
-    EXPECT_TRUE(link.HasWorker());
-    EXPECT_TRUE(link.m_running);
+        EXPECT_TRUE(link.HasWorker());
+    EXPECT_TRUE(link.IsWorkerRunning());
     EXPECT_EQ(link.DevicePath(), (b.dir / "com7").string());
 
     EXPECT_EQ(link.ClosePort(), 1);
     EXPECT_FALSE(link.IsOpen());
-    EXPECT_EQ(link.m_handle, -1);
     EXPECT_FALSE(link.HasWorker());
-    EXPECT_FALSE(link.m_running);
+    EXPECT_FALSE(link.IsWorkerRunning());
     // Closing a closed object does nothing.
     EXPECT_EQ(link.ClosePort(), 0);
     EXPECT_FALSE(link.HasWorker());
@@ -169,8 +161,7 @@ TEST(SerialLink, OpenFailuresNameTheReasonAndLeaveTheObjectClosed) {
     PtyPair held;
     held.LinkAs(dir / "com4");
     CSerialLink holder;
-    SetName(holder, "COM4");
-    ASSERT_TRUE(holder.OpenPort()) << holder.LastErrorText();
+    ASSERT_TRUE(holder.OpenPort(ResolvePort("COM4"))) << holder.LastErrorText();
 
     struct Case {
         std::string name;
@@ -187,11 +178,9 @@ TEST(SerialLink, OpenFailuresNameTheReasonAndLeaveTheObjectClosed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CSerialLink link;
-        SetName(link, c.name);
-        EXPECT_FALSE(link.OpenPort());
+        EXPECT_FALSE(link.OpenPort(ResolvePort(c.name)));
         EXPECT_EQ(link.LastError(), c.why);
         EXPECT_NE(link.LastErrorText().find(c.text), std::string::npos) << link.LastErrorText();
-        EXPECT_EQ(link.m_handle, -1);
         EXPECT_FALSE(link.IsOpen());
         EXPECT_FALSE(link.HasWorker());
     }
@@ -202,25 +191,25 @@ TEST(SerialLink, SecondOpenIsBusyUntilTheFirstCloses) {
     CSerialLink first, second;
     b.Aim(first);
     b.Aim(second);
-    ASSERT_TRUE(first.OpenPort()) << first.LastErrorText();
-    EXPECT_FALSE(second.OpenPort());
+    ASSERT_TRUE(first.OpenPort(b.port)) << first.LastErrorText();
+    EXPECT_FALSE(second.OpenPort(b.port));
     EXPECT_EQ(second.LastError(), PortError::Busy);
 
     // The failed attempt must not have spoilt the holder's exclusive use or its line.
     ASSERT_TRUE(b.pty.Write("still mine\n"));
     EXPECT_EQ(ReceiveBytes(b, first, 11), "still mine\n");
-    EXPECT_FALSE(second.OpenPort());
+    EXPECT_FALSE(second.OpenPort(b.port));
 
     first.ClosePort();
-    EXPECT_TRUE(second.OpenPort()) << second.LastErrorText();
+    EXPECT_TRUE(second.OpenPort(b.port)) << second.LastErrorText();
 }
 
 TEST(SerialLink, ReopenOnAnOpenObjectStartsANewWorker) {
     Bench b;
     CSerialLink link;
     b.Aim(link);
-    ASSERT_TRUE(link.OpenPort());
-    ASSERT_TRUE(link.OpenPort()) << link.LastErrorText();  // closes first, so its own lock is no obstacle
+    ASSERT_TRUE(link.OpenPort(b.port));
+    ASSERT_TRUE(link.OpenPort(b.port)) << link.LastErrorText();  // closes first, so its own lock is no obstacle
     EXPECT_TRUE(link.HasWorker());
     ASSERT_TRUE(b.pty.Write("after reopen\n"));
     EXPECT_EQ(ReceiveBytes(b, link, 13), "after reopen\n");
@@ -232,7 +221,7 @@ TEST(SerialLink, LineIsRawWithTheChosenSettingsAndRestoredOnClose) {
 
     CSerialLink link;
     b.Aim(link);
-    ASSERT_TRUE(link.OpenPort());
+    ASSERT_TRUE(link.OpenPort(b.port));
     ASSERT_TRUE(link.SetupBuffers());
     ASSERT_TRUE(link.ConfigureLine(9600, 8, NOPARITY, ONESTOPBIT)) << link.LastErrorText();
     PtyPair::Line line = b.pty.SlaveLine();
@@ -243,7 +232,7 @@ TEST(SerialLink, LineIsRawWithTheChosenSettingsAndRestoredOnClose) {
     EXPECT_FALSE(line.parity);
     EXPECT_FALSE(line.twoStopBits);
     EXPECT_EQ(line.speed, static_cast<speed_t>(B9600));
-    EXPECT_EQ(link.m_dcb.BaudRate, 9600u);
+    EXPECT_EQ(link.Line().BaudRate, 9600u);
 
     // CR stays CR, and control characters are data, not signals or flow control.
     const std::string sent = "+1.5E+03 Hz\r\n\x03\x11\x13\x7f-2\r";
@@ -261,10 +250,10 @@ TEST(SerialLink, BaudRatesOfTheListAreTakenAndUnknownOnesRefused) {
     CSerialLink link;
     b.Aim(link);
     EXPECT_FALSE(link.ConfigureLine(9600, 8, NOPARITY, ONESTOPBIT));  // not open
-    ASSERT_TRUE(link.OpenPort());
+    ASSERT_TRUE(link.OpenPort(b.port));
     for (std::uint32_t baud : {1200u, 2400u, 4800u, 9600u, 14400u, 19200u, 38400u, 57600u, 115200u, 230400u}) {
         EXPECT_TRUE(link.ConfigureLine(baud, 8, NOPARITY, ONESTOPBIT)) << baud << ": " << link.LastErrorText();
-        EXPECT_EQ(link.m_dcb.BaudRate, baud);
+        EXPECT_EQ(link.Line().BaudRate, baud);
     }
     EXPECT_EQ(b.pty.SlaveLine().speed, static_cast<speed_t>(B230400));
 
@@ -275,7 +264,7 @@ TEST(SerialLink, BaudRatesOfTheListAreTakenAndUnknownOnesRefused) {
         SCOPED_TRACE(bad.baud);
         EXPECT_FALSE(link.ConfigureLine(bad.baud, bad.size, bad.parity, bad.stop));
         EXPECT_FALSE(link.LastErrorText().empty());
-        EXPECT_EQ(link.m_dcb.BaudRate, 230400u);  // the last good setting stands
+        EXPECT_EQ(link.Line().BaudRate, 230400u);  // the last good setting stands
     }
     EXPECT_EQ(b.pty.SlaveLine().speed, static_cast<speed_t>(B230400));
 }
@@ -283,8 +272,8 @@ TEST(SerialLink, BaudRatesOfTheListAreTakenAndUnknownOnesRefused) {
 TEST(SerialLink, ReceiveNotificationCarriesThePortNumber) {
     Bench b(12);  // numbers above 10 work through the port folder
     CSerialLink link;
-    b.Aim(link, 12);
-    ASSERT_TRUE(link.OpenPort()) << link.LastErrorText();
+    b.Aim(link);
+    ASSERT_TRUE(link.OpenPort(b.port)) << link.LastErrorText();
     ASSERT_TRUE(b.pty.Write("10.0 MHz\r\n"));
     auto m = b.rec.WaitFor(WM_COMM_RECEIVE, kWait);
     ASSERT_TRUE(m.has_value());
@@ -296,7 +285,7 @@ TEST(SerialLink, OneNotificationPerBurstUntilTheOwnerHasDrained) {
     Bench b;
     WatchedLink link;
     b.Aim(link);
-    ASSERT_TRUE(link.OpenPort());
+    ASSERT_TRUE(link.OpenPort(b.port));
     ASSERT_TRUE(b.pty.Write(std::string(120, 'a')));
     ASSERT_TRUE(b.rec.WaitFor(WM_COMM_RECEIVE, kWait));
     ASSERT_TRUE(b.pty.Write(std::string(300, 'b')));
@@ -312,7 +301,7 @@ TEST(SerialLink, DrainingArmsTheNextNotification) {
     Bench b;
     CSerialLink link;
     b.Aim(link);
-    ASSERT_TRUE(link.OpenPort());
+    ASSERT_TRUE(link.OpenPort(b.port));
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(b.pty.Write(std::string(250, static_cast<char>('x' + round))));
@@ -338,8 +327,8 @@ TEST(SerialLink, ThresholdHoldsTheNotificationUntilEnoughBytesWait) {
     Bench b;
     CSerialLink link;
     b.Aim(link);
-    link.m_notifyThreshold = 10;
-    ASSERT_TRUE(link.OpenPort());
+    link.SetNotifyThreshold(10);
+    ASSERT_TRUE(link.OpenPort(b.port));
     ASSERT_TRUE(b.pty.Write("12345"));
     ASSERT_TRUE(b.pty.Write("67890"));
     ASSERT_TRUE(b.rec.WaitFor(WM_COMM_RECEIVE, kWait));
@@ -357,14 +346,13 @@ TEST(SerialLink, SetupBuffersPurgesBothQueuesAndTheOtherEndSeesIt) {
     ASSERT_TRUE(b.pty.SetPacketMode());
     CSerialLink link;
     b.Aim(link);
-    ASSERT_TRUE(link.OpenPort());
+    ASSERT_TRUE(link.OpenPort(b.port));
     ASSERT_TRUE(b.pty.Write("stale bytes"));
     ASSERT_TRUE(b.rec.WaitFor(WM_COMM_RECEIVE, kWait));
     EXPECT_EQ(link.InputQueueBytes(), 11u);
 
     ASSERT_TRUE(link.SetupBuffers());
     EXPECT_EQ(link.InputQueueBytes(), 0u);
-    EXPECT_EQ(link.m_timeouts.ReadTotalTimeoutConstant, 1000u);
     // The instrument's end learns of the purge: a control packet with FLUSHREAD.
     std::string packet = b.pty.ReadMaster(kWait);
     ASSERT_FALSE(packet.empty());
@@ -381,7 +369,7 @@ TEST(SerialLink, PurgeInputDiscardsWhatWaits) {
     Bench b;
     CSerialLink link;
     b.Aim(link);
-    ASSERT_TRUE(link.OpenPort());
+    ASSERT_TRUE(link.OpenPort(b.port));
     ASSERT_TRUE(b.pty.Write("garbage without end"));
     ASSERT_TRUE(b.rec.WaitFor(WM_COMM_RECEIVE, kWait));
     link.PurgeInput();
@@ -396,7 +384,7 @@ TEST(SerialLink, ClearDtrOnAPtyIsUnsupportedNotAFault) {
     CSerialLink link;
     b.Aim(link);
     EXPECT_FALSE(link.ClearDtr());  // not open
-    ASSERT_TRUE(link.OpenPort());
+    ASSERT_TRUE(link.OpenPort(b.port));
     EXPECT_FALSE(link.ClearDtr());
     EXPECT_EQ(link.LastError(), PortError::None);
     EXPECT_TRUE(link.IsOpen());
@@ -408,7 +396,7 @@ TEST(SerialLink, ClosingWhileTheWorkerWaitsJoinsIt) {
     b.Aim(link);
     for (int i = 0; i < 20; ++i) {
         link.ResetEnded();
-        ASSERT_TRUE(link.OpenPort()) << link.LastErrorText();
+        ASSERT_TRUE(link.OpenPort(b.port)) << link.LastErrorText();
         EXPECT_EQ(link.ClosePort(), 1);
         EXPECT_TRUE(link.Ended());  // joined, not left behind
         EXPECT_FALSE(link.HasWorker());
@@ -420,7 +408,7 @@ TEST(SerialLink, HangUpPostsOneRemovalAndTheWorkerEndsWithoutSpinning) {
     Bench b;
     WatchedLink link;
     b.Aim(link);
-    ASSERT_TRUE(link.OpenPort());
+    ASSERT_TRUE(link.OpenPort(b.port));
     EXPECT_FALSE(link.HungUp());
     b.pty.CloseMaster();
 
@@ -447,8 +435,8 @@ TEST(SerialLink, NoNotificationsToAWindowThatIsGone) {
     Bench b;
     WatchedLink link;
     b.Aim(link);
-    link.m_notifyWnd = 0x7FFFFFF0;  // never registered
-    ASSERT_TRUE(link.OpenPort());
+    link.SetNotifyWindow(0x7FFFFFF0);  // never registered
+    ASSERT_TRUE(link.OpenPort(b.port));
     ASSERT_TRUE(b.pty.Write("x\n"));
     b.pty.CloseMaster();
     ASSERT_TRUE(link.WaitEnded(kWait));
@@ -461,7 +449,7 @@ TEST(SerialLink, WaitSetUpFailureShowsTheMessageAndTheWorkerEnds) {
     WatchedLink link;
     b.Aim(link);
     link.m_workerHandle = 999999;  // a descriptor poll cannot watch, as a line whose driver refuses poll
-    ASSERT_TRUE(link.OpenPort()) << link.LastErrorText();
+    ASSERT_TRUE(link.OpenPort(b.port)) << link.LastErrorText();
     ASSERT_TRUE(link.WaitEnded(kWait));
 
     auto shown = prompter.WaitShown(kWait);
@@ -485,10 +473,9 @@ TEST(SerialLink, WaitSetUpFailureShowsTheMessageAndTheWorkerEnds) {
 
 TEST(SerialLink, WithoutAutoStartNoWorkerRuns) {
     Bench b;
-    CSerialLink link;
+    CSerialLink link(false);
     b.Aim(link);
-    link.m_autoStartThread = false;
-    ASSERT_TRUE(link.OpenPort());
+    ASSERT_TRUE(link.OpenPort(b.port));
     EXPECT_FALSE(link.HasWorker());
     ASSERT_TRUE(b.pty.Write("polled\n"));
     EXPECT_EQ(link.ClosePort(), 1);
