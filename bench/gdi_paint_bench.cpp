@@ -60,7 +60,7 @@ void BM_WholePaint(benchmark::State& state) {
     auto target = plat::CreateImageDC(kW, kH);
     const std::vector<plat::POINT> pts = Trace();
     for (auto _ : state) {
-        auto surface = plat::CreateCompatibleDC(*target, kW, kH);
+        auto surface = target->CreateCompatible(kW, kH);
         surface->FillSolidRect({0, 0, kW, kH}, 0x00FFFFFF);
         Grid(*surface);
         surface->SelectPen({plat::PenStyle::Solid, 1, 0x000000FF});

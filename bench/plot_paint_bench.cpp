@@ -17,7 +17,7 @@
 #include "MedianTimes.h"
 #include "chart/PlotCtrl.h"
 #include "platform/Gdi.h"
-#include "platform/qt/Application.h"
+#include "platform/Application.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "platform/File.h"
-#include "platform/Poll.h"
-#include "platform/Process.h"
-#include "platform/Pty.h"
+#include "platform/tools/Poll.h"
+#include "platform/tools/Process.h"
+#include "platform/tools/Pty.h"
 #include "platform/SerialPort.h"
 #include "records/RecordSession.h"
 #include "serial/ReceiveLoop.h"

@@ -10,6 +10,7 @@
 #include "app/LoggerDlg.h"
 #include "platform/Prompter.h"
 #include "records/RecordFormat.h"
+#include "records/RecordLoader.h"
 #include "records/RecordSession.h"
 #include "res/Strings.h"
 
@@ -28,10 +29,6 @@ std::string Fixed4(double value) {
     return std::string(text.data(), static_cast<std::size_t>(n));
 }
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 }  // namespace
 
 void CLoggerDlg::OnFileOpen() {
@@ -44,11 +41,12 @@ void CLoggerDlg::OnFileOpen() {
     std::error_code ec;
     if (path.has_parent_path()) std::filesystem::current_path(path.parent_path(), ec);
 
-    std::unique_ptr<std::FILE, FileCloser> stream(std::fopen(path.c_str(), "r"));
-    if (!stream) {
+    std::FILE* probe = std::fopen(path.c_str(), "r");
+    if (!probe) {
         MessageBox(" Fail to Open file. ", "Warning!", plat::MB_OK);
         return;
     }
+    std::fclose(probe);
     SetWindowText(res::LoadString(res::IDS_CAPTION) + " - " + path.filename().string());
 
     KillTimer(TIMER_DEMO);
@@ -57,8 +55,10 @@ void CLoggerDlg::OnFileOpen() {
 
     m_chart.ClearSamples();
     m_recordCount = 0;
-    LoadRecordFile(stream.get(), m_chart, m_recordCount);
-    stream.reset();
+    const LoadOutcome loaded = LoadRecordFile(path.string(), [this](std::span<const LoadedRecord> batch) {
+        for (const LoadedRecord& r : batch) m_chart.AppendSample(r.value);
+    });
+    m_recordCount = static_cast<std::uint32_t>(loaded.records);
 
     if (m_recordCount == 0) MessageBox("  Datas not found in file.  ", "Prompt", plat::MB_OK);
     SetDlgItemText(res::IDC_RECORDS, std::to_string(static_cast<std::int32_t>(m_recordCount)));

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/SingleInstance.h"
-#include "platform/qt/Application.h"
+#include "platform/Application.h"
 #include "res/Icon.h"
 #include "res/Strings.h"
 #include "res/Templates.h"

@@ -4,7 +4,7 @@
 
 COffscreenDC::COffscreenDC(plat::CDC& target) : m_pTargetDC(&target), m_rcArea(target.GetClipBox()) {
     if (m_rcArea.Width() <= 0 || m_rcArea.Height() <= 0) return;
-    m_bmpSurface = plat::CreateCompatibleDC(target, m_rcArea.Width(), m_rcArea.Height());
+    m_bmpSurface = target.CreateCompatible(m_rcArea.Width(), m_rcArea.Height());
     // A point drawn at (x, y) lands where the target would have put it.
     if (m_bmpSurface) m_bmpSurface->SetWindowOrg(m_rcArea.left, m_rcArea.top);
 }

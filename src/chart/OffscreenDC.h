@@ -25,6 +25,7 @@ public:
     void Polyline(std::span<const plat::POINT> points) override;
     void Ellipse(const plat::RECT& box) override;
     void BitBlt(int x, int y, int w, int h, plat::CDC& src, int sx, int sy) override;
+    std::unique_ptr<plat::CDC> CreateCompatible(int w, int h) override { return m_pTargetDC->CreateCompatible(w, h); }
 
     // False when the area is empty (or no surface could be made): drawing
     // then goes nowhere and nothing is copied.

@@ -57,11 +57,10 @@ public:
     virtual void Ellipse(const RECT& box) = 0;
     // Copies w x h pixels from src at logical (sx, sy) to this context at logical (x, y).
     virtual void BitBlt(int x, int y, int w, int h, CDC& src, int sx, int sy) = 0;
+    // An off-screen bitmap surface compatible with this context, w x h
+    // pixels, whose content is undefined until painted.
+    virtual std::unique_ptr<CDC> CreateCompatible(int w, int h) = 0;
 };
-
-// An off-screen bitmap surface compatible with `target`, w x h pixels, whose
-// content is undefined until painted.
-std::unique_ptr<CDC> CreateCompatibleDC(CDC& target, int w, int h);
 
 // A context over an image in memory, for tests and screenshots.
 class CImageDC : public CDC {

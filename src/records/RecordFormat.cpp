@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "records/RecordFormat.h"
-#include "serial/RecvBuffer.h"
+#include "reading/ReadingText.h"
 
 std::string MakeRecordFileName(const plat::SYSTEMTIME& now) {
     // Room for six ints of any size; snprintf never writes past it.

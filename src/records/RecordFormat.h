@@ -1,12 +1,9 @@
-// The record file: its name, header, line layout and loader.
+// The record file: its name, header and line layout.
 #pragma once
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "platform/Clock.h"
-
-class CPlotCtrl;
 
 inline constexpr const char* kRecordHeader = ";HH:MM:SS ms Datas Unit\r\n";
 
@@ -14,6 +11,3 @@ inline constexpr const char* kRecordHeader = ";HH:MM:SS ms Datas Unit\r\n";
 std::string MakeRecordFileName(const plat::SYSTEMTIME& now);
 // "HH:MM:SS mmm <reading>\r\n", the reading in FormatReading's text.
 std::string FormatRecordLine(const plat::SYSTEMTIME& arrival, double reading);
-// Reads a record file from an open text stream to its end: one sample per
-// record line appended to the chart, and recordCount raised by one for each.
-void LoadRecordFile(std::FILE* stream, CPlotCtrl& chart, std::uint32_t& recordCount);

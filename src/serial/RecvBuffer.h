@@ -1,6 +1,6 @@
-// Received bytes into readings: the pending-byte buffer, the line cutter, the
-// line converter and the text form of a reading. No port, window or file here,
-// so the whole of it runs on bytes from a test as well as from a tty.
+// Received bytes into lines: the pending-byte buffer and the line cutter. No
+// port, window or file here, so the whole of it runs on bytes from a test as
+// well as from a tty.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -9,6 +9,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "reading/ReadingText.h"
 
 class CRecvBuffer {
 public:
@@ -42,8 +44,5 @@ public:
     bool m_bDropToLineEnd = false;  // still inside a discarded over-long line
 };
 
-// The reading of one line, or nothing when the line's number is not finite or
-// is an instrument's overload / no-data marker (9.9e37 and beyond).
-std::optional<double> ParseReading(std::string_view line);
-// The reading plus 0.0000001 in "%.6f" form, for readouts and record lines.
-std::string FormatReading(double value);
+// A whole buffer of line text is the longest line a reading is made of.
+static_assert(CRecvBuffer::kCapacity - 1 == kReadingLineChars);

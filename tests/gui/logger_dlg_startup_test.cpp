@@ -21,7 +21,7 @@
 
 #include "LoggerDlgHarness.h"
 #include "TempDir.h"
-#include "platform/Process.h"
+#include "platform/tools/Process.h"
 #include "res/Resource.h"
 #include "res/Templates.h"
 

@@ -27,8 +27,8 @@
 #include "platform/Dialog.h"
 #include "platform/Messages.h"
 #include "platform/Prompter.h"
-#include "platform/qt/Application.h"
-#include "platform/qt/DesktopPrompter.h"
+#include "platform/Application.h"
+#include "platform/DesktopPrompter.h"
 #include "platform/qt/DialogWindow.h"
 
 using namespace plat;

@@ -178,7 +178,7 @@ TEST(GdiTest, BitBltFromACompatibleSurfaceLandsAtTheTargetCoordinates) {
     auto target = WhiteImage(60, 40);
     target->SetClipBox(RECT{30, 20, 50, 30});
     const RECT area = target->GetClipBox();
-    auto surface = CreateCompatibleDC(*target, area.Width(), area.Height());
+    auto surface = target->CreateCompatible(area.Width(), area.Height());
     ASSERT_TRUE(surface);
     surface->SetWindowOrg(area.left, area.top);
     EXPECT_EQ(surface->GetClipBox(), area);
@@ -215,7 +215,7 @@ TEST(GdiTest, EmptySurfacesDrawNothingAndNeverFail) {
     empty->Ellipse(RECT{0, 0, 5, 5});
     EXPECT_EQ(empty->GetPixel(0, 0), 0xFFFFFFFFu);
     auto target = WhiteImage(8, 8);
-    auto none = CreateCompatibleDC(*target, 0, 10);
+    auto none = target->CreateCompatible(0, 10);
     target->BitBlt(0, 0, 8, 8, *none, 0, 0);
     EXPECT_EQ(target->GetPixel(0, 0), kWhite);
     EXPECT_EQ(target->GetPixel(-1, 0), 0xFFFFFFFFu);

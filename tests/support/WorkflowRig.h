@@ -20,8 +20,8 @@
 #include "LoggerDlgHarness.h"
 #include "TempDir.h"
 #include "platform/Clock.h"
-#include "platform/Process.h"
-#include "platform/Pty.h"
+#include "platform/tools/Process.h"
+#include "platform/tools/Pty.h"
 #include "res/Resource.h"
 
 namespace wf {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "TempDir.h"
-#include "platform/Process.h"
-#include "platform/Signals.h"
+#include "platform/tools/Process.h"
+#include "platform/tools/Signals.h"
 #include "records/RecordFormat.h"
 #include "serial/RecvBuffer.h"
 

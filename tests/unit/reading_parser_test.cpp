@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "serial/NumberText.h"
+#include "reading/ReadingText.h"
 #include "serial/RecvBuffer.h"
 
 namespace {

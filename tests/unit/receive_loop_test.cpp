@@ -11,7 +11,7 @@
 #include "TempDir.h"
 #include "Wait.h"
 #include "platform/Clock.h"
-#include "platform/Pty.h"
+#include "platform/tools/Pty.h"
 #include "records/RecordFormat.h"
 #include "records/RecordSession.h"
 #include "serial/ReceiveLoop.h"

@@ -1,34 +1,46 @@
-// Loading record files back into the chart's store.
+// Loading record files back: only lines of the record shape become readings,
+// with their times of arrival.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdio>
-#include <memory>
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "TempDir.h"
-#include "chart/PlotCtrl.h"
+#include "reading/ReadingText.h"
 #include "records/RecordFormat.h"
-#include "serial/NumberText.h"
+#include "records/RecordLoader.h"
 
 namespace {
 
 struct Loaded {
-    std::vector<double> samples;
-    std::uint32_t count = 0;
+    LoadOutcome outcome;
+    std::vector<double> values;
+    std::vector<std::int64_t> arrivals;
+    int batches = 0;
 };
 
-Loaded Load(const std::string& path, std::uint32_t startCount = 0) {
-    auto chart = std::make_unique<CPlotCtrl>();
+Loaded Load(const std::string& path) {
     Loaded out;
-    out.count = startCount;
-    std::FILE* f = std::fopen(path.c_str(), "r");
-    EXPECT_NE(f, nullptr) << path;
-    if (!f) return out;
-    LoadRecordFile(f, *chart, out.count);
-    std::fclose(f);
-    out.samples.assign(chart->m_pSamples.get(), chart->m_pSamples.get() + chart->m_nSampleCount);
+    out.outcome = LoadRecordFile(path, [&](std::span<const LoadedRecord> batch) {
+        ++out.batches;
+        for (const LoadedRecord& r : batch) {
+            out.values.push_back(r.value);
+            out.arrivals.push_back(r.arrivalMs);
+        }
+    });
+    return out;
+}
+
+Loaded LoadText(const std::string& text) {
+    Loaded out;
+    out.outcome = LoadRecordText(text, [&](std::span<const LoadedRecord> batch) {
+        for (const LoadedRecord& r : batch) {
+            out.values.push_back(r.value);
+            out.arrivals.push_back(r.arrivalMs);
+        }
+    });
     return out;
 }
 
@@ -36,75 +48,128 @@ std::string Fixture(const char* name) { return std::string(QUILLON_TEST_DATA) + 
 
 struct FileCase {
     const char* file;
-    std::vector<double> samples;
+    std::vector<double> values;
+    std::uint64_t skipped;
 };
 
 class LoadFixture : public testing::TestWithParam<FileCase> {};
 
-TEST_P(LoadFixture, SamplesAndCount) {
+TEST_P(LoadFixture, RecordsAndSkippedLines) {
     const Loaded got = Load(Fixture(GetParam().file));
-    EXPECT_EQ(got.samples, GetParam().samples);
-    EXPECT_EQ(got.count, GetParam().samples.size());
+    EXPECT_TRUE(got.outcome.opened);
+    EXPECT_EQ(got.values, GetParam().values);
+    EXPECT_EQ(got.outcome.records, GetParam().values.size());
+    EXPECT_EQ(got.outcome.skipped, GetParam().skipped);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, LoadFixture,
     testing::Values(
-        FileCase{"record_header_only.TXT", {}},
-        // A CR before the LF stays in the line read in text mode; it goes with
-        // everything else after the last digit.
-        FileCase{"record_crlf.TXT", {10000012.0, -0.25, 3.141593}},
-        FileCase{"record_lf.TXT", {10000012.0, -0.25, 3.141593}},
-        // ';' lines with digits, an empty line, no digits, "1 2 3", a unit (not
-        // scaled), tabs, trailing blanks, "rate=4" (atof reads no number) and a
-        // last line without a line end.
-        FileCase{"record_odd_lines.TXT", {3.0, 12.5, -5.0, 5.0, 7.25, 8.0, 9.0, 0.0, 0.5}},
+        FileCase{"record_header_only.TXT", {}, 0},
+        // The three line ends a record file may have been given by an editor.
+        FileCase{"record_crlf.TXT", {10000012.0, -0.25, 3.141593}, 0},
+        FileCase{"record_lf.TXT", {10000012.0, -0.25, 3.141593}, 0},
+        FileCase{"record_cr.TXT", {10000012.0, -0.25, 3.141593}, 0},
+        // Lines with digits but not the record shape are skipped and counted;
+        // a tab between fields and a last line without a line end are fine.
+        FileCase{"record_odd_lines.TXT", {7.25, 0.5}, 8},
         // Overload and no-data markers, an infinity and a NaN are no records.
-        FileCase{"record_markers.TXT", {1.0, -1500.0}}),
+        FileCase{"record_markers.TXT", {1.0, -1500.0}, 4},
+        // The torn last line a full disk or a crash leaves is no reading.
+        FileCase{"record_torn.TXT", {10000012.3, 10000012.4}, 1}),
     [](const auto& info) {
         std::string n = info.param.file;
         return n.substr(0, n.find('.'));
     });
 
-TEST(LoadRecordFile, CountIsAddedTo) {
-    const Loaded got = Load(Fixture("record_crlf.TXT"), 10);
-    EXPECT_EQ(got.count, 13u);
+struct LineCase {
+    const char* line;
+    bool record;
+    double value;
+};
+
+class LoadLine : public testing::TestWithParam<LineCase> {};
+
+TEST_P(LoadLine, RecordShapeDecides) {
+    const Loaded got = LoadText(std::string(";HH:MM:SS ms Datas Unit\r\n") + GetParam().line + "\r\n");
+    if (GetParam().record) {
+        ASSERT_EQ(got.values.size(), 1u);
+        EXPECT_EQ(got.values[0], GetParam().value);
+        EXPECT_EQ(got.outcome.skipped, 0u);
+    } else {
+        EXPECT_TRUE(got.values.empty()) << got.values[0];
+        EXPECT_EQ(got.outcome.skipped, 1u);
+    }
 }
 
-// fgets hands over a long line in pieces of 199 characters; each piece is a
-// line of its own: one sample for each piece with a digit, ';' pieces skipped.
-TEST(LoadRecordFile, OverLongLineLoadsPiecewise) {
+INSTANTIATE_TEST_SUITE_P(
+    Lines, LoadLine,
+    testing::Values(LineCase{"12:00:00 100 10000012.300000", true, 10000012.3},
+                    LineCase{"12:00:00 100 +4.56789012E-06", true, 4.56789012e-06},
+                    LineCase{"12:00:00 100 -0.000000250000", true, -2.5e-07},
+                    LineCase{"12:00:00 100 1.5   ", true, 1.5},
+                    LineCase{"12:00:00 100 abc", false, 0},    // no value field: the ms are no value
+                    LineCase{"12:00:00 100", false, 0},
+                    LineCase{"12:00:00 100 1.5x", false, 0},   // the number must end the line
+                    LineCase{"12:00:00 100 1.5 2.5", false, 0},
+                    LineCase{"12:00:00 100 nan", false, 0},
+                    LineCase{"12:00:00 100 inf", false, 0},
+                    LineCase{"12:00:00 100 9.9e37", false, 0},
+                    LineCase{"16:1", false, 0},
+                    LineCase{"24:00:00 100 1.0", false, 0},
+                    LineCase{"12:60:00 100 1.0", false, 0},
+                    LineCase{"12:00:00 1000 1.0", false, 0},
+                    LineCase{"x12:00:00 100 1.0", false, 0}));
+
+TEST(LoadRecordFile, ArrivalTimesCountForwardPastMidnight) {
+    const Loaded got = Load(Fixture("record_midnight.TXT"));
+    constexpr std::int64_t day = 86400000;
+    const std::vector<std::int64_t> want{day - 500, day - 100, day + 300, day + 299};
+    EXPECT_EQ(got.arrivals, want);  // a step back of 1 ms is a clock adjustment, not a new day
+}
+
+// A long file is read in large blocks: lines cut at block borders arrive whole.
+TEST(LoadRecordFile, LinesAcrossBlockBordersAndManyBatches) {
     TempDir dir;
-    const std::string piece1 = "x 1" + std::string(196, 'y');
-    const std::string piece2 = ";99" + std::string(196, 'z');
-    const std::string piece3 = std::string(199, 'w');
-    const std::string tail = "zz 3.5";
-    ASSERT_EQ(piece1.size(), 199u);
-    ASSERT_EQ(piece2.size(), 199u);
-    WriteWholeFile(dir / "long.TXT", ";HH:MM:SS ms Datas Unit\r\n" + piece1 + piece2 + piece3 + tail + "\r\n" +
-                                         "12:00:00 000 " + std::string(183, '0') + "1.5\r\n7\r\n");
+    std::string text = kRecordHeader;
+    std::vector<double> want;
+    plat::SYSTEMTIME t{};
+    for (int i = 0; i < 120000; ++i) {
+        t.wHour = static_cast<std::uint16_t>(i / 3600000 % 24);
+        t.wMinute = static_cast<std::uint16_t>(i / 60000 % 60);
+        t.wSecond = static_cast<std::uint16_t>(i / 1000 % 60);
+        t.wMilliseconds = static_cast<std::uint16_t>(i % 1000);
+        const double v = 10000000.0 + i * 0.001;
+        text += FormatRecordLine(t, v);
+        want.push_back(ParseReading(FormatReading(v)).value());
+    }
+    WriteWholeFile(dir / "long.TXT", text);
     const Loaded got = Load((dir / "long.TXT").string());
-    // A line of exactly 199 characters: its CR LF comes as a piece of its own
-    // and holds no digit.
-    ASSERT_EQ(got.samples.size(), 4u) << testing::PrintToString(got.samples);
-    EXPECT_EQ(got.samples[0], 1.0);
-    EXPECT_EQ(got.samples[1], 3.5);
-    EXPECT_EQ(got.samples[2], 1.5);
-    EXPECT_EQ(got.samples[3], 7.0);
-    EXPECT_EQ(got.count, 4u);
+    EXPECT_GT(got.batches, 1);
+    ASSERT_EQ(got.values.size(), want.size());
+    EXPECT_EQ(got.values, want);
+    EXPECT_EQ(got.arrivals[119999], 119999);
 }
 
-// Any bytes at all: no crash, and nothing that is not a usable reading is stored.
-TEST(LoadRecordFile, BinaryGarbageStoresOnlyUsableValues) {
+// Any bytes at all: no crash, and a binary file is almost all skipped.
+TEST(LoadRecordFile, BinaryFileGivesNoRecords) {
     TempDir dir;
-    std::string bytes;
-    for (int round = 0; round < 8; ++round)
-        for (int b = 0; b < 256; ++b) bytes += static_cast<char>((b * 37 + round * 11) & 0xFF);
-    bytes += "\n1e400\n-" + std::string(400, '9') + "\n";
+    std::mt19937 rng(7);
+    std::string bytes(200000, '\0');
+    for (char& c : bytes) c = static_cast<char>(rng() & 0xFF);
     WriteWholeFile(dir / "garbage.TXT", bytes);
     const Loaded got = Load((dir / "garbage.TXT").string());
-    EXPECT_EQ(got.count, got.samples.size());
-    for (double v : got.samples) EXPECT_TRUE(IsUsableReading(v)) << v;
+    EXPECT_TRUE(got.outcome.opened);
+    EXPECT_EQ(got.outcome.records, 0u);
+    EXPECT_GT(got.outcome.skipped, 0u);
+}
+
+TEST(LoadRecordFile, MissingFileSaysWhy) {
+    TempDir dir;
+    const Loaded got = Load((dir / "none.TXT").string());
+    EXPECT_FALSE(got.outcome.opened);
+    EXPECT_FALSE(got.outcome.error.empty());
+    EXPECT_TRUE(got.values.empty());
 }
 
 }  // namespace

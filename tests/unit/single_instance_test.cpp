@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "TempDir.h"
-#include "platform/Process.h"
+#include "platform/tools/Process.h"
 #include "platform/SingleInstance.h"
 
 namespace {

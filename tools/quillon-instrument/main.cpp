@@ -9,10 +9,10 @@
 #include "LineStyles.h"
 #include "Options.h"
 #include "PortLink.h"
-#include "platform/Poll.h"
+#include "platform/tools/Poll.h"
 #include "platform/PortNames.h"
-#include "platform/Pty.h"
-#include "platform/Signals.h"
+#include "platform/tools/Pty.h"
+#include "platform/tools/Signals.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "RecArgs.h"
 #include "Recorder.h"
 #include "platform/Messages.h"
-#include "platform/Poll.h"
+#include "platform/tools/Poll.h"
 #include "platform/PortNames.h"
-#include "platform/Signals.h"
+#include "platform/tools/Signals.h"
 #include "platform/TtyWait.h"
 #include "serial/SerialLink.h"
 

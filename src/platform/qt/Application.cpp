@@ -1,4 +1,4 @@
-#include "platform/qt/Application.h"
+#include "platform/Application.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "platform/qt/DesktopPrompter.h"
+#include "platform/DesktopPrompter.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>

@@ -162,6 +162,12 @@ void PainterDCT<Base>::LineTo(int x, int y) {
 }
 
 template <class Base>
+std::unique_ptr<CDC> PainterDCT<Base>::CreateCompatible(int w, int h) {
+    // Every surface here is a 32-bit image, whatever this context paints on.
+    return std::make_unique<ImageDC>(w, h, std::nullopt);
+}
+
+template <class Base>
 void PainterDCT<Base>::Polyline(std::span<const POINT> points) {
     if (!Active() || points.size() < 2) return;
     if (m_pen.width <= 1) {
@@ -237,11 +243,6 @@ void ImageDC::SetClipBox(const RECT& rc) {
 }  // namespace plat::qt
 
 namespace plat {
-
-std::unique_ptr<CDC> CreateCompatibleDC(CDC& target, int w, int h) {
-    (void)target;  // every surface here is a 32-bit image
-    return std::make_unique<qt::ImageDC>(w, h, std::nullopt);
-}
 
 std::unique_ptr<CImageDC> CreateImageDC(int w, int h, COLORREF fill) {
     return std::make_unique<qt::ImageDC>(w, h, fill);

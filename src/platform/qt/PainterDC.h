@@ -3,6 +3,7 @@
 #pragma once
 #include <QImage>
 #include <QPainter>
+#include <memory>
 #include <optional>
 
 #include "platform/Gdi.h"
@@ -33,6 +34,7 @@ public:
     void Polyline(std::span<const POINT> points) override;
     void Ellipse(const RECT& box) override;
     void BitBlt(int x, int y, int w, int h, CDC& src, int sx, int sy) override;
+    std::unique_ptr<CDC> CreateCompatible(int w, int h) override;
 
     const QImage* SurfaceImage() const override { return nullptr; }
     POINT SurfaceOrg() const override { return m_org; }

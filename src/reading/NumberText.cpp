@@ -1,4 +1,4 @@
-#include "serial/NumberText.h"
+#include "reading/ReadingText.h"
 
 #include <charconv>
 #include <cmath>

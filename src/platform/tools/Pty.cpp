@@ -1,4 +1,4 @@
-#include "platform/Pty.h"
+#include "platform/tools/Pty.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "platform/Poll.h"
+#include "platform/tools/Poll.h"
 
 #include <poll.h>
 #include <unistd.h>

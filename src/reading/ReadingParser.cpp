@@ -2,12 +2,11 @@
 #include <charconv>
 #include <cstddef>
 
-#include "serial/NumberText.h"
-#include "serial/RecvBuffer.h"
+#include "reading/ReadingText.h"
 
 namespace {
 
-constexpr std::size_t kLineTextChars = CRecvBuffer::kCapacity - 1;  // the line text holds a NUL too
+constexpr std::size_t kLineTextChars = kReadingLineChars;
 constexpr std::size_t kUnitTextChars = 199;
 
 struct Unit {

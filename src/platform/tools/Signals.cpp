@@ -1,4 +1,4 @@
-#include "platform/Signals.h"
+#include "platform/tools/Signals.h"
 
 #include <fcntl.h>
 #include <signal.h>
