@@ -23,24 +23,38 @@ Summary Summarize(std::span<const double> readings) {
     s.count = readings.size();
     if (readings.empty()) return s;
 
-    const auto [lo, hi] = std::minmax_element(readings.begin(), readings.end());
-    s.min = *lo;
-    s.max = *hi;
-    s.peakToPeak = s.max - s.min;
+    double lo = readings.front(), hi = lo;
+    for (double r : readings) {
+        lo = std::min(lo, r);
+        hi = std::max(hi, r);
+    }
+    s.min = lo;
+    s.max = hi;
+    s.peakToPeak = hi - lo;
     s.mean = Mean(readings);
     if (s.count < 2) return s;
 
-    // Two passes: squares of deviations from the mean, less the square of
-    // their sum, which takes out what is left of the mean's rounding.
-    CompensatedSum squares, deviations;
-    for (double r : readings) {
-        const double d = r - s.mean;
-        squares.Add(d * d);
-        deviations.Add(d);
+    // Second pass: squares of the deviations from the mean, less the square
+    // of their sum, which takes out what is left of the mean's rounding.
+    // The squares are all positive, so a plain sum loses at most n ulps;
+    // two running sums of each let the additions overlap.
+    double squares[2] = {0.0, 0.0}, deviations[2] = {0.0, 0.0};
+    std::size_t i = 0;
+    for (; i + 2 <= readings.size(); i += 2) {
+        for (std::size_t k = 0; k < 2; ++k) {
+            const double d = readings[i + k] - s.mean;
+            squares[k] += d * d;
+            deviations[k] += d;
+        }
+    }
+    if (i < readings.size()) {
+        const double d = readings[i] - s.mean;
+        squares[0] += d * d;
+        deviations[0] += d;
     }
     const double n = static_cast<double>(s.count);
-    const double dev = deviations.Value();
-    const double variance = std::max(0.0, (squares.Value() - dev * dev / n) / (n - 1.0));
+    const double dev = deviations[0] + deviations[1];
+    const double variance = std::max(0.0, (squares[0] + squares[1] - dev * dev / n) / (n - 1.0));
     s.stddev = std::sqrt(variance);
     if (s.mean != 0.0) s.stddevPpm = s.stddev / std::fabs(s.mean) * 1e6;
     return s;
