@@ -208,8 +208,10 @@ INSTANTIATE_TEST_SUITE_P(
                                {"max", "10000012.5"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(StatsTool, MissingFileIsStatus2WithPathAndReason) {
-    const std::string path = kData + "/no_such_record.TXT";
+class Unreadable : public testing::TestWithParam<const char*> {};
+
+TEST_P(Unreadable, Status2WithPathAndReason) {
+    const std::string path = kData + GetParam();
     const ToolRun run = Stats({path});
     EXPECT_EQ(run.code, 2);
     EXPECT_EQ(run.out, "");
@@ -217,6 +219,9 @@ TEST(StatsTool, MissingFileIsStatus2WithPathAndReason) {
     ASSERT_NE(at, std::string::npos) << run.err;
     EXPECT_GT(run.err.size(), at + path.size() + 3) << "no reason after the path: " << run.err;
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, Unreadable, testing::Values("/no_such_record.TXT", "/"),
+                         [](const auto& info) { return std::string(info.index == 0 ? "Missing" : "Folder"); });
 
 struct ArgsCase {
     const char* name;

@@ -40,6 +40,6 @@ std::string NoDeviationReason(const stats::FrequencyStats& s) {
     if (!s.adev.empty()) return {};
     if (s.summary.count < 3)
         return "no Allan deviation can be computed from " + std::to_string(s.summary.count) +
-               " readings (it needs at least three)";
+               (s.summary.count == 1 ? " reading" : " readings") + " (it needs at least three)";
     return "no Allan deviation can be computed: no two readings arrived at different times, so there is no tau0";
 }
