@@ -4,26 +4,28 @@
 
 #include "app/DemoRandom.h"
 #include "app/LoggerDlg.h"
+#include "res/Strings.h"
 
 std::int64_t g_nDemoTick = 0;
 CRuntimeRand g_demoRand;
 
-namespace {
-constexpr const char* kDemoNote =
-    "注意: 演示过程的输入数据由数学函数产生,\r\n除没有数据写入磁盘文件外,\r\n其他与正常无异.";
-}  // namespace
-
 void CLoggerDlg::OnDemo() {
     if (m_bDemo) {
-        KillTimer(TIMER_DEMO);
-        m_bDemo = false;
-        SetDlgItemText(res::IDC_DEMO, "Demo");
+        StopDemo();
         return;
     }
-    MessageBox(kDemoNote, "Prompt", plat::MB_OK);
+    MessageBox(res::text::kDemoNote, res::text::kPrompt, plat::MB_OK);
     SetTimer(TIMER_DEMO, 50);
     m_bDemo = true;
-    SetDlgItemText(res::IDC_DEMO, "Stop Demo");
+    SetDlgItemText(res::IDC_DEMO, res::text::kStopDemo);
+}
+
+// Connect and File > Open stop demo mode the same way; the button's enabled
+// state is theirs to set.
+void CLoggerDlg::StopDemo() {
+    KillTimer(TIMER_DEMO);
+    m_bDemo = false;
+    SetDlgItemText(res::IDC_DEMO, res::text::kDemo);
 }
 
 void CLoggerDlg::DemoTick() {

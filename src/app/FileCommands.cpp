@@ -9,16 +9,10 @@
 
 #include "app/LoggerDlg.h"
 #include "platform/Prompter.h"
-#include "records/RecordFormat.h"
 #include "records/RecordLoader.h"
-#include "records/RecordSession.h"
 #include "res/Strings.h"
 
 namespace {
-
-constexpr const char* kOpenFilter = "File type(*.TXT)|*.TXT||";
-
-std::string SavedMessage(const std::string& path) { return " Datas have been saved to file \" " + path + " \""; }
 
 // "%.4f" of any double: ±1e200 (no value yet) gives some 200 digits.
 std::string Fixed4(double value) {
@@ -32,7 +26,7 @@ std::string Fixed4(double value) {
 }  // namespace
 
 void CLoggerDlg::OnFileOpen() {
-    const std::optional<std::string> chosen = plat::Prompter().OpenFile(GetSafeHwnd(), kOpenFilter);
+    const std::optional<std::string> chosen = plat::Prompter().OpenFile(GetSafeHwnd(), res::text::kOpenFilter);
     if (!chosen) return;
 
     // The chosen file's folder becomes the current one, so the record files
@@ -43,48 +37,46 @@ void CLoggerDlg::OnFileOpen() {
 
     std::FILE* probe = std::fopen(path.c_str(), "r");
     if (!probe) {
-        MessageBox(" Fail to Open file. ", "Warning!", plat::MB_OK);
+        MessageBox(res::text::kFailToOpen, res::text::kWarning, plat::MB_OK);
         return;
     }
     std::fclose(probe);
-    SetWindowText(res::LoadString(res::IDS_CAPTION) + " - " + path.filename().string());
+    SetWindowText(res::text::OpenedCaption(path.filename().string()));
 
-    KillTimer(TIMER_DEMO);
-    m_bDemo = false;
-    SetDlgItemText(res::IDC_DEMO, "Demo");
+    StopDemo();
 
     m_chart.ClearSamples();
-    m_recordCount = 0;
+    m_recording.ResetCount();
     const LoadOutcome loaded = LoadRecordFile(path.string(), [this](std::span<const LoadedRecord> batch) {
         for (const LoadedRecord& r : batch) m_chart.AppendSample(r.value);
     });
-    m_recordCount = static_cast<std::uint32_t>(loaded.records);
+    m_recording.ResetCount(static_cast<std::uint32_t>(loaded.records));
 
-    if (m_recordCount == 0) MessageBox("  Datas not found in file.  ", "Prompt", plat::MB_OK);
-    SetDlgItemText(res::IDC_RECORDS, std::to_string(static_cast<std::int32_t>(m_recordCount)));
+    if (loaded.records == 0) MessageBox(res::text::kNoDataInFile, res::text::kPrompt, plat::MB_OK);
+    SetDlgItemText(res::IDC_RECORDS, std::to_string(static_cast<std::int32_t>(m_recording.RecordCount())));
     SetDlgItemText(res::IDC_MAXIMUM, Fixed4(m_chart.m_dMaximum));
     SetDlgItemText(res::IDC_MINIMUM, Fixed4(m_chart.m_dMinimum));
 }
 
 void CLoggerDlg::OnFileSave() {
-    if (!m_recordFile.IsOpen()) {
-        MessageBox(" Save datas not need. ", "Prompt", plat::MB_OK);
+    if (!m_recording.IsFileOpen()) {
+        MessageBox(res::text::kSaveNotNeeded, res::text::kPrompt, plat::MB_OK);
         return;
     }
     // "Saved" is said only once the lines are on the disk.
     std::string reason;
-    if (!FlushRecordFile(m_recordFile, &reason)) {
+    if (!m_recording.Flush(&reason)) {
         OnRecordFileFailed(reason);
         return;
     }
-    MessageBox(SavedMessage(m_recordFile.GetFilePath()), "Prompt", plat::MB_OK);
+    MessageBox(res::text::SavedTo(m_recording.FilePath()), res::text::kPrompt, plat::MB_OK);
 }
 
 void CLoggerDlg::OnFileExit() { OnClose(); }
 
 void CLoggerDlg::OnClose() {
     if (m_comm.IsOpen()) {
-        if (MessageBox("  确定要退出! ", "提示", plat::MB_OKCANCEL | plat::MB_ICONEXCLAMATION | plat::MB_DEFBUTTON2) !=
+        if (MessageBox(res::text::kExitQuestion, res::text::kExitCaption, plat::MB_OKCANCEL | plat::MB_ICONEXCLAMATION | plat::MB_DEFBUTTON2) !=
             plat::IDOK)
             return;
         // The port may have gone while the question was up.
@@ -97,17 +89,17 @@ void CLoggerDlg::OnClose() {
 void CLoggerDlg::CloseRecordFile() {
     std::string path;
     std::string reason;
-    switch (::CloseRecordFile(m_recordFile, m_recordCount, &path, &reason)) {
-        case RecordClose::NoneOpen: break;
-        case RecordClose::Kept:
+    switch (m_recording.Finish(&path, &reason)) {
+        case CRecording::End::NoneOpen: break;
+        case CRecording::End::Kept:
             // A close that reports a late write error has not saved the lines.
             if (reason.empty())
-                MessageBox(SavedMessage(path), "Prompt", plat::MB_OK);
+                MessageBox(res::text::SavedTo(path), res::text::kPrompt, plat::MB_OK);
             else
                 OnRecordFileFailed(reason);
             break;
         // An empty file that cannot be removed loses nothing: it stays, silently.
-        case RecordClose::Deleted:
-        case RecordClose::DeleteFailed: break;
+        case CRecording::End::Deleted:
+        case CRecording::End::DeleteFailed: break;
     }
 }

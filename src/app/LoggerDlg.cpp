@@ -12,7 +12,6 @@
 #include "res/Icon.h"
 #include "res/Strings.h"
 #include "res/Templates.h"
-#include "serial/PortEnum.h"
 
 namespace {
 constexpr const char* kSingleInstanceName = "DADA_DODERU_20120118";
@@ -46,21 +45,13 @@ bool CLoggerDlg::OnInitDialog() {
     SetWindowText(res::LoadString(res::IDS_CAPTION));
 
     // The window is not shown yet: the warning comes before it.
-    std::vector<std::string> descriptions;
-    const std::vector<std::string> ports = EnumeratePorts(&descriptions);
-    if (ports.empty()) MessageBox(" COM Port not found. ", "Warning!", plat::MB_OK);
-    ComboResetContent(res::IDC_PORT_LIST);
-    for (std::size_t i = 0; i < ports.size(); ++i) {
-        const int item = ComboAddString(res::IDC_PORT_LIST, ports[i]);
-        if (i < descriptions.size()) ComboSetItemTip(res::IDC_PORT_LIST, item, descriptions[i]);
-    }
-    if (ComboGetCount(res::IDC_PORT_LIST) > 0) ComboSetCurSel(res::IDC_PORT_LIST, 0);
+    if (FillPortList().empty()) MessageBox(res::text::kNoPortAtStart, res::text::kWarning, plat::MB_OK);
 
     ComboSetCurSel(res::IDC_BAUD_LIST, 3);  // "9600 bps"
 
-    m_recv.Clear();
-    m_recordCount = 0;
-    m_comm.m_notifyWnd = GetSafeHwnd();
+    m_recording.ClearPending();
+    m_recording.ResetCount();
+    m_comm.SetNotifyWindow(GetSafeHwnd());
     m_bDemo = false;
 
     SetTimer(TIMER_TX_LAMP, 400);
@@ -110,8 +101,7 @@ bool CLoggerDlg::OnInitDialog() {
     si.nPage = 100;
     SetScrollInfo(m_wndHScroll, si, true);
 
-    m_recordFile.Close();
-    SetTimer(TIMER_FLUSH, 5000);
+    SetTimer(TIMER_FLUSH, CRecording::kFlushPeriodMs);
     // Port arrivals and removals come as WM_DEVICECHANGE from here on.
     m_deviceWatch.Start(GetSafeHwnd());
     return true;  // the focus goes to the first tab stop, the port list
@@ -146,9 +136,31 @@ bool CLoggerDlg::OnMessage(plat::UINT msg, plat::WPARAM wParam, plat::LPARAM lPa
 // Escape never ends the main window.
 bool CLoggerDlg::PreTranslateKey(plat::UINT vk) { return vk == plat::VK_ESCAPE; }
 
+const std::vector<PortInfo>& CLoggerDlg::FillPortList(std::uint32_t keep) {
+    m_ports = EnumeratePorts();
+    ComboResetContent(res::IDC_PORT_LIST);
+    int keepItem = -1;
+    for (const PortInfo& p : m_ports) {
+        const int item = ComboAddString(res::IDC_PORT_LIST, p.id.Name());
+        ComboSetItemTip(res::IDC_PORT_LIST, item, p.description);
+        if (keep != 0 && p.id.number == keep) keepItem = item;
+    }
+    if (keepItem >= 0)
+        ComboSetCurSel(res::IDC_PORT_LIST, keepItem);
+    else if (!m_ports.empty())
+        ComboSetCurSel(res::IDC_PORT_LIST, 0);
+    return m_ports;
+}
+
+void CLoggerDlg::EnableLists(bool enable) {
+    EnableDlgItem(res::IDC_PORT_LIST, enable);
+    EnableDlgItem(res::IDC_BAUD_LIST, enable);
+    EnableDlgItem(res::IDC_DEVICE_LIST, enable);
+}
+
 void CLoggerDlg::OnClearAll() {
     m_chart.ClearSamples();
-    m_recordCount = 0;
+    m_recording.ResetCount();
     SetDlgItemText(res::IDC_RECORDS, "0");
     SetDlgItemText(res::IDC_CURRENT, "-");
     SetDlgItemText(res::IDC_MAXIMUM, "-");

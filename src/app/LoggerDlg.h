@@ -3,13 +3,14 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "chart/PlotCtrl.h"
 #include "platform/DeviceWatch.h"
 #include "platform/Dialog.h"
-#include "platform/File.h"
+#include "records/Recording.h"
 #include "res/Resource.h"
-#include "serial/RecvBuffer.h"
+#include "serial/PortEnum.h"
 #include "serial/SerialLink.h"
 
 // Dialog timers.
@@ -70,18 +71,20 @@ public:
     // message with the reason; acquisition goes on in the chart.
     void OnRecordFileFailed(const std::string& reason);
 
-    // Members, in this order so that destruction runs: scroll bar, serial
-    // port (its worker stopped), chart, record file.
+    // Members. Destruction runs in reverse order: the device watch, the
+    // serial port (its worker stopped), the chart, the recording (its file
+    // closed).
     bool m_bDemo = false;
     int m_pYLabel[res::kAxisLabelCount] = {};  // Y label ids, bottom to top
     int m_pXLabel[res::kAxisLabelCount] = {};  // X label ids, left to right
-    plat::CFile m_recordFile;
+    // The record counter, the pending bytes and the record file.
+    CRecording m_recording;
     std::uint32_t m_connectedPort = 0;
-    std::uint32_t m_recordCount = 0;
-    CRecvBuffer m_recv;  // pending bytes: m_recv.m_recvBuf, m_recv.m_recvLen
+    // The ports in the port list, item by item.
+    std::vector<PortInfo> m_ports;
     CPlotCtrl m_chart;
     CSerialLink m_comm;
-    int m_wndHScroll = res::IDC_HSCROLL;
+    int m_wndHScroll = res::IDC_HSCROLL;  // the scroll bar is a control of the dialog's window
     int m_nTxLamp = LAMP_OFF;
     int m_nRxLamp = LAMP_OFF;
     // Tells this window of serial ports that come and go.
@@ -100,6 +103,12 @@ protected:
 
 private:
     void DoDataExchange();
+    // Probes the ports and fills the port list, keeping `keep` selected when
+    // it is still there (else the first port). Returns the ports found.
+    const std::vector<PortInfo>& FillPortList(std::uint32_t keep = 0);
+    // The port, baud and device lists are usable only while disconnected.
+    void EnableLists(bool enable);
+    void StopDemo();
     // The two halves of OnConnect.
     void Connect(std::uint32_t baud);
     void Disconnect();

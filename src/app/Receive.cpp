@@ -5,12 +5,10 @@
 #include "app/LoggerDlg.h"
 #include "platform/Messages.h"
 #include "platform/Prompter.h"
-#include "records/RecordSession.h"
-#include "serial/ReceiveLoop.h"
+#include "res/Strings.h"
 
 namespace {
 
-constexpr const char* kBufferFull = "  COM buffer is full! Datas maybe lost...  ";
 // Reads taken in one notification. An instrument that sends faster than we
 // show would otherwise keep the queue from ever running empty and hold the
 // window; the rest is taken at a notification we post to ourselves.
@@ -35,20 +33,15 @@ void CLoggerDlg::OnCommReceive(plat::WPARAM wParam, plat::LPARAM lParam) {
     };
     // Message boxes wait until the loop is done: their own message loop may
     // run this handler again, which must find the pending bytes settled.
-    std::string writeFailure;
-    const ReceiveResult result = ReceivePending(m_recv, read, [&](double reading) {
-        if (!CountReading(m_recordCount)) return;
+    const CRecording::Batch batch = m_recording.Receive(read, [&](double reading, std::uint32_t count) {
         if (m_chart.m_pWnd) m_chart.AppendSample(reading);
         UpdateYAxisLabels();
-        RefreshReadouts(static_cast<std::int32_t>(m_recordCount), reading);
-        std::string reason;
-        if (WriteRecordLine(m_recordFile, plat::GetLocalTime(), reading, &reason) == RecordWrite::Failed)
-            writeFailure = reason;
+        RefreshReadouts(static_cast<std::int32_t>(count), reading);
     });
 
     if (more) plat::PostMessage(GetSafeHwnd(), WM_COMM_RECEIVE, m_connectedPort, 0);
     // The over-long line is gone already; one warning at a time says so.
-    if (result.bufferFullDiscards > 0 && !plat::IsMessageBoxShowing(kBufferFull))
-        MessageBox(kBufferFull, "Warning!", plat::MB_OK);
-    if (!writeFailure.empty()) OnRecordFileFailed(writeFailure);
+    if (batch.receive.bufferFullDiscards > 0 && !plat::IsMessageBoxShowing(res::text::kBufferFull))
+        MessageBox(res::text::kBufferFull, res::text::kWarning, plat::MB_OK);
+    if (batch.writeFailed) OnRecordFileFailed(batch.reason);
 }

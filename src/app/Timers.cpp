@@ -2,19 +2,18 @@
 #include <string>
 
 #include "app/LoggerDlg.h"
-#include "records/RecordSession.h"
+#include "reading/ReadingText.h"
 
 void CLoggerDlg::OnTimer(plat::UINT id) {
     switch (id) {
         case TIMER_DEMO: DemoTick(); break;
         case TIMER_TX_LAMP: SetTxLamp(LAMP_OFF); break;
         case TIMER_RX_LAMP: SetRxLamp(LAMP_OFF); break;
-        case TIMER_FLUSH:
-            if (m_recordFile.IsOpen()) {
-                std::string reason;
-                if (!FlushRecordFile(m_recordFile, &reason)) OnRecordFileFailed(reason);
-            }
+        case TIMER_FLUSH: {
+            std::string reason;
+            if (!m_recording.Flush(&reason)) OnRecordFileFailed(reason);
             break;
+        }
         case TIMER_VIEW: RefreshViewControls(); break;
         default: CDialog::OnTimer(id); break;
     }

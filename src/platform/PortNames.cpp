@@ -46,9 +46,4 @@ std::string ComDevicePath(unsigned n) {
     return {};
 }
 
-std::string ResolvePortName(std::string_view name) {
-    if (name.starts_with('/')) return std::string(name);
-    return ComDevicePath(ParseComName(name));
-}
-
 }  // namespace plat

@@ -19,8 +19,4 @@ unsigned ParseComName(std::string_view name);
 // names a device.
 std::string ComDevicePath(unsigned n);
 
-// A name as the serial class takes it: a path starting with '/' stands as it
-// is, a COM name resolves as above; anything else gives "".
-std::string ResolvePortName(std::string_view name);
-
 }  // namespace plat

@@ -14,4 +14,28 @@ std::string LoadString(int id) {
     }
 }
 
+namespace text {
+
+std::string SavedTo(const std::string& path) { return " Datas have been saved to file \" " + path + " \""; }
+
+std::string SavingCaption(const std::string& fileName) {
+    return LoadString(IDS_CAPTION) + "  - Datas being saved to file " + fileName;
+}
+
+std::string OpenedCaption(const std::string& fileName) { return LoadString(IDS_CAPTION) + " - " + fileName; }
+
+std::string PortCannotOpen(const std::string& where, const std::string& reason) {
+    return "  " + where + " cannot be opened: " + (reason.empty() ? "The port cannot be used." : reason) + "  ";
+}
+
+std::string RecordFileFailed(const std::string& path, const std::string& reason) {
+    return "  Record file write wrong: " + path + ": " + reason + ". The file is closed and kept on disk.  ";
+}
+
+std::string BufferFullDetail(unsigned limit) {
+    return std::string(kBufferFull) + " (more than " + std::to_string(limit) +
+           " bytes without a line end were discarded)";
+}
+
+}  // namespace text
 }  // namespace res

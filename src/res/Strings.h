@@ -1,4 +1,6 @@
-// The string table.
+// Every text the user reads, in one place: the string table, the message
+// texts and captions, and the messages built around a path or a reason.
+// Many texts carry leading and trailing blanks; they belong to them.
 #pragma once
 #include <string>
 
@@ -7,4 +9,46 @@ namespace res {
 // The text of string `id`; empty when the table has no such string.
 std::string LoadString(int id);
 
+namespace text {
+
+// Captions.
+inline constexpr const char* kWarning = "Warning!";
+inline constexpr const char* kWrong = "Wrong!";
+inline constexpr const char* kPrompt = "Prompt";
+
+// No port: three situations, each with the wording it has always shown.
+inline constexpr const char* kNoPortAtStart = " COM Port not found. ";  // start-up, before the window
+inline constexpr const char* kNoPortChosen = " COM port notfound. ";    // Connect with no port chosen
+inline constexpr const char* kNoPortLeft = " COM port not found. ";     // the last port has gone
+
+inline constexpr const char* kPortGone = "  COM Port being used disapper or mistake.  ";
+inline constexpr const char* kBufferFull = "  COM buffer is full! Datas maybe lost...  ";
+inline constexpr const char* kFileCreateWrong = "  File create wrong.  ";
+inline constexpr const char* kFailToOpen = " Fail to Open file. ";
+inline constexpr const char* kNoDataInFile = "  Datas not found in file.  ";
+inline constexpr const char* kSaveNotNeeded = " Save datas not need. ";
+inline constexpr const char* kOpenFilter = "File type(*.TXT)|*.TXT||";
+
+inline constexpr const char* kExitQuestion = "  确定要退出! ";
+inline constexpr const char* kExitCaption = "提示";
+inline constexpr const char* kDemoNote =
+    "注意: 演示过程的输入数据由数学函数产生,\r\n除没有数据写入磁盘文件外,\r\n其他与正常无异.";
+
+inline constexpr const char* kDemo = "Demo";
+inline constexpr const char* kStopDemo = "Stop Demo";
+
+// " Datas have been saved to file " PATH "".
+std::string SavedTo(const std::string& path);
+// The caption while a record file is being written.
+std::string SavingCaption(const std::string& fileName);
+// The caption after a record file was opened.
+std::string OpenedCaption(const std::string& fileName);
+// A port that cannot be used: where (port and device) and why.
+std::string PortCannotOpen(const std::string& where, const std::string& reason);
+// A record file that can no longer be written.
+std::string RecordFileFailed(const std::string& path, const std::string& reason);
+// The buffer-full warning of the headless recorder, with what was dropped.
+std::string BufferFullDetail(unsigned limit);
+
+}  // namespace text
 }  // namespace res

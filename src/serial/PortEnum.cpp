@@ -21,9 +21,8 @@ std::string Describe(const std::string& path, plat::PortPresence presence) {
 
 }  // namespace
 
-std::vector<std::string> EnumeratePorts(std::vector<std::string>* descriptions) {
-    std::vector<std::string> names;
-    if (descriptions) descriptions->clear();
+std::vector<PortInfo> EnumeratePorts() {
+    std::vector<PortInfo> ports;
     for (unsigned n = 1; n <= 10; ++n) {
         std::string path = plat::ComDevicePath(n);
         if (path.empty()) continue;
@@ -31,8 +30,8 @@ std::vector<std::string> EnumeratePorts(std::vector<std::string>* descriptions) 
         // A port this user may not open is still listed: connecting then says
         // why, which helps more than a missing entry.
         if (presence == plat::PortPresence::Absent) continue;
-        names.push_back("COM" + std::to_string(n));
-        if (descriptions) descriptions->push_back(Describe(path, presence));
+        std::string description = Describe(path, presence);
+        ports.push_back({PortId{n, std::move(path)}, std::move(description)});
     }
-    return names;
+    return ports;
 }

@@ -31,15 +31,14 @@ ReceiveResult ReceivePending(CRecvBuffer& buffer, const ByteReader& read, const 
             ++result.bufferFullDiscards;
         }
         const std::uint32_t room = buffer.ReadRoom();
-        const std::uint32_t at = std::min(buffer.m_recvLen, CRecvBuffer::kCapacity);
-        const long n = read(buffer.m_recvBuf.data() + at, room);
+        const long n = read(buffer.ReadSpace(), room);
         if (n < 0) {
             result.readFailed = true;
             return result;
         }
         if (n == 0) return result;
         const auto got = std::min<std::size_t>(static_cast<std::size_t>(n), room);
-        buffer.m_recvLen = at + static_cast<std::uint32_t>(got);
+        buffer.Commit(got);
         ++result.reads;
         result.bytesRead += got;
         result.largestRead = std::max(result.largestRead, got);

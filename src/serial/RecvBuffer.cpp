@@ -10,7 +10,7 @@ bool IsLineEnd(std::uint8_t b) { return b == kCR || b == kLF; }
 }  // namespace
 
 std::size_t CRecvBuffer::Append(std::span<const std::uint8_t> bytes) {
-    const std::uint32_t len = std::min(m_recvLen, kCapacity);
+    const std::uint32_t len = m_recvLen;
     const std::size_t taken = std::min<std::size_t>(bytes.size(), kCapacity - len);
     if (taken > 0) std::memcpy(m_recvBuf.data() + len, bytes.data(), taken);
     m_recvLen = len + static_cast<std::uint32_t>(taken);
@@ -23,7 +23,7 @@ std::size_t CRecvBuffer::Append(std::string_view bytes) {
 
 void CRecvBuffer::DropDiscardedTail() {
     if (!m_bDropToLineEnd) return;
-    const std::uint32_t len = std::min(m_recvLen, kCapacity);
+    const std::uint32_t len = m_recvLen;
     const auto end = std::find_if(m_recvBuf.begin(), m_recvBuf.begin() + len, IsLineEnd);
     const auto dropped = static_cast<std::uint32_t>(end - m_recvBuf.begin());
     std::memmove(m_recvBuf.data(), m_recvBuf.data() + dropped, len - dropped);
@@ -31,15 +31,18 @@ void CRecvBuffer::DropDiscardedTail() {
     if (dropped < len) m_bDropToLineEnd = false;
 }
 
+void CRecvBuffer::Commit(std::size_t n) {
+    m_recvLen += static_cast<std::uint32_t>(std::min<std::size_t>(n, kCapacity - m_recvLen));
+}
+
 std::uint32_t CRecvBuffer::ReadRoom() const {
     if (IsFull()) return 0;
-    return std::min(kMaxRead, kCapacity - std::min(m_recvLen, kCapacity));
+    return std::min(kMaxRead, kCapacity - m_recvLen);
 }
 
 CRecvBuffer::TakeResult CRecvBuffer::TakeLine(std::string& line) {
     line.clear();
-    // The members are open to the dialog: never trust a count beyond the array.
-    const std::uint32_t len = std::min(m_recvLen, kCapacity);
+    const std::uint32_t len = m_recvLen;
     auto consume = [&](std::uint32_t n) {
         std::memmove(m_recvBuf.data(), m_recvBuf.data() + n, len - n);
         m_recvLen = len - n;

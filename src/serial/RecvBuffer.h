@@ -39,8 +39,17 @@ public:
     // Drops what came of a discarded line since; call after each append.
     void DropDiscardedTail();
 
+    // A read from the port goes straight into the buffer: ReadSpace() is
+    // where it may write (ReadRoom() bytes), Commit(n) takes n of them.
+    std::uint8_t* ReadSpace() { return m_recvBuf.data() + m_recvLen; }
+    void Commit(std::size_t n);
+
+    std::uint32_t PendingBytes() const { return m_recvLen; }
+    std::string_view Pending() const { return {reinterpret_cast<const char*>(m_recvBuf.data()), m_recvLen}; }
+
+private:
     std::array<std::uint8_t, kCapacity> m_recvBuf{};
-    std::uint32_t m_recvLen = 0;
+    std::uint32_t m_recvLen = 0;    // never above kCapacity
     bool m_bDropToLineEnd = false;  // still inside a discarded over-long line
 };
 

@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "platform/Messages.h"
-#include "platform/PortNames.h"
 #include "platform/Prompter.h"
+#include "platform/Trace.h"
 #include "platform/TtyWait.h"
 
 // What the worker thread shares with the object. It is held by a shared_ptr so
@@ -43,56 +43,47 @@ struct CSerialLink::Worker {
     std::thread thread;
 };
 
-CSerialLink::CSerialLink() {
-    m_autoStartThread = true;
-    InitState();
-}
+namespace {
+// The events the worker reported it could not watch, in its failure message.
+constexpr unsigned kWatchedEvents = 0x1FD;
 
-CSerialLink::~CSerialLink() {
-    ClosePort();
-    ReleaseState();
-}
+void TraceLink(const std::string& text) { plat::Trace("serial", text); }
+}  // namespace
 
-void CSerialLink::InitState() {
-    m_portNumber = 0;
-    m_handle = -1;
-    std::memset(m_deviceName, 0, sizeof m_deviceName);
-    m_dcb = {};
-    m_timeouts = {};
-    m_notifyWnd = 0;
-    m_notifyThreshold = 0;
-    m_eventMask = 0x1FD;
-    m_running = false;
-}
+CSerialLink::CSerialLink(bool autoStartThread) : m_autoStartThread(autoStartThread) {}
 
-// The worker's wake descriptor lives and dies with the worker; nothing else to release.
-void CSerialLink::ReleaseState() {}
+CSerialLink::~CSerialLink() { ClosePort(); }
 
 void CSerialLink::SetError(PortError reason, const std::string& text) {
     m_lastError = reason;
     m_lastErrorText = text;
 }
 
-void CSerialLink::SetPortError() { SetError(m_port.Error(), plat::PortErrorText(m_port.Error(), m_port.Errno())); }
+void CSerialLink::SetPortError() {
+    SetError(m_serial.Error(), plat::PortErrorText(m_serial.Error(), m_serial.Errno()));
+    if (plat::TraceOn()) TraceLink(m_port.Label() + ": errno " + std::to_string(m_serial.Errno()) + ", " + m_lastErrorText);
+}
 
-bool CSerialLink::OpenPort() {
+bool CSerialLink::OpenPort(const PortId& port) {
     if (m_handle >= 0) ClosePort();
     SetError(PortError::None, {});
     m_hungUp = false;
+    m_port = port;
+    m_dcb = {};
 
-    std::string_view name(m_deviceName, strnlen(m_deviceName, sizeof m_deviceName));
-    m_devicePath = plat::ResolvePortName(name);
-    if (m_devicePath.empty()) {
-        SetError(PortError::NotFound, "No device is assigned to the name \"" + std::string(name) + "\".");
+    if (m_port.devicePath.empty()) {
+        SetError(PortError::NotFound, "No device is assigned to the name \"" + m_port.Name() + "\".");
+        TraceLink(m_lastErrorText);
         return false;
     }
     // The tty's VMIN makes poll report input only once this many bytes wait.
-    if (!m_port.Open(m_devicePath, std::min<std::uint32_t>(m_notifyThreshold, 255))) {
+    if (!m_serial.Open(m_port.devicePath, std::min<std::uint32_t>(m_notifyThreshold, 255))) {
         SetPortError();
         ClosePort();
         return false;
     }
-    m_handle = m_port.Fd();
+    m_handle = m_serial.Fd();
+    TraceLink("opened " + m_port.Label() + ", fd " + std::to_string(m_handle));
     if (!m_autoStartThread) return true;
 
     if (!m_worker) {
@@ -102,8 +93,8 @@ bool CSerialLink::OpenPort() {
         Worker* w = worker.get();
         m_worker = std::move(worker);
         try {
-            w->thread = std::thread([this, state] {
-                ThreadEntry(this);
+            w->thread = std::thread([this, state, fd = m_handle] {
+                WatchLoop(fd);
                 state->Release(true);
             });
             return true;
@@ -140,22 +131,23 @@ void CSerialLink::StopWorker() {
 }
 
 plat::BOOL CSerialLink::ClosePort() {
-    if (m_handle < 0 && !m_port.IsOpen()) {
+    if (m_handle < 0 && !m_serial.IsOpen()) {
         StopWorker();
         return 0;
     }
-    m_port.Purge(false, true);
+    m_serial.Purge(false, true);
     StopWorker();
-    bool closed = m_port.Close();
+    bool closed = m_serial.Close();
     m_handle = -1;
+    TraceLink("closed " + m_port.Label());
     return closed ? 1 : 0;
 }
 
 bool CSerialLink::SetupBuffers() {
     if (m_handle < 0) return false;
-    // Queue sizes (4096 each) have no tty equivalent: the driver's buffers stand.
-    m_timeouts = {0, 1, 1000, 1, 1000};
-    if (!m_port.Purge(true, true)) {
+    // Queue sizes and timeouts have no tty equivalent: the driver's buffers
+    // stand, and a read here never blocks.
+    if (!m_serial.Purge(true, true)) {
         SetPortError();
         return false;
     }
@@ -170,11 +162,14 @@ bool CSerialLink::ConfigureLine(std::uint32_t baudRate, std::uint32_t byteSize, 
         SetError(PortError::Other, "The baud rate " + std::to_string(baudRate) + " is not supported.");
         return false;
     }
-    if (!m_port.SetLine(baudRate, byteSize, parity, stopBits)) {
+    if (!m_serial.SetLine(baudRate, byteSize, parity, stopBits)) {
         SetPortError();
         return false;
     }
     m_dcb = {baudRate, byteSize, parity, stopBits};
+    if (plat::TraceOn())
+        TraceLink(m_port.Name() + ": " + std::to_string(baudRate) + " baud, " + std::to_string(byteSize) +
+                  " data bits, parity " + std::to_string(parity) + ", stop bits code " + std::to_string(stopBits));
     return true;
 }
 
@@ -191,27 +186,27 @@ long CSerialLink::ReadInput(std::uint8_t* dst, std::size_t max) {
         SetError(PortError::Other, "The port is not open.");
         return -1;
     }
-    long n = m_port.Read(dst, max);
+    long n = m_serial.Read(dst, max);
     if (n < 0) {
         SetPortError();
         return -1;
     }
     // A read that got less than it asked for has emptied the queue.
-    if (static_cast<std::size_t>(n) < max || m_port.InputBytes() == 0) Rearm();
+    if (static_cast<std::size_t>(n) < max || m_serial.InputBytes() == 0) Rearm();
     return n;
 }
 
-std::size_t CSerialLink::InputQueueBytes() const { return m_port.InputBytes(); }
+std::size_t CSerialLink::InputQueueBytes() const { return m_serial.InputBytes(); }
 
 void CSerialLink::PurgeInput() {
     if (m_handle < 0) return;
-    m_port.Purge(true, false);
+    m_serial.Purge(true, false);
     Rearm();
 }
 
 bool CSerialLink::ClearDtr() {
     if (m_handle < 0) return false;
-    switch (m_port.ClearDtr()) {
+    switch (m_serial.ClearDtr()) {
     case plat::ModemResult::Done: return true;
     case plat::ModemResult::Unsupported: return false;
     case plat::ModemResult::Failed: SetPortError(); return false;
@@ -222,40 +217,14 @@ bool CSerialLink::ClearDtr() {
 bool CSerialLink::IsOpen() const { return m_handle >= 0; }
 
 void CSerialLink::Post(plat::UINT msg, plat::LPARAM lParam) const {
-    if (plat::IsWindow(m_notifyWnd)) plat::PostMessage(m_notifyWnd, msg, m_portNumber, lParam);
+    if (plat::IsWindow(m_notifyWnd)) plat::PostMessage(m_notifyWnd, msg, m_port.number, lParam);
 }
-
-void CSerialLink::NotifyReceive() { Post(WM_COMM_RECEIVE, 0); }
-
-void CSerialLink::NotifyDsr() {
-    unsigned bits = 0;
-    if (m_port.ModemStatus(bits)) Post(WM_COMM_DSR, (bits & plat::MS_DSR_ON) ? 1 : 0);
-}
-
-void CSerialLink::NotifyCts() {
-    unsigned bits = 0;
-    if (m_port.ModemStatus(bits)) Post(WM_COMM_CTS, (bits & plat::MS_CTS_ON) ? 1 : 0);
-}
-
-void CSerialLink::NotifyBreak() { Post(WM_COMM_BREAK, 0); }
-
-void CSerialLink::NotifyTxEmpty() { Post(WM_COMM_TXEMPTY, 0); }
-
-// A tty keeps no error flags to fetch and clear: line errors show as lost or
-// marked bytes, so the flags sent are always 0.
-void CSerialLink::NotifyError() { Post(WM_COMM_ERROR, 0); }
-
-void CSerialLink::NotifyRing() { Post(WM_COMM_RING, 0); }
-
-void CSerialLink::NotifyRlsd() { Post(WM_COMM_RLSD, 0); }
-
-std::uint32_t CSerialLink::ThreadEntry(CSerialLink* self) { return self->WatchLoop(); }
 
 // Waits in poll on the tty and the wake descriptor, with no timeout. Only
 // received bytes and hang-ups can be waited for this way; modem lines, breaks,
 // line errors and an empty output queue would need blocking ioctls and are not
 // watched.
-std::uint32_t CSerialLink::WatchLoop() {
+std::uint32_t CSerialLink::WatchLoop(int fd) {
     std::shared_ptr<WorkerState> st = m_worker ? m_worker->state : nullptr;
     if (!st) return 1;
 
@@ -265,37 +234,40 @@ std::uint32_t CSerialLink::WatchLoop() {
     {
         std::lock_guard g(st->lock);
         line = __LINE__ + 1;
-        ready = st->stop || (st->wake.Create(err) && plat::IsPollable(m_handle, err));
+        ready = st->stop || (st->wake.Create(err) && plat::IsPollable(fd, err));
     }
     if (!ready) {
         char text[256];
         std::snprintf(text, sizeof text,
                       "%s(%d) : COM%d Call WINAPI SetCommMask(%x, %x) Fail, thread work invalid! GetLastError() = %d;",
-                      __FILE__, line, static_cast<int>(m_portNumber), static_cast<unsigned>(m_handle),
-                      m_eventMask, err);
+                      __FILE__, line, static_cast<int>(m_port.number), static_cast<unsigned>(fd),
+                      kWatchedEvents, err);
         // The box may wait for the user; the object may be closed meanwhile.
         st->Release(false);
         plat::MessageBox(0, text, "Class CSerialLink", plat::MB_OK);
         return 1;
     }
 
-    while (m_running && m_handle >= 0) {
-        bool wantInput = (m_eventMask & EV_RXCHAR) != 0 && st->rxArmed.load();
-        plat::TtyEvents ev = plat::WaitTty(m_handle, wantInput, st->wake.Fd());
+    while (m_running) {
+        plat::TtyEvents ev = plat::WaitTty(fd, st->rxArmed.load(), st->wake.Fd());
         if (!m_running) break;
-        if (ev.err != 0) break;  // the wait cannot be made; trying again would spin
+        if (ev.err != 0) {  // the wait cannot be made; trying again would spin
+            TraceLink(m_port.Name() + ": the wait failed, errno " + std::to_string(ev.err) + "; the worker ends");
+            break;
+        }
         if (ev.woken) st->wake.Clear();
         if (ev.hangUp) {
             // Unplugged or the other end closed: the owner handles it as a
             // removal. A hung-up line stays readable, so waiting on would spin.
             m_hungUp = true;
+            TraceLink(m_port.Name() + ": the line hung up; reported as a removal");
             if (plat::IsWindow(m_notifyWnd))
                 plat::PostMessage(m_notifyWnd, plat::WM_DEVICECHANGE, plat::DBT_DEVICEREMOVECOMPLETE, 0);
             break;
         }
         // poll is level-triggered: one notification, then silence until the
         // owner has read the queue empty.
-        if (ev.input && st->rxArmed.exchange(false)) NotifyReceive();
+        if (ev.input && st->rxArmed.exchange(false)) Post(WM_COMM_RECEIVE, 0);
     }
     return 0;
 }

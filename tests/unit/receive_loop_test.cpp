@@ -65,7 +65,7 @@ TEST_F(ReceiveLoop, TwoLinesInOneWriteAreBothTaken) {
     EXPECT_EQ(m_readings, (std::vector<double>{10e6, 11e6}));
     EXPECT_FALSE(r.readFailed);
     // Only the LF of the last pair may wait.
-    EXPECT_LE(m_buffer.m_recvLen, 1u);
+    EXPECT_LE(m_buffer.PendingBytes(), 1u);
 }
 
 TEST_F(ReceiveLoop, ReadsAtMost100BytesAtATimeAndJoinsLinesAcrossReads) {
@@ -92,7 +92,7 @@ TEST_F(ReceiveLoop, OverLongLineIsDiscardedOnceAndReadingGoesOn) {
     EXPECT_EQ(r.bufferFullDiscards, 1u);
     EXPECT_EQ(r.bytesRead, 1008u);
     EXPECT_EQ(m_readings, (std::vector<double>{12.5}));
-    EXPECT_LE(m_buffer.m_recvLen, 1u);
+    EXPECT_LE(m_buffer.PendingBytes(), 1u);
 }
 
 // The rest of a discarded line, here a tail of digits arriving in a later

@@ -22,9 +22,7 @@ struct FramingCase {
     std::string left;  // bytes still pending after the steps
 };
 
-std::string Pending(const CRecvBuffer& b) {
-    return std::string(reinterpret_cast<const char*>(b.m_recvBuf.data()), b.m_recvLen);
-}
+std::string Pending(const CRecvBuffer& b) { return std::string(b.Pending()); }
 
 const char* Name(R r) {
     switch (r) {
@@ -91,7 +89,7 @@ TEST(RecvBufferBounds, FullAtMoreThan914AndReadRoomFollows) {
     EXPECT_FALSE(buf.IsFull());
     EXPECT_EQ(buf.ReadRoom(), 100u);
     EXPECT_EQ(buf.Append(std::string(100, 'x')), 100u);
-    EXPECT_EQ(buf.m_recvLen, 1014u);
+    EXPECT_EQ(buf.PendingBytes(), 1014u);
     EXPECT_TRUE(buf.IsFull());
     EXPECT_EQ(buf.ReadRoom(), 0u);
 }
@@ -103,30 +101,17 @@ TEST(RecvBufferBounds, LongestLineOfTheLimitIsCutWhole) {
     std::string line;
     EXPECT_EQ(buf.TakeLine(line), R::LineCut);
     EXPECT_EQ(line, text);
-    EXPECT_EQ(buf.m_recvLen, 0u);
+    EXPECT_EQ(buf.PendingBytes(), 0u);
 }
 
 TEST(RecvBufferBounds, AppendNeverPassesTheArray) {
     CRecvBuffer buf;
     ASSERT_EQ(buf.Append(std::string(1014, 'a')), 1014u);
     EXPECT_EQ(buf.Append(std::string(100, 'b')), 10u);
-    EXPECT_EQ(buf.m_recvLen, CRecvBuffer::kCapacity);
+    EXPECT_EQ(buf.PendingBytes(), CRecvBuffer::kCapacity);
     EXPECT_EQ(buf.Append(std::string("c")), 0u);
-    EXPECT_EQ(buf.m_recvLen, CRecvBuffer::kCapacity);
+    EXPECT_EQ(buf.PendingBytes(), CRecvBuffer::kCapacity);
     EXPECT_EQ(Pending(buf), std::string(1014, 'a') + std::string(10, 'b'));
-}
-
-// The count is a public member; a wrong value must not lead outside the array.
-TEST(RecvBufferBounds, CountBeyondTheArrayIsHeldToIt) {
-    CRecvBuffer buf;
-    buf.Append(std::string(1023, 'x') + "\r");
-    buf.m_recvLen = 5000;
-    EXPECT_EQ(buf.Append(std::string("y")), 0u);
-    EXPECT_LE(buf.m_recvLen, CRecvBuffer::kCapacity);
-    std::string line;
-    EXPECT_EQ(buf.TakeLine(line), R::LineCut);
-    EXPECT_EQ(line.size(), 1023u);
-    EXPECT_EQ(buf.m_recvLen, 0u);
 }
 
 // A stream fed in 100-byte reads, every complete line taken after each read:

@@ -39,15 +39,10 @@ std::optional<RecArgs> ParseRecArgs(const std::vector<std::string>& args, std::s
     const std::string& port = args[0];
     if (port == "-") {
         r.fromStdin = true;
-    } else if (unsigned n = plat::ParseComName(port); n > 0) {
-        r.portNumber = n;
-        r.deviceName = "\\\\.\\COM" + std::to_string(n);
+    } else if (plat::ParseComName(port) > 0) {
+        r.port = ResolvePort(port);
     } else if (port.find('/') != std::string::npos) {
-        r.deviceName = std::filesystem::absolute(port).lexically_normal().string();
-        if (r.deviceName.size() > 63) {
-            error = "device path too long (at most 63 characters): " + r.deviceName;
-            return std::nullopt;
-        }
+        r.port = ResolvePort(std::filesystem::absolute(port).lexically_normal().string());
     } else {
         error = "PORT '" + port + "' is neither COMn (n from 1), a device path nor -";
         return std::nullopt;

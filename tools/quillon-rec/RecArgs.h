@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "serial/PortId.h"
+
 struct RecArgs {
     bool fromStdin = false;      // PORT "-"
-    unsigned portNumber = 0;     // n of COMn, 0 for a device path
-    std::string deviceName;      // as the serial class takes it: "\\.\COMn" or a path
+    PortId port;                 // COMn with its device, or a device path alone
     std::uint32_t baud = 9600;
     bool help = false;
 };

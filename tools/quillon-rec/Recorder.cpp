@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-#include "records/RecordSession.h"
+#include "reading/ReadingText.h"
+#include "res/Strings.h"
 
 namespace {
 
@@ -11,29 +12,23 @@ void Say(const std::string& text) { std::fprintf(stderr, "quillon-rec: %s\n", te
 }  // namespace
 
 bool CRecorder::Start(std::string& error) {
-    if (!CreateRecordFile(m_recordFile, plat::GetLocalTime(), &error)) return false;
-    m_path = m_recordFile.GetFilePath();
-    m_recordCount = 0;
+    if (!m_recording.Start(plat::GetLocalTime(), &error)) return false;
+    m_path = m_recording.FilePath();
     return true;
 }
 
 bool CRecorder::Receive(const ByteReader& read) {
-    const ReceiveResult r = ReceivePending(m_recvBuf, read, [this](double reading) { OnReading(reading); });
-    if (r.bufferFullDiscards > 0 && !m_fullWarned) {
-        Say("  COM buffer is full! Datas maybe lost...   (more than " + std::to_string(CRecvBuffer::kFullLimit) +
-            " bytes without a line end were discarded)");
+    const CRecording::Batch batch = m_recording.Receive(read, [this](double reading, std::uint32_t count) {
+        m_fullWarned = false;
+        std::printf("%u %s\n", count, FormatReading(reading).c_str());
+    });
+    if (batch.receive.bufferFullDiscards > 0 && !m_fullWarned) {
+        Say(res::text::BufferFullDetail(CRecvBuffer::kFullLimit));
         m_fullWarned = true;
     }
+    if (batch.writeFailed) WriteFailed(batch.reason);
     std::fflush(stdout);
-    return !r.readFailed;
-}
-
-void CRecorder::OnReading(double reading) {
-    const AcceptOutcome out = AcceptReading(reading, m_recordCount, m_recordFile);
-    if (!out.accepted) return;
-    m_fullWarned = false;
-    std::printf("%u %s\n", m_recordCount, FormatReading(reading).c_str());
-    if (out.write == RecordWrite::Failed) WriteFailed(out.reason);
+    return !batch.receive.readFailed;
 }
 
 void CRecorder::WriteFailed(const std::string& reason) {
@@ -43,24 +38,24 @@ void CRecorder::WriteFailed(const std::string& reason) {
 
 void CRecorder::Flush() {
     std::string reason;
-    if (!FlushRecordFile(m_recordFile, &reason)) WriteFailed(reason);
+    if (!m_recording.Flush(&reason)) WriteFailed(reason);
 }
 
 void CRecorder::Finish(const std::string& why) {
     std::fflush(stdout);
-    Say(why + "; " + std::to_string(m_recordCount) + " lines counted");
+    Say(why + "; " + std::to_string(m_recording.RecordCount()) + " lines counted");
     Flush();
     std::string path, reason;
-    switch (CloseRecordFile(m_recordFile, m_recordCount, &path, &reason)) {
-    case RecordClose::Kept:
+    switch (m_recording.Finish(&path, &reason)) {
+    case CRecording::End::Kept:
         if (!reason.empty()) Say("closing " + path + " reported: " + reason);
         std::printf("saved %s\n", path.c_str());
         break;
-    case RecordClose::Deleted: Say("no line arrived; " + path + " deleted"); break;
-    case RecordClose::DeleteFailed: Say("no line arrived, but " + path + " could not be deleted: " + reason); break;
-    case RecordClose::NoneOpen:
+    case CRecording::End::Deleted: Say("no line arrived; " + path + " deleted"); break;
+    case CRecording::End::DeleteFailed: Say("no line arrived, but " + path + " could not be deleted: " + reason); break;
+    case CRecording::End::NoneOpen:
         // Closed after a failed write: it stays with what it holds.
-        if (m_recordCount != 0) std::printf("saved %s\n", m_path.c_str());
+        if (m_recording.RecordCount() != 0) std::printf("saved %s\n", m_path.c_str());
         break;
     }
     std::fflush(stdout);

@@ -1,12 +1,10 @@
-// One recording: the pending bytes, the record counter and the record file,
-// fed by the shared receive loop exactly as the desktop dialog feeds them.
+// The headless recorder's side of one recording: what the window shows in
+// message boxes and readouts goes to standard error and standard output.
 #pragma once
 #include <cstdint>
 #include <string>
 
-#include "platform/File.h"
-#include "serial/ReceiveLoop.h"
-#include "serial/RecvBuffer.h"
+#include "records/Recording.h"
 
 class CRecorder {
 public:
@@ -15,21 +13,18 @@ public:
     // One notification's work: everything the source holds now. False when
     // the source has ended or failed.
     bool Receive(const ByteReader& read);
-    // The periodic flush to the disk, as the dialog's flush timer does.
+    // The periodic flush to the disk, as the window's flush timer does.
     void Flush();
     // Flushes and closes: the file is kept when a line was counted, deleted
     // otherwise. Prints "saved PATH" for a kept file.
     void Finish(const std::string& why);
 
-    std::uint32_t RecordCount() const { return m_recordCount; }
+    std::uint32_t RecordCount() const { return m_recording.RecordCount(); }
 
 private:
-    void OnReading(double reading);
     void WriteFailed(const std::string& reason);
 
-    CRecvBuffer m_recvBuf;
-    std::uint32_t m_recordCount = 0;
-    plat::CFile m_recordFile;
+    CRecording m_recording;
     std::string m_path;
     bool m_fullWarned = false;  // one buffer-full warning until lines flow again
 };

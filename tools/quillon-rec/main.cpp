@@ -11,9 +11,9 @@
 #include "Recorder.h"
 #include "platform/Messages.h"
 #include "platform/tools/Poll.h"
-#include "platform/PortNames.h"
 #include "platform/tools/Signals.h"
 #include "platform/TtyWait.h"
+#include "res/Strings.h"
 #include "serial/SerialLink.h"
 
 namespace {
@@ -21,8 +21,7 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitNoFile = 1;
 constexpr int kExitUsage = 2;
-// The dialog flushes the record file to the disk this often.
-constexpr auto kFlushPeriod = std::chrono::milliseconds(5000);
+constexpr auto kFlushPeriod = std::chrono::milliseconds(CRecording::kFlushPeriodMs);
 
 using Clock = std::chrono::steady_clock;
 
@@ -88,12 +87,6 @@ private:
     std::deque<std::pair<plat::UINT, plat::WPARAM>> m_queue;
 };
 
-std::string PortLabel(const RecArgs& a) {
-    if (a.portNumber == 0) return a.deviceName;
-    std::string path = plat::ComDevicePath(a.portNumber);
-    return "COM" + std::to_string(a.portNumber) + " (" + (path.empty() ? "no such device" : path) + ")";
-}
-
 int RecordSerial(const RecArgs& a, plat::CStopSignals& stop) {
     CNotifyQueue notify;
     if (!notify.IsValid()) {
@@ -101,16 +94,14 @@ int RecordSerial(const RecArgs& a, plat::CStopSignals& stop) {
         return kExitNoFile;
     }
     CSerialLink link;
-    link.m_notifyWnd = notify.Hwnd();
-    link.m_portNumber = a.portNumber;
-    std::snprintf(link.m_deviceName, sizeof link.m_deviceName, "%s", a.deviceName.c_str());
+    link.SetNotifyWindow(notify.Hwnd());
 
-    // The dialog's connect sequence: open, empty the queues, line settings, DTR off.
-    if (!link.OpenPort()) {
-        Say("cannot open " + PortLabel(a) + ": " + link.LastErrorText());
+    // The window's connect sequence: open, empty the queues, line settings, DTR off.
+    const std::string label = a.port.Label();
+    if (!link.OpenPort(a.port)) {
+        Say("cannot open " + label + ": " + link.LastErrorText());
         return kExitUsage;
     }
-    const std::string label = PortLabel(a);
     if (!link.SetupBuffers() || !link.ConfigureLine(a.baud, 8, NOPARITY, ONESTOPBIT)) {
         Say("cannot set up " + label + ": " + link.LastErrorText());
         return kExitUsage;
@@ -120,7 +111,7 @@ int RecordSerial(const RecArgs& a, plat::CStopSignals& stop) {
     CRecorder rec;
     std::string error;
     if (!rec.Start(error)) {
-        Say("  File create wrong.   (" + error + ")");
+        Say(std::string(res::text::kFileCreateWrong) + " (" + error + ")");
         return kExitNoFile;
     }
     Say("recording " + label + " at " + std::to_string(a.baud) + " baud");
@@ -159,7 +150,7 @@ int RecordStdin(plat::CStopSignals& stop) {
     CRecorder rec;
     std::string error;
     if (!rec.Start(error)) {
-        Say("  File create wrong.   (" + error + ")");
+        Say(std::string(res::text::kFileCreateWrong) + " (" + error + ")");
         return kExitNoFile;
     }
     CFlushClock flush;

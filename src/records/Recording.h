@@ -1,0 +1,71 @@
+// One recording of an instrument: the pending bytes, the record counter and
+// the record file with its keep-or-delete rule. The desktop window and the
+// headless recorder each own one and feed it from their port.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/Clock.h"
+#include "platform/File.h"
+#include "serial/ReceiveLoop.h"
+#include "serial/RecvBuffer.h"
+
+class CRecording {
+public:
+    // The record file is synced to the disk this often while it is open.
+    static constexpr unsigned kFlushPeriodMs = 5000;
+
+    // Called for every counted reading, with the counter after it.
+    using ReadingShown = std::function<void(double reading, std::uint32_t count)>;
+
+    // Connect: the pending bytes and the counter start empty, and the record
+    // file YYMMDD_HHMMSS.TXT (named after `now`) is made in the current
+    // folder with its header. False with the reason when no file could be
+    // made; the recording then has no file.
+    bool Start(const plat::SYSTEMTIME& now, std::string* reason = nullptr);
+
+    struct Batch {
+        ReceiveResult receive;
+        bool writeFailed = false;  // the file is closed now; `reason` says why
+        std::string reason;
+    };
+    // One receive notification's work: everything `read` holds now is read,
+    // every reading counted and shown, and its record line written.
+    Batch Receive(const ByteReader& read, const ReadingShown& onReading);
+
+    // Clear All and File > Open: the counter starts again from `count`.
+    void ResetCount(std::uint32_t count = 0) { m_recordCount = count; }
+    // Drops the bytes of a line not yet complete.
+    void ClearPending() { m_recv.Clear(); }
+
+    // Syncs the file to the disk. A failure closes the file, which stays on
+    // disk with what it holds; true when no file is open.
+    bool Flush(std::string* reason = nullptr);
+
+    enum class End { NoneOpen, Kept, Deleted, DeleteFailed };
+    // Ends the recording: the file is kept when a line was counted, deleted
+    // otherwise. `path` gets its full path; `reason` a late close error.
+    End Finish(std::string* path = nullptr, std::string* reason = nullptr);
+    // The port has gone: the file is closed and stays whatever it holds.
+    // False with the reason when the close reported a late write error.
+    bool CloseKeep(std::string* reason = nullptr);
+
+    std::uint32_t RecordCount() const { return m_recordCount; }
+    bool IsFileOpen() const { return m_recordFile.IsOpen(); }
+    // The full path of the open (or last) record file.
+    const std::string& FilePath() const { return m_recordFile.GetFilePath(); }
+    std::uint32_t PendingBytes() const { return m_recv.PendingBytes(); }
+
+private:
+    // The first line after a reset of the counter only sets it to 1 and is
+    // dropped: it may be the tail of a line sent before we listened.
+    bool CountReading();
+
+    CRecvBuffer m_recv;
+    std::uint32_t m_recordCount = 0;
+    plat::CFile m_recordFile;
+    std::string m_lines;  // the record lines of one notification, written at once
+
+    friend struct RecordingTestAccess;
+};
