@@ -1,0 +1,272 @@
+// quillon-stats run as a program on record files: the summary lines, the
+// Allan deviation CSV, the notes and the exit status.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/tools/Process.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string kBin = QUILLON_BIN_DIR;
+const std::string kData = QUILLON_TEST_DATA;
+constexpr auto kWait = 60s;  // generous: the program may run under sanitizers
+
+const std::vector<std::string> kSummaryOrder = {"readings", "tau0_s", "mean",         "stddev",
+                                                "min",      "max",    "peak_to_peak", "stddev_ppm"};
+const std::string kCsvHeader = "tau_s,adev,fractional_adev,terms";
+
+struct ToolRun {
+    int code = -1;
+    std::string out, err;
+};
+
+ToolRun Stats(std::vector<std::string> args) {
+    args.insert(args.begin(), kBin + "/quillon-stats");
+    plat::CChildProcess child;
+    std::string reason;
+    ToolRun r;
+    EXPECT_TRUE(child.Start({args, {}, {}, {}, false}, &reason)) << reason;
+    const auto st = child.WaitExit(kWait);
+    EXPECT_TRUE(st.has_value()) << "did not end\n" << child.Stderr();
+    r.code = st ? st->code : -1;
+    r.out = child.Stdout();
+    r.err = child.Stderr();
+    return r;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t at; (at = text.find('\n', start)) != std::string::npos; start = at + 1)
+        lines.push_back(text.substr(start, at - start));
+    EXPECT_EQ(start, text.size()) << "the last line has no line end";
+    return lines;
+}
+
+double Number(const std::string& text) {
+    double v = NAN;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    EXPECT_TRUE(ec == std::errc() && end == text.data() + text.size()) << "not a number: '" << text << "'";
+    return v;
+}
+
+// The report split into its summary (name -> text, in order) and CSV rows.
+struct Report {
+    std::vector<std::string> names;
+    std::map<std::string, std::string> summary;
+    std::vector<std::vector<std::string>> rows;
+    bool hasTable = false;
+};
+
+std::vector<std::string> Fields(const std::string& line) {
+    std::vector<std::string> f;
+    std::size_t start = 0;
+    for (std::size_t at; (at = line.find(',', start)) != std::string::npos; start = at + 1)
+        f.push_back(line.substr(start, at - start));
+    f.push_back(line.substr(start));
+    return f;
+}
+
+Report Parse(const std::string& out) {
+    Report r;
+    const auto lines = Lines(out);
+    std::size_t i = 0;
+    for (; i < lines.size() && !lines[i].empty(); ++i) {
+        const auto blank = lines[i].find(' ');
+        EXPECT_NE(blank, std::string::npos) << lines[i];
+        r.names.push_back(lines[i].substr(0, blank));
+        r.summary[r.names.back()] = lines[i].substr(blank + 1);
+    }
+    if (i == lines.size()) return r;
+    ++i;  // the blank line
+    EXPECT_LT(i, lines.size()) << "a blank line with no table behind it";
+    if (i == lines.size()) return r;
+    EXPECT_EQ(lines[i], kCsvHeader);
+    r.hasTable = true;
+    for (++i; i < lines.size(); ++i) {
+        r.rows.push_back(Fields(lines[i]));
+        EXPECT_EQ(r.rows.back().size(), 4u) << lines[i];
+    }
+    return r;
+}
+
+void ExpectNear(const std::string& text, double want, double relTol, const std::string& what) {
+    EXPECT_NEAR(Number(text), want, std::fabs(want) * relTol) << what << " = " << text;
+}
+
+TEST(StatsTool, Nbs14RecordGivesSummaryAndPublishedDeviations) {
+    const ToolRun run = Stats({kData + "/stats_nbs14.TXT"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const Report r = Parse(run.out);
+    EXPECT_EQ(r.names, kSummaryOrder);
+    // Whole numbers print as such: shortest text, no fixed six decimals.
+    EXPECT_EQ(r.summary.at("readings"), "9");
+    EXPECT_EQ(r.summary.at("tau0_s"), "1");
+    EXPECT_EQ(r.summary.at("min"), "644");
+    EXPECT_EQ(r.summary.at("max"), "903");
+    EXPECT_EQ(r.summary.at("peak_to_peak"), "259");
+    ExpectNear(r.summary.at("mean"), 7100.0 / 9.0, 1e-15, "mean");
+    ExpectNear(r.summary.at("stddev"), 100.97703259212518, 1e-14, "stddev");
+    ExpectNear(r.summary.at("stddev_ppm"), 127999.05539846854, 1e-14, "stddev_ppm");
+
+    ASSERT_TRUE(r.hasTable);
+    ASSERT_EQ(r.rows.size(), 3u);
+    const struct {
+        const char* tau;
+        double adev;
+        double tolerance;  // the first two published to 7 digits
+        const char* terms;
+    } want[] = {{"1", 91.22945, 5e-6, "8"}, {"2", 85.95287, 5e-6, "6"}, {"4", 27.6351791200998, 1e-9, "2"}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE("row " + std::to_string(i));
+        EXPECT_EQ(r.rows[i][0], want[i].tau);
+        EXPECT_NEAR(Number(r.rows[i][1]), want[i].adev, want[i].tolerance);
+        ExpectNear(r.rows[i][2], Number(r.rows[i][1]) / (7100.0 / 9.0), 1e-14, "fractional_adev");
+        EXPECT_EQ(r.rows[i][3], want[i].terms);
+    }
+    EXPECT_EQ(run.err, "");
+}
+
+TEST(StatsTool, AdevOptionPrintsTheTableAlone) {
+    const ToolRun all = Stats({kData + "/stats_nbs14.TXT"});
+    const ToolRun table = Stats({"--adev", kData + "/stats_nbs14.TXT"});
+    ASSERT_EQ(table.code, 0) << table.err;
+    EXPECT_EQ(table.out.rfind(kCsvHeader + "\n", 0), 0u) << table.out;
+    const auto at = all.out.find("\n\n");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(table.out, all.out.substr(at + 2));
+}
+
+// 23:59:57, :59, then 00:00:01 and :02: intervals of 2, 2 and 1 s. A loader
+// that took the times after midnight for earlier ones would leave 2 and 1.
+TEST(StatsTool, MidnightCrossingKeepsTheIntervals) {
+    const ToolRun run = Stats({kData + "/stats_midnight.TXT"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const Report r = Parse(run.out);
+    EXPECT_EQ(r.names, kSummaryOrder);
+    EXPECT_EQ(r.summary.at("readings"), "4");
+    EXPECT_EQ(r.summary.at("tau0_s"), "2");
+    // Shortest round-trip text of the readings themselves.
+    EXPECT_EQ(r.summary.at("min"), "10000011.9");
+    EXPECT_EQ(r.summary.at("max"), "10000012.5");
+    ExpectNear(r.summary.at("mean"), 10000012.2, 1e-15, "mean");
+    ExpectNear(r.summary.at("stddev"), std::sqrt(0.2 / 3.0), 1e-7, "stddev");
+    ExpectNear(r.summary.at("peak_to_peak"), 0.6, 1e-7, "peak_to_peak");
+    ExpectNear(r.summary.at("stddev_ppm"), std::sqrt(0.2 / 3.0) / 10000012.2 * 1e6, 1e-7, "stddev_ppm");
+    ASSERT_EQ(r.rows.size(), 1u);
+    EXPECT_EQ(r.rows[0][0], "2");
+    // Differences -0.2, -0.2, 0.6: sigma^2 = 0.44 / (2 * 3).
+    ExpectNear(r.rows[0][1], std::sqrt(0.44 / 6.0), 1e-7, "adev");
+    ExpectNear(r.rows[0][2], std::sqrt(0.44 / 6.0) / 10000012.2, 1e-7, "fractional_adev");
+    EXPECT_EQ(r.rows[0][3], "3");
+}
+
+struct ShortCase {
+    const char* name;
+    const char* file;
+    std::map<std::string, std::string> summary;
+};
+
+class ShortRecord : public testing::TestWithParam<ShortCase> {};
+
+TEST_P(ShortRecord, SummaryThenANoteThatNoDeviationCanBeComputed) {
+    const auto& c = GetParam();
+    const ToolRun run = Stats({kData + "/" + c.file});
+    EXPECT_EQ(run.code, 0) << run.err;
+    const Report r = Parse(run.out);
+    EXPECT_EQ(r.names, kSummaryOrder);
+    EXPECT_FALSE(r.hasTable) << run.out;
+    for (const auto& [name, text] : c.summary) {
+        const auto it = r.summary.find(name);
+        EXPECT_EQ(it == r.summary.end() ? "(no line)" : it->second, text) << name;
+    }
+    EXPECT_NE(run.err.find("no Allan deviation can be computed"), std::string::npos) << run.err;
+
+    const ToolRun table = Stats({"--adev", kData + "/" + c.file});
+    EXPECT_EQ(table.code, 0);
+    EXPECT_EQ(table.out, "");
+    EXPECT_NE(table.err.find("no Allan deviation can be computed"), std::string::npos) << table.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ShortRecord,
+    testing::Values(ShortCase{"HeaderOnly",
+                              "record_header_only.TXT",
+                              {{"readings", "0"}, {"tau0_s", "nan"}, {"mean", "nan"}, {"stddev", "nan"},
+                               {"min", "nan"}, {"max", "nan"}, {"peak_to_peak", "nan"}, {"stddev_ppm", "nan"}}},
+                    ShortCase{"TwoReadings",
+                              "stats_two_readings.TXT",
+                              {{"readings", "2"}, {"tau0_s", "0.25"}, {"mean", "10000012.4"}, {"min", "10000012.3"},
+                               {"max", "10000012.5"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class Unreadable : public testing::TestWithParam<const char*> {};
+
+TEST_P(Unreadable, Status2WithPathAndReason) {
+    const std::string path = kData + GetParam();
+    const ToolRun run = Stats({path});
+    EXPECT_EQ(run.code, 2);
+    EXPECT_EQ(run.out, "");
+    const auto at = run.err.find(path + ": ");
+    ASSERT_NE(at, std::string::npos) << run.err;
+    EXPECT_GT(run.err.size(), at + path.size() + 3) << "no reason after the path: " << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, Unreadable, testing::Values("/no_such_record.TXT", "/"),
+                         [](const auto& info) { return std::string(info.index == 0 ? "Missing" : "Folder"); });
+
+struct ArgsCase {
+    const char* name;
+    std::vector<std::string> args;
+    int code;
+    bool usageOnStdout;
+    const char* says;  // on standard error
+};
+
+class Arguments : public testing::TestWithParam<ArgsCase> {};
+
+TEST_P(Arguments, UsageAndStatus) {
+    const auto& c = GetParam();
+    const ToolRun run = Stats(c.args);
+    EXPECT_EQ(run.code, c.code);
+    const std::string& usageStream = c.usageOnStdout ? run.out : run.err;
+    EXPECT_NE(usageStream.find("Usage: quillon-stats"), std::string::npos) << usageStream;
+    if (c.usageOnStdout) {
+        EXPECT_EQ(run.out.rfind("Usage: ", 0), 0u);
+        EXPECT_EQ(run.err, "");
+    } else {
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Arguments,
+    testing::Values(ArgsCase{"Help", {"--help"}, 0, true, ""},
+                    ArgsCase{"HelpBesideAFile", {kData + "/stats_nbs14.TXT", "-h"}, 0, true, ""},
+                    ArgsCase{"UnknownOption", {"--allan", kData + "/stats_nbs14.TXT"}, 2, false, "'--allan'"},
+                    ArgsCase{"NoFile", {"--adev"}, 2, false, "no FILE"},
+                    ArgsCase{"TwoFiles", {kData + "/stats_nbs14.TXT", kData + "/stats_nbs14.TXT"}, 2, false,
+                             "more than one FILE"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The tool runs on a machine without a desktop: no Qt library may load.
+TEST(StatsTool, LinksNoQt) {
+    plat::CChildProcess ldd;
+    ASSERT_TRUE(ldd.Start({{"/usr/bin/ldd", kBin + "/quillon-stats"}, {}, {}, {}, false}));
+    const auto st = ldd.WaitExit(kWait);
+    ASSERT_TRUE(st);
+    ASSERT_EQ(st->code, 0) << ldd.Stderr();
+    EXPECT_NE(ldd.Stdout().find("libc.so"), std::string::npos) << ldd.Stdout();
+    EXPECT_EQ(ldd.Stdout().find("libQt"), std::string::npos) << ldd.Stdout();
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+// quillon-stats [--adev] FILE: frequency stability of a record file, the
+// summary and the overlapping Allan deviation table, as plain text.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "RecordReadings.h"
+#include "Report.h"
+#include "StatsArgs.h"
+#include "stats/FrequencyStats.h"
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitUsage = 2;
+
+void Say(const std::string& text) { std::fprintf(stderr, "quillon-stats: %s\n", text.c_str()); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    const auto args = ParseStatsArgs(std::vector<std::string>(argv + 1, argv + argc), error);
+    if (!args) {
+        Say(error);
+        std::fputs(kStatsUsage, stderr);
+        return kExitUsage;
+    }
+    if (args->help) {
+        std::fputs(kStatsUsage, stdout);
+        return kExitOk;
+    }
+
+    RecordReadings rec;
+    if (!LoadRecordReadings(args->path, rec, error)) {
+        Say("cannot read " + args->path + ": " + error);
+        return kExitUsage;
+    }
+    if (rec.skipped > 0) Say(std::to_string(rec.skipped) + " lines of " + args->path + " held no reading");
+
+    const stats::FrequencyStats s = stats::ComputeFrequencyStats(rec.values, rec.arrivalMs);
+    if (!args->adevOnly) std::fputs(SummaryLines(s).c_str(), stdout);
+    if (s.adev.empty()) {
+        Say(NoDeviationReason(s));
+    } else {
+        if (!args->adevOnly) std::fputs("\n", stdout);
+        std::fputs(AdevCsv(s.adev).c_str(), stdout);
+    }
+    return kExitOk;
+}
