@@ -113,8 +113,8 @@ TEST_P(AboutBoxTest, OpensFromItsMenuItemShowsNameVersionAndYearAndCloses) {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(dlg.Window()->isVisible());
     EXPECT_FALSE(dlg.impl().ended);
-    EXPECT_EQ(dlg.GetDlgItemText(1050), "7");
-    EXPECT_EQ(dlg.GetDlgItemText(1047), "2.500000");
+    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_RECORDS), "7");
+    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_CURRENT), "2.500000");
     EXPECT_TRUE(env.prompter.Boxes().empty());
 }
 

@@ -16,13 +16,13 @@ namespace {
 namespace fs = std::filesystem;
 using wf::Click;
 
-constexpr int kLists[] = {1003, 1004, 1049};
+constexpr int kLists[] = {res::IDC_PORT_LIST, res::IDC_BAUD_LIST, res::IDC_DEVICE_LIST};
 
 void ExpectDisconnected(const TestLoggerDlg& dlg) {
     EXPECT_FALSE(dlg.m_comm.IsOpen());
     EXPECT_FALSE(dlg.m_recording.IsFileOpen());
     for (int id : kLists) EXPECT_TRUE(dlg.IsDlgItemEnabled(id)) << id;
-    EXPECT_EQ(dlg.GetDlgItemText(1002), "Connect");
+    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_CONNECT), "Connect");
 }
 
 TEST(Connect, OpensThePortCreatesTheNamedFileAndEmptiesTheChart) {
@@ -31,14 +31,14 @@ TEST(Connect, OpensThePortCreatesTheNamedFileAndEmptiesTheChart) {
     wf::HeldPort port(env, 3);
     TestLoggerDlg dlg;
     ASSERT_TRUE(dlg.Create());
-    ASSERT_EQ(dlg.ComboGetCount(1003), 1);
-    EXPECT_EQ(dlg.ComboGetLBText(1003, 0), "COM3");
+    ASSERT_EQ(dlg.ComboGetCount(res::IDC_PORT_LIST), 1);
+    EXPECT_EQ(dlg.ComboGetLBText(res::IDC_PORT_LIST, 0), "COM3");
     // Something to be emptied.
     for (double v : {1.0, 2.0, 3.0}) dlg.m_chart.AppendSample(v);
     dlg.RefreshReadouts(3, 3.0);
-    dlg.ComboSetCurSel(1004, 8);  // "115200bps"
+    dlg.ComboSetCurSel(res::IDC_BAUD_LIST, 8);  // "115200bps"
 
-    Click(dlg, 1002);
+    Click(dlg, res::IDC_CONNECT);
 
     ASSERT_TRUE(dlg.m_comm.IsOpen());
     EXPECT_TRUE(port.WaitForReader());
@@ -56,12 +56,12 @@ TEST(Connect, OpensThePortCreatesTheNamedFileAndEmptiesTheChart) {
     EXPECT_EQ(dlg.GetWindowText(), "Quillon Ver0.3  - Datas being saved to file 120118_153045.TXT");
 
     for (int id : kLists) EXPECT_FALSE(dlg.IsDlgItemEnabled(id)) << id;
-    EXPECT_EQ(dlg.GetDlgItemText(1002), "Disconnect");
-    EXPECT_FALSE(dlg.IsDlgItemEnabled(1010));
-    EXPECT_EQ(dlg.GetDlgItemText(1010), "Demo");
+    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_CONNECT), "Disconnect");
+    EXPECT_FALSE(dlg.IsDlgItemEnabled(res::IDC_DEMO));
+    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_DEMO), "Demo");
 
-    EXPECT_EQ(dlg.GetDlgItemText(1050), "0");
-    for (int id : {1047, 1045, 1046}) EXPECT_EQ(dlg.GetDlgItemText(id), "-") << id;
+    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_RECORDS), "0");
+    for (int id : {res::IDC_CURRENT, res::IDC_MAXIMUM, res::IDC_MINIMUM}) EXPECT_EQ(dlg.GetDlgItemText(id), "-") << id;
     EXPECT_EQ(dlg.m_recording.RecordCount(), 0u);
     EXPECT_EQ(dlg.m_chart.m_nSampleCount, 0);
     EXPECT_EQ(dlg.m_chart.m_nViewStart, 0);
@@ -79,17 +79,17 @@ TEST(Connect, EveryBaudItemAndADisconnectWithNoLineDeletesTheFileSilently) {
     ASSERT_TRUE(dlg.Create());
     const unsigned bauds[] = {1200, 2400, 4800, 9600, 14400, 19200, 38400, 57600, 115200};
     for (int item = 0; item < 9; ++item) {
-        SCOPED_TRACE(dlg.ComboGetLBText(1004, item));
-        dlg.ComboSetCurSel(1004, item);
-        Click(dlg, 1002);
+        SCOPED_TRACE(dlg.ComboGetLBText(res::IDC_BAUD_LIST, item));
+        dlg.ComboSetCurSel(res::IDC_BAUD_LIST, item);
+        Click(dlg, res::IDC_CONNECT);
         ASSERT_TRUE(dlg.m_comm.IsOpen());
         EXPECT_EQ(dlg.m_comm.Line().BaudRate, bauds[item]);
         EXPECT_TRUE(fs::exists(env.dir() / "120118_090503.TXT"));
 
-        Click(dlg, 1002);
+        Click(dlg, res::IDC_CONNECT);
         ExpectDisconnected(dlg);
         EXPECT_TRUE(wf::TxtFiles(env.dir()).empty());
-        EXPECT_TRUE(dlg.IsDlgItemEnabled(1010));
+        EXPECT_TRUE(dlg.IsDlgItemEnabled(res::IDC_DEMO));
         EXPECT_EQ(dlg.GetWindowText(), wf::kCaption);
     }
     EXPECT_TRUE(env.prompter.Boxes().empty());
@@ -101,18 +101,18 @@ TEST(Connect, StopsARunningDemoAndKeepsItsButtonDisabledWhileConnected) {
     wf::HeldPort port(env, 3);
     TestLoggerDlg dlg;
     ASSERT_TRUE(dlg.Create());
-    Click(dlg, 1010);  // the note is answered with OK
+    Click(dlg, res::IDC_DEMO);  // the note is answered with OK
     ASSERT_TRUE(dlg.m_bDemo);
     ASSERT_EQ(dlg.impl().timers.count(TIMER_DEMO), 1u);
 
-    Click(dlg, 1002);
+    Click(dlg, res::IDC_CONNECT);
     EXPECT_FALSE(dlg.m_bDemo);
     EXPECT_EQ(dlg.impl().timers.count(TIMER_DEMO), 0u);
-    EXPECT_EQ(dlg.GetDlgItemText(1010), "Demo");
-    EXPECT_FALSE(dlg.IsDlgItemEnabled(1010));
+    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_DEMO), "Demo");
+    EXPECT_FALSE(dlg.IsDlgItemEnabled(res::IDC_DEMO));
 
-    Click(dlg, 1002);
-    EXPECT_TRUE(dlg.IsDlgItemEnabled(1010));
+    Click(dlg, res::IDC_CONNECT);
+    EXPECT_TRUE(dlg.IsDlgItemEnabled(res::IDC_DEMO));
     EXPECT_FALSE(dlg.m_bDemo);
 }
 
@@ -121,7 +121,7 @@ TEST(Connect, WithNoPortInTheListSaysSoAndNothingElseChanges) {
     TestLoggerDlg dlg;
     ASSERT_TRUE(dlg.Create());
     env.prompter.Clear();  // the start-up warning
-    Click(dlg, 1002);
+    Click(dlg, res::IDC_CONNECT);
     ASSERT_EQ(env.prompter.Boxes().size(), 1u);
     EXPECT_EQ(env.prompter.Boxes()[0].text, " COM port notfound. ");
     EXPECT_EQ(env.prompter.Boxes()[0].caption, "Warning!");
@@ -151,7 +151,7 @@ TEST(Connect, APortThatCannotBeUsedGivesOneMessageAndNoFile) {
         wf::HeldPort port(env, 3);
         TestLoggerDlg dlg;
         ASSERT_TRUE(dlg.Create());
-        Click(dlg, 1010);
+        Click(dlg, res::IDC_DEMO);
         ASSERT_TRUE(dlg.m_bDemo);
         env.prompter.Clear();
 
@@ -179,8 +179,8 @@ TEST(Connect, APortThatCannotBeUsedGivesOneMessageAndNoFile) {
         EXPECT_TRUE(wf::TxtFiles(env.dir()).empty());
         EXPECT_EQ(dlg.GetWindowText(), wf::kCaption);
         EXPECT_TRUE(dlg.m_bDemo);
-        EXPECT_EQ(dlg.GetDlgItemText(1010), "Stop Demo");
-        EXPECT_TRUE(dlg.IsDlgItemEnabled(1010));
+        EXPECT_EQ(dlg.GetDlgItemText(res::IDC_DEMO), "Stop Demo");
+        EXPECT_TRUE(dlg.IsDlgItemEnabled(res::IDC_DEMO));
         EXPECT_EQ(dlg.impl().timers.count(TIMER_DEMO), 1u);
     }
 }
@@ -215,21 +215,21 @@ TEST(Connect, ARecordFileThatCannotBeCreatedLeavesThePortOpenAndSaysSo) {
     TestLoggerDlg dlg;
     ASSERT_TRUE(dlg.Create());
 
-    Click(dlg, 1002);
+    Click(dlg, res::IDC_CONNECT);
     ASSERT_EQ(env.prompter.Boxes().size(), 1u);
     EXPECT_EQ(env.prompter.Boxes()[0].text, "  File create wrong.  ");
     EXPECT_EQ(env.prompter.Boxes()[0].caption, "Wrong!");
     EXPECT_TRUE(dlg.m_comm.IsOpen());
     EXPECT_FALSE(dlg.m_recording.IsFileOpen());
-    EXPECT_EQ(dlg.GetDlgItemText(1002), "Disconnect");
+    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_CONNECT), "Disconnect");
     EXPECT_EQ(dlg.GetWindowText(), wf::kCaption);
 
     ASSERT_TRUE(port.WaitForReader());
     ASSERT_TRUE(port.Send("1.5\r\n2.5\r\n"));
     ASSERT_TRUE(wf::WaitRecords(dlg, 2));
-    EXPECT_EQ(dlg.GetDlgItemText(1047), "2.500000");
+    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_CURRENT), "2.500000");
 
-    Click(dlg, 1002);
+    Click(dlg, res::IDC_CONNECT);
     ExpectDisconnected(dlg);
     EXPECT_EQ(env.prompter.Boxes().size(), 1u);  // no saved-file message: there is no file
     EXPECT_TRUE(fs::is_directory(env.dir() / "120118_153045.TXT"));

@@ -37,13 +37,13 @@ TEST(Demo, ShowsTheNoteThenTheFirstReadingsOfTheProcess) {
     env.prompter.Clear();
     FreshProcess();
 
-    Click(dlg, 1010);
+    Click(dlg, res::IDC_DEMO);
     ASSERT_EQ(env.prompter.Boxes().size(), 1u);
     EXPECT_EQ(env.prompter.Boxes()[0].text, kNote);
     EXPECT_EQ(env.prompter.Boxes()[0].caption, "Prompt");
     EXPECT_EQ(env.prompter.Boxes()[0].type, plat::MB_OK);
     EXPECT_TRUE(dlg.m_bDemo);
-    EXPECT_EQ(dlg.GetDlgItemText(1010), "Stop Demo");
+    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_DEMO), "Stop Demo");
     EXPECT_EQ(dlg.impl().timers.count(TIMER_DEMO), 1u);
 
     // The ticks by hand, so each reading can be looked at.
@@ -60,8 +60,8 @@ TEST(Demo, ShowsTheNoteThenTheFirstReadingsOfTheProcess) {
     };
     for (const Tick& t : ticks) {
         dlg.OnTimer(TIMER_DEMO);
-        EXPECT_EQ(dlg.GetDlgItemText(1050), t.records);
-        EXPECT_EQ(dlg.GetDlgItemText(1047), t.current);
+        EXPECT_EQ(dlg.GetDlgItemText(res::IDC_RECORDS), t.records);
+        EXPECT_EQ(dlg.GetDlgItemText(res::IDC_CURRENT), t.current);
     }
     ASSERT_EQ(dlg.m_chart.m_nSampleCount, 4);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(dlg.m_chart.m_pSamples[i], ticks[i].value) << i;
@@ -69,11 +69,11 @@ TEST(Demo, ShowsTheNoteThenTheFirstReadingsOfTheProcess) {
     EXPECT_EQ(dlg.m_recording.RecordCount(), 0u);
     EXPECT_EQ(dlg.m_nRxLamp, LAMP_OFF);
 
-    Click(dlg, 1010);
+    Click(dlg, res::IDC_DEMO);
     EXPECT_FALSE(dlg.m_bDemo);
-    EXPECT_EQ(dlg.GetDlgItemText(1010), "Demo");
+    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_DEMO), "Demo");
     EXPECT_EQ(dlg.impl().timers.count(TIMER_DEMO), 0u);
-    EXPECT_EQ(dlg.GetDlgItemText(1047), "1589.046172");  // what was shown stays
+    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_CURRENT), "1589.046172");  // what was shown stays
     EXPECT_EQ(env.prompter.Boxes().size(), 1u);
 }
 
@@ -86,22 +86,22 @@ TEST(Demo, RestartAndClearAllContinueTheCounter) {
     env.prompter.Clear();
     FreshProcess();
 
-    Click(dlg, 1010);
+    Click(dlg, res::IDC_DEMO);
     for (int i = 0; i < 3; ++i) dlg.OnTimer(TIMER_DEMO);
-    Click(dlg, 1010);
-    Click(dlg, 1010);
+    Click(dlg, res::IDC_DEMO);
+    Click(dlg, res::IDC_DEMO);
     EXPECT_EQ(env.prompter.CountText(kNote), 2u);  // at every start
     dlg.OnTimer(TIMER_DEMO);
-    EXPECT_EQ(dlg.GetDlgItemText(1050), "4");
+    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_RECORDS), "4");
     EXPECT_EQ(dlg.m_chart.m_nSampleCount, 4);
 
-    Click(dlg, 1006);
-    EXPECT_EQ(dlg.GetDlgItemText(1050), "0");
-    EXPECT_EQ(dlg.GetDlgItemText(1047), "-");
+    Click(dlg, res::IDC_CLEAR_ALL);
+    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_RECORDS), "0");
+    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_CURRENT), "-");
     EXPECT_EQ(dlg.m_chart.m_nSampleCount, 0);
     EXPECT_TRUE(dlg.m_bDemo);
     dlg.OnTimer(TIMER_DEMO);
-    EXPECT_EQ(dlg.GetDlgItemText(1050), "5");
+    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_RECORDS), "5");
     EXPECT_EQ(dlg.m_chart.m_nSampleCount, 1);
 }
 
@@ -111,15 +111,15 @@ TEST(Demo, RunsOnItsTimerAndWritesNoFile) {
     LoggerDlgEnv env;
     TestLoggerDlg dlg;
     ASSERT_TRUE(dlg.Create());
-    ASSERT_EQ(dlg.ComboGetCount(1003), 0);
-    Click(dlg, 1010);
+    ASSERT_EQ(dlg.ComboGetCount(res::IDC_PORT_LIST), 0);
+    Click(dlg, res::IDC_DEMO);
     const std::int64_t start = g_nDemoTick;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.m_chart.m_nSampleCount >= 5; }, wf::kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.m_chart.m_nSampleCount >= 5; }, kWaitMs));
     EXPECT_GE(g_nDemoTick - start, 5);
-    EXPECT_EQ(dlg.GetDlgItemText(1050), std::to_string(static_cast<std::int32_t>(g_nDemoTick)));
+    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_RECORDS), std::to_string(static_cast<std::int32_t>(g_nDemoTick)));
     EXPECT_TRUE(wf::TxtFiles(env.dir()).empty());
     EXPECT_FALSE(dlg.m_recording.IsFileOpen());
-    Click(dlg, 1010);
+    Click(dlg, res::IDC_DEMO);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ constexpr const char* kNoPortLeft = " COM port not found. ";
 
 std::vector<std::string> ListItems(const TestLoggerDlg& dlg) {
     std::vector<std::string> items;
-    for (int i = 0; i < dlg.ComboGetCount(1003); ++i) items.push_back(dlg.ComboGetLBText(1003, i));
+    for (int i = 0; i < dlg.ComboGetCount(res::IDC_PORT_LIST); ++i) items.push_back(dlg.ComboGetLBText(res::IDC_PORT_LIST, i));
     return items;
 }
 
@@ -32,10 +32,10 @@ std::vector<std::string> ListItems(const TestLoggerDlg& dlg) {
 void ExpectClosedByRemoval(const TestLoggerDlg& dlg, bool demoEnabled) {
     EXPECT_FALSE(dlg.m_comm.IsOpen());
     EXPECT_FALSE(dlg.m_recording.IsFileOpen());
-    for (int id : {1003, 1004, 1049}) EXPECT_TRUE(dlg.IsDlgItemEnabled(id)) << id;
-    EXPECT_EQ(dlg.GetDlgItemText(1002), "Connect");
+    for (int id : {res::IDC_PORT_LIST, res::IDC_BAUD_LIST, res::IDC_DEVICE_LIST}) EXPECT_TRUE(dlg.IsDlgItemEnabled(id)) << id;
+    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_CONNECT), "Connect");
     EXPECT_EQ(dlg.GetWindowText(), "Quillon Ver0.3  - Datas being saved to file 120118_153045.TXT");
-    EXPECT_EQ(dlg.IsDlgItemEnabled(1010), demoEnabled);
+    EXPECT_EQ(dlg.IsDlgItemEnabled(res::IDC_DEMO), demoEnabled);
 }
 
 // The real instrument is unplugged after its sixth line while recording.
@@ -53,15 +53,15 @@ TEST(DeviceChange, UnplugMidRecordingClosesOnceKeepsEveryLineAndTheProgramRunsOn
     env.prompter.whileShowing = [&](const ScriptedPrompter::Box& box) {
         if (box.text != kPortGone) return;
         closedWhileShowing = !dlg.m_comm.IsOpen() && !dlg.m_recording.IsFileOpen();
-        ASSERT_TRUE(instrument.Child().WaitExit(wf::kWait).has_value());
+        ASSERT_TRUE(instrument.Child().WaitExit(kWait).has_value());
         // Every report of the unplug has been handled once the list is empty.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.ComboGetCount(1003) == 0; }, wf::kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.ComboGetCount(res::IDC_PORT_LIST) == 0; }, kWaitMs));
         QCoreApplication::processEvents();
     };
-    Click(dlg, 1002);
+    Click(dlg, res::IDC_CONNECT);
     ASSERT_TRUE(dlg.m_comm.IsOpen());
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return env.prompter.CountText(kPortGone) == 1; }, wf::kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return env.prompter.CountText(kPortGone) == 1; }, kWaitMs));
     EXPECT_TRUE(closedWhileShowing);
     QCoreApplication::processEvents();
     ASSERT_EQ(env.prompter.Boxes().size(), 1u);
@@ -80,8 +80,8 @@ TEST(DeviceChange, UnplugMidRecordingClosesOnceKeepsEveryLineAndTheProgramRunsOn
 
     // Still answering: Clear All, a late notification, demo mode is refused
     // (lines were recorded) but the window handles every message.
-    Click(dlg, 1006);
-    EXPECT_EQ(dlg.GetDlgItemText(1050), "0");
+    Click(dlg, res::IDC_CLEAR_ALL);
+    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_RECORDS), "0");
     plat::PostMessage(dlg.GetSafeHwnd(), WM_COMM_RECEIVE, 3, 0);
     QCoreApplication::processEvents();
     EXPECT_EQ(dlg.m_recording.RecordCount(), 0u);
@@ -97,7 +97,7 @@ TEST(DeviceChange, ALineThatHangsUpIsClosedEvenWhileItsNameIsStillListed) {
     wf::HeldPort other(env, 5);
     TestLoggerDlg dlg;
     ASSERT_TRUE(dlg.Create());
-    Click(dlg, 1002);
+    Click(dlg, res::IDC_CONNECT);
     ASSERT_TRUE(first.WaitForReader());
     ASSERT_TRUE(first.Send("1.0\r\n2.0\r\n"));
     ASSERT_TRUE(wf::WaitRecords(dlg, 2));
@@ -107,7 +107,7 @@ TEST(DeviceChange, ALineThatHangsUpIsClosedEvenWhileItsNameIsStillListed) {
     EXPECT_TRUE(dlg.m_comm.IsOpen());
     first.HangUp();
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.m_comm.IsOpen(); }, wf::kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.m_comm.IsOpen(); }, kWaitMs));
     EXPECT_EQ(env.prompter.CountText(kPortGone), 1u);
     ExpectClosedByRemoval(dlg, false);
     EXPECT_EQ(ListItems(dlg), (std::vector<std::string>{"COM3", "COM5"}));
@@ -126,18 +126,18 @@ TEST(DeviceChange, AnArrivalWhileConnectedKeepsThePortInUseSelected) {
     wf::HeldPort b(env, 5);
     TestLoggerDlg dlg;
     ASSERT_TRUE(dlg.Create());
-    dlg.ComboSetCurSel(1003, 1);
-    Click(dlg, 1002);
+    dlg.ComboSetCurSel(res::IDC_PORT_LIST, 1);
+    Click(dlg, res::IDC_CONNECT);
     ASSERT_EQ(dlg.m_connectedPort, 5u);
     ASSERT_TRUE(b.WaitForReader());
 
     wf::HeldPort c(env, 7);
     dlg.OnDeviceChange(plat::DBT_DEVICEARRIVAL, 0);
     EXPECT_EQ(ListItems(dlg), (std::vector<std::string>{"COM3", "COM5", "COM7"}));
-    EXPECT_EQ(dlg.ComboGetCurSel(1003), 1);
+    EXPECT_EQ(dlg.ComboGetCurSel(res::IDC_PORT_LIST), 1);
     EXPECT_TRUE(dlg.m_comm.IsOpen());
-    EXPECT_EQ(dlg.GetDlgItemText(1002), "Disconnect");
-    EXPECT_FALSE(dlg.IsDlgItemEnabled(1003));
+    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_CONNECT), "Disconnect");
+    EXPECT_FALSE(dlg.IsDlgItemEnabled(res::IDC_PORT_LIST));
     EXPECT_TRUE(env.prompter.Boxes().empty());
     ASSERT_TRUE(b.Send("1.0\r\n2.0\r\n"));
     EXPECT_TRUE(wf::WaitRecords(dlg, 2));
@@ -153,7 +153,7 @@ TEST(DeviceChange, OnlyArrivalAndRemovalCountAndARemovalKeepsAHeaderOnlyFile) {
     wf::HeldPort b(env, 5);
     TestLoggerDlg dlg;
     ASSERT_TRUE(dlg.Create());
-    Click(dlg, 1002);
+    Click(dlg, res::IDC_CONNECT);
     ASSERT_TRUE(dlg.m_comm.IsOpen());
 
     wf::LinkPort(env, 3, env.dir() / "unplugged-adapter");
@@ -170,7 +170,7 @@ TEST(DeviceChange, OnlyArrivalAndRemovalCountAndARemovalKeepsAHeaderOnlyFile) {
     EXPECT_EQ(env.prompter.Boxes()[0].caption, "Wrong!");
     ExpectClosedByRemoval(dlg, false);
     EXPECT_EQ(ListItems(dlg), std::vector<std::string>{"COM5"});
-    EXPECT_EQ(dlg.ComboGetCurSel(1003), 0);
+    EXPECT_EQ(dlg.ComboGetCurSel(res::IDC_PORT_LIST), 0);
     EXPECT_EQ(ReadWholeFile(env.dir() / "120118_153045.TXT"), wf::kHeader);
 }
 
@@ -185,16 +185,16 @@ TEST(DeviceChange, TheLastPortGoingWhileDisconnectedWarnsOnce) {
     ASSERT_EQ(ListItems(dlg), std::vector<std::string>{"COM3"});
 
     port->Unplug();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return env.prompter.CountText(kNoPortLeft) == 1; }, wf::kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return env.prompter.CountText(kNoPortLeft) == 1; }, kWaitMs));
     EXPECT_EQ(env.prompter.Boxes()[0].caption, "Warning!");
-    EXPECT_EQ(dlg.ComboGetCount(1003), 0);
+    EXPECT_EQ(dlg.ComboGetCount(res::IDC_PORT_LIST), 0);
     dlg.OnDeviceChange(plat::DBT_DEVICEREMOVECOMPLETE, 0);
     EXPECT_EQ(env.prompter.Boxes().size(), 1u);
 
     port.emplace(env, 9);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.ComboGetCount(1003) == 1; }, wf::kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.ComboGetCount(res::IDC_PORT_LIST) == 1; }, kWaitMs));
     EXPECT_EQ(ListItems(dlg), std::vector<std::string>{"COM9"});
-    EXPECT_EQ(dlg.ComboGetCurSel(1003), 0);
+    EXPECT_EQ(dlg.ComboGetCurSel(res::IDC_PORT_LIST), 0);
     EXPECT_EQ(env.prompter.Boxes().size(), 1u);
     EXPECT_TRUE(wf::TxtFiles(env.dir()).empty());
 }

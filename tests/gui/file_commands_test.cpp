@@ -73,7 +73,7 @@ TEST(FileOpen, LoadsRecordFilesAndSaysWhatWentWrong) {
         // Samples from before, and a Current readout that Open never touches.
         dlg.m_chart.AppendSample(1.0);
         dlg.m_chart.AppendSample(2.0);
-        dlg.SetDlgItemText(1047, "7.000000");
+        dlg.SetDlgItemText(res::IDC_CURRENT, "7.000000");
         const fs::path folder = env.dir() / "records";
         fs::create_directory(folder);
         if (c.content) WriteWholeFile(folder / c.name, *c.content);
@@ -92,10 +92,10 @@ TEST(FileOpen, LoadsRecordFilesAndSaysWhatWentWrong) {
         }
         const bool opened = c.content && !c.cancel;
         EXPECT_EQ(dlg.GetWindowText(), opened ? std::string("Quillon Ver0.3 - ") + c.name : std::string(wf::kCaption));
-        EXPECT_EQ(dlg.GetDlgItemText(1050), c.records);
-        EXPECT_EQ(dlg.GetDlgItemText(1045), c.maximum);
-        EXPECT_EQ(dlg.GetDlgItemText(1046), c.minimum);
-        EXPECT_EQ(dlg.GetDlgItemText(1047), "7.000000");
+        EXPECT_EQ(dlg.GetDlgItemText(res::IDC_RECORDS), c.records);
+        EXPECT_EQ(dlg.GetDlgItemText(res::IDC_MAXIMUM), c.maximum);
+        EXPECT_EQ(dlg.GetDlgItemText(res::IDC_MINIMUM), c.minimum);
+        EXPECT_EQ(dlg.GetDlgItemText(res::IDC_CURRENT), "7.000000");
         EXPECT_EQ(dlg.m_chart.m_nSampleCount, c.samples);
         if (opened) {
             EXPECT_EQ(dlg.m_recording.RecordCount(), std::uint32_t(c.samples));
@@ -112,7 +112,7 @@ TEST(FileOpen, StopsTheDemoAndLaterRecordFilesGoToTheChosenFolder) {
     wf::HeldPort port(env, 3);
     TestLoggerDlg dlg;
     ASSERT_TRUE(dlg.Create());
-    Click(dlg, 1010);
+    Click(dlg, res::IDC_DEMO);
     ASSERT_TRUE(dlg.m_bDemo);
     dlg.OnTimer(TIMER_DEMO);
 
@@ -124,21 +124,21 @@ TEST(FileOpen, StopsTheDemoAndLaterRecordFilesGoToTheChosenFolder) {
 
     EXPECT_FALSE(dlg.m_bDemo);
     EXPECT_EQ(dlg.impl().timers.count(TIMER_DEMO), 0u);
-    EXPECT_EQ(dlg.GetDlgItemText(1010), "Demo");
-    EXPECT_TRUE(dlg.IsDlgItemEnabled(1010));
+    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_DEMO), "Demo");
+    EXPECT_TRUE(dlg.IsDlgItemEnabled(res::IDC_DEMO));
     EXPECT_EQ(dlg.m_chart.m_nSampleCount, 3);
     EXPECT_EQ(fs::current_path(), folder);
 
-    Click(dlg, 1010);
+    Click(dlg, res::IDC_DEMO);
     dlg.OnTimer(TIMER_DEMO);
     EXPECT_EQ(dlg.m_chart.m_nSampleCount, 4);
-    Click(dlg, 1010);
+    Click(dlg, res::IDC_DEMO);
 
-    Click(dlg, 1002);
+    Click(dlg, res::IDC_CONNECT);
     ASSERT_TRUE(dlg.m_comm.IsOpen());
     EXPECT_TRUE(fs::exists(folder / "120118_160000.TXT"));
     EXPECT_FALSE(fs::exists(env.dir() / "120118_160000.TXT"));
-    Click(dlg, 1002);
+    Click(dlg, res::IDC_CONNECT);
 }
 
 TEST(FileSave, NamesTheFileBeingWrittenOrSaysThereIsNone) {
@@ -153,7 +153,7 @@ TEST(FileSave, NamesTheFileBeingWrittenOrSaysThereIsNone) {
     EXPECT_EQ(env.prompter.Boxes()[0].text, " Save datas not need. ");
     EXPECT_EQ(env.prompter.Boxes()[0].caption, "Prompt");
 
-    Click(dlg, 1002);
+    Click(dlg, res::IDC_CONNECT);
     ASSERT_TRUE(port.WaitForReader());
     ASSERT_TRUE(port.Send("1.0\r\n2.0\r\n"));
     ASSERT_TRUE(wf::WaitRecords(dlg, 2));
@@ -187,7 +187,7 @@ TEST(FileClose, WhileConnectedAsksCancelKeepsItRunningAndOkEndsItKeepingTheFile)
         wf::HeldPort port(env, 3);
         TestLoggerDlg dlg;
         ASSERT_TRUE(dlg.Create());
-        Click(dlg, 1002);
+        Click(dlg, res::IDC_CONNECT);
         ASSERT_TRUE(port.WaitForReader());
         if (c.lines) {
             ASSERT_TRUE(port.Send("1.0\r\n2.0\r\n"));
@@ -247,7 +247,7 @@ TEST(FileClose, OkWithNoLineDeletesTheEmptyFileSilently) {
     wf::HeldPort port(env, 3);
     TestLoggerDlg dlg;
     ASSERT_TRUE(dlg.Create());
-    Click(dlg, 1002);
+    Click(dlg, res::IDC_CONNECT);
     ASSERT_TRUE(fs::exists(env.dir() / "120118_153045.TXT"));
     Menu(dlg, "E&xit");
     ASSERT_EQ(env.prompter.Boxes().size(), 1u);

@@ -91,10 +91,10 @@ TEST(LoggerDlgStartup, EveryControlStandsWithItsIdTextAndState) {
         const char* text;
     };
     const Text texts[] = {
-        {1002, "Connect"}, {1007, "Auto Y"},      {1008, "Auto X"},  {1009, "X-Scroll"},
-        {1006, "Clear All"}, {1010, "Demo"},      {1051, "Equidistant"}, {1052, "Average"},
-        {1053, "Peak to Peak"}, {1045, "-"},      {1046, "-"},       {1047, "-"},
-        {1050, "-"},
+        {res::IDC_CONNECT, "Connect"}, {res::IDC_AUTO_Y, "Auto Y"},      {res::IDC_AUTO_X, "Auto X"},  {res::IDC_X_SCROLL, "X-Scroll"},
+        {res::IDC_CLEAR_ALL, "Clear All"}, {res::IDC_DEMO, "Demo"},      {res::IDC_MODE_EQUIDISTANT, "Equidistant"}, {res::IDC_MODE_AVERAGE, "Average"},
+        {res::IDC_MODE_PEAK_TO_PEAK, "Peak to Peak"}, {res::IDC_MAXIMUM, "-"},      {res::IDC_MINIMUM, "-"},       {res::IDC_CURRENT, "-"},
+        {res::IDC_RECORDS, "-"},
     };
     for (const Text& t : texts) EXPECT_EQ(dlg.GetDlgItemText(t.id), t.text) << t.id;
 
@@ -118,28 +118,28 @@ TEST(LoggerDlgStartup, EveryControlStandsWithItsIdTextAndState) {
     }
 
     // Lists: no port, 9600 bps, the first instrument.
-    EXPECT_EQ(dlg.ComboGetCount(1003), 0);
-    EXPECT_EQ(dlg.ComboGetCurSel(1003), -1);
+    EXPECT_EQ(dlg.ComboGetCount(res::IDC_PORT_LIST), 0);
+    EXPECT_EQ(dlg.ComboGetCurSel(res::IDC_PORT_LIST), -1);
     const std::vector<std::string> bauds = {"1200 bps",  "2400 bps",  "4800 bps",  "9600 bps", "14400 bps",
                                             "19200 bps", "38400 bps", "57600 bps", "115200bps"};
-    ASSERT_EQ(dlg.ComboGetCount(1004), 9);
-    for (int i = 0; i < 9; ++i) EXPECT_EQ(dlg.ComboGetLBText(1004, i), bauds[size_t(i)]);
-    EXPECT_EQ(dlg.ComboGetCurSel(1004), 3);
-    ASSERT_EQ(dlg.ComboGetCount(1049), 2);
-    EXPECT_EQ(dlg.ComboGetLBText(1049, 0), "Agilent 53131A");
-    EXPECT_EQ(dlg.ComboGetLBText(1049, 1), "HP/Agilent 34401A");
-    EXPECT_EQ(dlg.ComboGetCurSel(1049), 0);
+    ASSERT_EQ(dlg.ComboGetCount(res::IDC_BAUD_LIST), 9);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(dlg.ComboGetLBText(res::IDC_BAUD_LIST, i), bauds[size_t(i)]);
+    EXPECT_EQ(dlg.ComboGetCurSel(res::IDC_BAUD_LIST), 3);
+    ASSERT_EQ(dlg.ComboGetCount(res::IDC_DEVICE_LIST), 2);
+    EXPECT_EQ(dlg.ComboGetLBText(res::IDC_DEVICE_LIST, 0), "Agilent 53131A");
+    EXPECT_EQ(dlg.ComboGetLBText(res::IDC_DEVICE_LIST, 1), "HP/Agilent 34401A");
+    EXPECT_EQ(dlg.ComboGetCurSel(res::IDC_DEVICE_LIST), 0);
 
-    EXPECT_FALSE(dlg.IsDlgButtonChecked(1051));
-    EXPECT_FALSE(dlg.IsDlgButtonChecked(1052));
-    EXPECT_TRUE(dlg.IsDlgButtonChecked(1053));
+    EXPECT_FALSE(dlg.IsDlgButtonChecked(res::IDC_MODE_EQUIDISTANT));
+    EXPECT_FALSE(dlg.IsDlgButtonChecked(res::IDC_MODE_AVERAGE));
+    EXPECT_TRUE(dlg.IsDlgButtonChecked(res::IDC_MODE_PEAK_TO_PEAK));
 
-    const plat::SCROLLINFO si = dlg.GetScrollInfo(1054);
+    const plat::SCROLLINFO si = dlg.GetScrollInfo(res::IDC_HSCROLL);
     EXPECT_EQ(si.nMin, 0);
     EXPECT_EQ(si.nMax, 100);
     EXPECT_EQ(si.nPage, 100u);
     EXPECT_EQ(si.nPos, 0);
-    EXPECT_TRUE(dlg.AreScrollBarArrowsEnabled(1054));
+    EXPECT_TRUE(dlg.AreScrollBarArrowsEnabled(res::IDC_HSCROLL));
 
     // The chart: bound to control 1000 and given its start-up values.
     const CPlotCtrl& c = dlg.m_chart;
@@ -171,7 +171,7 @@ TEST(LoggerDlgStartup, EveryControlStandsWithItsIdTextAndState) {
     EXPECT_EQ(dlg.m_comm.NotifyWindow(), dlg.GetSafeHwnd());
     EXPECT_FALSE(dlg.m_comm.IsOpen());
 
-    EXPECT_EQ(dlg.GetFocusId(), 1003);
+    EXPECT_EQ(dlg.GetFocusId(), res::IDC_PORT_LIST);
 
     // File menu, then the about item in a Help menu.
     QMenu* file = FindMenu(dlg.Window(), "&File");
@@ -201,7 +201,7 @@ TEST(LoggerDlgStartup, NoPortWarningComesOnceBeforeTheWindowIsShown) {
     EXPECT_EQ(box.type, plat::MB_OK);
     EXPECT_EQ(visibleWhileShown, std::vector<bool>{false});
     EXPECT_TRUE(dlg.Window()->isVisible());
-    EXPECT_EQ(dlg.ComboGetCount(1003), 0);
+    EXPECT_EQ(dlg.ComboGetCount(res::IDC_PORT_LIST), 0);
 }
 
 // Runs in a process of its own (the single-instance claim of this test
@@ -254,7 +254,7 @@ TEST(LoggerDlgKeys, EscapeDoesNothing) {
     LoggerDlgEnv env;
     TestLoggerDlg dlg;
     ASSERT_TRUE(dlg.Create());
-    for (int id : {1003, 1006, 1000, 1053}) {
+    for (int id : {res::IDC_PORT_LIST, res::IDC_CLEAR_ALL, res::IDC_CHART, res::IDC_MODE_PEAK_TO_PEAK}) {
         dlg.SetFocusTo(id);
         QTest::keyClick(dlg.Window()->focusWidget(), Qt::Key_Escape);
         EXPECT_TRUE(dlg.HasWindow());
@@ -267,7 +267,7 @@ TEST(LoggerDlgKeys, EnterInThePortListEndsTheDialog) {
     LoggerDlgEnv env;
     TestLoggerDlg dlg;
     QTimer::singleShot(0, [&] {
-        ASSERT_EQ(dlg.GetFocusId(), 1003);
+        ASSERT_EQ(dlg.GetFocusId(), res::IDC_PORT_LIST);
         QTest::keyClick(dlg.Window()->focusWidget(), Qt::Key_Return);
     });
     QTimer watchdog;
@@ -283,12 +283,12 @@ TEST(LoggerDlgKeys, EnterOnAFocusedButtonPressesIt) {
     TestLoggerDlg dlg;
     ASSERT_TRUE(dlg.Create());
     dlg.RefreshReadouts(12, 3.5);
-    dlg.SetFocusTo(1006);
-    ASSERT_EQ(dlg.GetFocusId(), 1006);
+    dlg.SetFocusTo(res::IDC_CLEAR_ALL);
+    ASSERT_EQ(dlg.GetFocusId(), res::IDC_CLEAR_ALL);
     QTest::keyClick(dlg.Window()->focusWidget(), Qt::Key_Return);
     EXPECT_FALSE(dlg.impl().ended);
-    EXPECT_EQ(dlg.GetDlgItemText(1050), "0");
-    EXPECT_EQ(dlg.GetDlgItemText(1047), "-");
+    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_RECORDS), "0");
+    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_CURRENT), "-");
 }
 
 TEST(LoggerDlgClearAll, EmptiesTheChartAndResetsTheReadouts) {
@@ -302,14 +302,14 @@ TEST(LoggerDlgClearAll, EmptiesTheChartAndResetsTheReadouts) {
     dlg.m_bDemo = true;
     const std::int64_t ticks = g_nDemoTick;
     dlg.RefreshReadouts(3, 3.0);
-    ASSERT_EQ(dlg.GetDlgItemText(1045), "5.000000");
+    ASSERT_EQ(dlg.GetDlgItemText(res::IDC_MAXIMUM), "5.000000");
 
-    QTest::mouseClick(dlg.Item<QPushButton>(1006), Qt::LeftButton);
+    QTest::mouseClick(dlg.Item<QPushButton>(res::IDC_CLEAR_ALL), Qt::LeftButton);
 
-    EXPECT_EQ(dlg.GetDlgItemText(1050), "0");
-    EXPECT_EQ(dlg.GetDlgItemText(1047), "-");
-    EXPECT_EQ(dlg.GetDlgItemText(1045), "-");
-    EXPECT_EQ(dlg.GetDlgItemText(1046), "-");
+    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_RECORDS), "0");
+    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_CURRENT), "-");
+    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_MAXIMUM), "-");
+    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_MINIMUM), "-");
     EXPECT_EQ(dlg.m_recording.RecordCount(), 0u);
     EXPECT_EQ(dlg.m_chart.m_nSampleCount, 0);
     EXPECT_EQ(dlg.m_chart.m_dShownMax, -1e200);
@@ -341,10 +341,10 @@ TEST(LoggerDlgReadouts, ShowTheCountTheReadingAndTheShownExtremes) {
         dlg.m_chart.m_dShownMax = k.shownMax;
         dlg.m_chart.m_dShownMin = k.shownMin;
         dlg.RefreshReadouts(k.count, k.value);
-        EXPECT_EQ(dlg.GetDlgItemText(1050), k.records);
-        EXPECT_EQ(dlg.GetDlgItemText(1047), k.current);
-        EXPECT_EQ(dlg.GetDlgItemText(1045), k.maximum);
-        EXPECT_EQ(dlg.GetDlgItemText(1046), k.minimum);
+        EXPECT_EQ(dlg.GetDlgItemText(res::IDC_RECORDS), k.records);
+        EXPECT_EQ(dlg.GetDlgItemText(res::IDC_CURRENT), k.current);
+        EXPECT_EQ(dlg.GetDlgItemText(res::IDC_MAXIMUM), k.maximum);
+        EXPECT_EQ(dlg.GetDlgItemText(res::IDC_MINIMUM), k.minimum);
     }
 }
 
@@ -353,17 +353,17 @@ TEST(LoggerDlgReadouts, ShownExtentsWithNoColumnYetShowADash) {
     TestLoggerDlg dlg;
     ASSERT_TRUE(dlg.Create());
     dlg.RefreshReadouts(1, 2.0);  // the chart has drawn no column: the "no value" markers
-    EXPECT_EQ(dlg.GetDlgItemText(1045), "-");
-    EXPECT_EQ(dlg.GetDlgItemText(1046), "-");
-    EXPECT_EQ(dlg.GetDlgItemText(1047), "2.000000");
+    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_MAXIMUM), "-");
+    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_MINIMUM), "-");
+    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_CURRENT), "2.000000");
     // Real extents just inside the markers still show their whole number.
     dlg.m_chart.m_dShownMax = 1e199;
     dlg.m_chart.m_dShownMin = -1e199;
     dlg.RefreshReadouts(2, 2.0);
-    const std::string max = dlg.GetDlgItemText(1045);
+    const std::string max = dlg.GetDlgItemText(res::IDC_MAXIMUM);
     EXPECT_GT(max.size(), 199u);
     EXPECT_EQ(max.substr(max.size() - 7), ".000000");
-    EXPECT_EQ(dlg.GetDlgItemText(1046).rfind("-", 0), 0u);
+    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_MINIMUM).rfind("-", 0), 0u);
 }
 
 TEST(LoggerDlgTimers, UnknownIdsAreLeftAlone) {
@@ -372,8 +372,8 @@ TEST(LoggerDlgTimers, UnknownIdsAreLeftAlone) {
     ASSERT_TRUE(dlg.Create());
     dlg.RefreshReadouts(4, 1.25);
     for (plat::UINT id : {0u, 2u, 7u, 1000u}) dlg.OnTimer(id);
-    EXPECT_EQ(dlg.GetDlgItemText(1050), "4");
-    EXPECT_EQ(dlg.GetDlgItemText(1047), "1.250000");
+    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_RECORDS), "4");
+    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_CURRENT), "1.250000");
     EXPECT_EQ(env.prompter.Boxes().size(), 1u);  // the port warning only
     EXPECT_TRUE(dlg.HasWindow());
 }

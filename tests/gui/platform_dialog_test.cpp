@@ -35,7 +35,6 @@ using namespace plat;
 
 namespace {
 
-constexpr int kWaitMs = 5000;
 
 enum : int {
     kCombo = 200,

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "Wait.h"
 #include "LoggerDlgHarness.h"
 #include "chart/PlotCtrl.h"
 #include "res/Resource.h"
@@ -60,7 +61,7 @@ TEST_F(PlotNavigationTest, DraggingPansTheSamplesAndStopsAtBothEnds) {
 
     Press({200, 100});
     MoveHeld({210, 100});  // the first move only anchors the drag
-    EXPECT_EQ(chart().m_nViewStart, 1000);
+    EXPECT_EQ(chart().m_nViewStart, res::IDC_CHART);
     EXPECT_FALSE(chart().m_bAutoY);
     EXPECT_TRUE(chart().m_bAutoX);
     EXPECT_EQ(Pointer(), Qt::PointingHandCursor);
@@ -73,8 +74,8 @@ TEST_F(PlotNavigationTest, DraggingPansTheSamplesAndStopsAtBothEnds) {
     const Step steps[] = {
         {250, 1.0, 960},    // to the right: older samples come in from the left
         {150, 1.0, 1059},   // -99.5 truncates toward zero: 99 samples
-        {153, 2.5, 1051},   // 3 pixels of 2.5 samples: 8 (7.5 rounded)
-        {1000, 2.5, 0},     // stops at the first sample
+        {153, 2.5, res::IDC_MODE_EQUIDISTANT},   // 3 pixels of 2.5 samples: 8 (7.5 rounded)
+        {res::IDC_CHART, 2.5, 0},     // stops at the first sample
         {-1000, 10.0, 2000},  // and at the newest
     };
     for (const Step& s : steps) {
@@ -88,7 +89,7 @@ TEST_F(PlotNavigationTest, DraggingPansTheSamplesAndStopsAtBothEnds) {
 
     // A move without the button ends the drag: the next drag anchors afresh.
     QTest::mouseMove(w, {100, 100});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Pointer() == Qt::CrossCursor; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Pointer() == Qt::CrossCursor; }, kWaitMs));
     EXPECT_FALSE(chart().m_bDragging);
     chart().m_dSamplesPerCol = 1.0;
     Press({300, 100});

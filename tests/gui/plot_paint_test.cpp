@@ -310,7 +310,7 @@ TEST(PlotPaintDialog, TheDialogsChartShowsTheTraceOnItsRow) {
     chart.m_dYHigh = 331;
     for (int i = 0; i < 200; ++i) chart.AppendSample(i < 100 ? 165.0 : 40.0);
 
-    const QImage img = dlg.Item(1000)->grab().toImage();
+    const QImage img = dlg.Item(res::IDC_CHART)->grab().toImage();
     ASSERT_EQ(img.width(), kW);
     ASSERT_EQ(img.height(), kH);
     auto red = [&](int x, int y) { return (img.pixel(x, y) & 0xFFFFFF) == 0xFF0000u; };

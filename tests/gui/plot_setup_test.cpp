@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include "Wait.h"
 #include "LoggerDlgHarness.h"
 #include "chart/PlotCtrl.h"
 
@@ -27,7 +28,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(dlg.Create()); }
     // Gives control 1000 a new size and runs the set-up again.
     void Resize(int w, int h) {
-        dlg.MoveDlgItem(1000, kChartX, kChartY, w, h);
+        dlg.MoveDlgItem(res::IDC_CHART, kChartX, kChartY, w, h);
         chart().PreSubclassWindow();
     }
     CPlotCtrl& chart() { return dlg.m_chart; }
@@ -103,20 +104,20 @@ TEST_F(PlotSetupTest, ASecondSetUpOfTheSameSizeLeavesTheColumnsAndMakesAFreshPen
 TEST_F(PlotSetupTest, TheRepaintTimerAndAnyOtherTimerIdRepaintTheChart) {
     // Timer 1 of the set-up repaints on its own: a paint fills the columns.
     for (double v : {1.0, 2.0, 3.0, 4.0}) chart().AppendSample(v);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return chart().m_nColCount == 4; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chart().m_nColCount == 4; }, kWaitMs));
 
     // With timer 1 stopped, a tick of any id still asks for the repaint.
     chart().m_pWnd->KillTimer(1);
     QTest::qWait(0);
     chart().AppendSample(5.0);
     chart().OnTimer(42);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return chart().m_nColCount == 5; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chart().m_nColCount == 5; }, kWaitMs));
 }
 
 TEST_F(PlotSetupTest, TheRenderedChartIsWhiteWithADottedGrid) {
     chart().m_bAutoY = false;  // keep the start-up row spacing (331 / 10 = 33)
     ASSERT_EQ(chart().m_nYGridSpacing, 33);
-    const QImage img = dlg.Item(1000)->grab().toImage();
+    const QImage img = dlg.Item(res::IDC_CHART)->grab().toImage();
     ASSERT_EQ(img.width(), 480);
     ASSERT_EQ(img.height(), 331);
 

@@ -30,7 +30,7 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(dlg.Create());
-        Click(dlg, 1002);
+        Click(dlg, res::IDC_CONNECT);
         ASSERT_TRUE(dlg.m_comm.IsOpen());
         ASSERT_TRUE(port.WaitForReader());
     }
@@ -46,23 +46,23 @@ protected:
 
 TEST_F(Receive, TheFirstLineIsDroppedThenEachIsCountedShownChartedAndRecorded) {
     SendAndWait("10.0 MHz\r\n", 1);
-    EXPECT_EQ(dlg.GetDlgItemText(1050), "0");
-    EXPECT_EQ(dlg.GetDlgItemText(1047), "-");
+    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_RECORDS), "0");
+    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_CURRENT), "-");
     EXPECT_EQ(dlg.m_chart.m_nSampleCount, 0);
     EXPECT_EQ(ReadWholeFile(File()), wf::kHeader);
 
     clock.Set(wf::Time(15, 30, 46, 7));
     SendAndWait("11.0 MHz\r\n", 2);
-    EXPECT_EQ(dlg.GetDlgItemText(1050), "2");
-    EXPECT_EQ(dlg.GetDlgItemText(1047), "11000000.000000");
+    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_RECORDS), "2");
+    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_CURRENT), "11000000.000000");
     ASSERT_EQ(dlg.m_chart.m_nSampleCount, 1);
     EXPECT_EQ(Sample(0), 11000000.0);
     EXPECT_EQ(ReadWholeFile(File()), std::string(wf::kHeader) + "15:30:46 007 11000000.000000\r\n");
 
     clock.Set(wf::Time(9, 5, 3, 999));
     SendAndWait("12.0 MHz\r\n", 3);
-    EXPECT_EQ(dlg.GetDlgItemText(1050), "3");
-    EXPECT_EQ(dlg.GetDlgItemText(1047), "12000000.000000");
+    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_RECORDS), "3");
+    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_CURRENT), "12000000.000000");
     EXPECT_EQ(dlg.m_chart.m_nSampleCount, 2);
     EXPECT_EQ(FileLines().back(), "09:05:03 999 12000000.000000");
 }
@@ -93,8 +93,8 @@ TEST_F(Receive, CounterAndMultimeterLinesGiveTheirReadings) {
         SCOPED_TRACE(c.bytes);
         count += c.readings;
         SendAndWait(c.bytes, count);
-        EXPECT_EQ(dlg.GetDlgItemText(1047), c.current);
-        EXPECT_EQ(dlg.GetDlgItemText(1050), std::to_string(count));
+        EXPECT_EQ(dlg.GetDlgItemText(res::IDC_CURRENT), c.current);
+        EXPECT_EQ(dlg.GetDlgItemText(res::IDC_RECORDS), std::to_string(count));
         const std::string last = FileLines().back();
         EXPECT_EQ(last.substr(last.find(' ', 9) + 1), c.current);
     }
@@ -119,33 +119,33 @@ TEST_F(Receive, SeveralLinesInOneWriteAreAllTaken) {
 
 TEST_F(Receive, ClearAllDuringAConnectionDropsTheNextLineAgain) {
     SendAndWait("1.0\r\n2.0\r\n3.0\r\n", 3);
-    Click(dlg, 1006);
+    Click(dlg, res::IDC_CLEAR_ALL);
     EXPECT_EQ(dlg.m_recording.RecordCount(), 0u);
     EXPECT_EQ(dlg.m_chart.m_nSampleCount, 0);
 
     SendAndWait("4.0\r\n", 1);
-    EXPECT_EQ(dlg.GetDlgItemText(1050), "0");
+    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_RECORDS), "0");
     EXPECT_EQ(dlg.m_chart.m_nSampleCount, 0);
     EXPECT_EQ(FileLines().size(), 3u);  // header and two lines
 
     SendAndWait("5.0\r\n", 2);
-    EXPECT_EQ(dlg.GetDlgItemText(1050), "2");
+    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_RECORDS), "2");
     EXPECT_EQ(FileLines().back(), "15:30:45 000 5.000000");
     EXPECT_EQ(FileLines().size(), 4u);
 }
 
 TEST_F(Receive, DisconnectAfterLinesKeepsTheFileAndSaysSo) {
     SendAndWait("1.0\r\n2.0\r\n", 2);
-    Click(dlg, 1002);
+    Click(dlg, res::IDC_CONNECT);
     EXPECT_FALSE(dlg.m_comm.IsOpen());
     ASSERT_EQ(env.prompter.Boxes().size(), 1u);
     EXPECT_EQ(env.prompter.Boxes()[0].text,
               " Datas have been saved to file \" " + fs::absolute(File()).string() + " \"");
     EXPECT_EQ(env.prompter.Boxes()[0].caption, "Prompt");
     EXPECT_EQ(ReadWholeFile(File()), std::string(wf::kHeader) + "15:30:45 000 2.000000\r\n");
-    EXPECT_FALSE(dlg.IsDlgItemEnabled(1010));
+    EXPECT_FALSE(dlg.IsDlgItemEnabled(res::IDC_DEMO));
     EXPECT_EQ(dlg.GetWindowText(), wf::kCaption);
-    EXPECT_EQ(dlg.GetDlgItemText(1050), "2");
+    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_RECORDS), "2");
 }
 
 // A notification for another port number, or with the port closed, changes
@@ -156,7 +156,7 @@ TEST_F(Receive, ANotificationForAnotherPortChangesNothing) {
     // listen to, so the next bytes wait in the queue.
     dlg.m_connectedPort = 4;
     ASSERT_TRUE(port.Send("3.0\r\n"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.m_comm.InputQueueBytes() == 5; }, wf::kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.m_comm.InputQueueBytes() == 5; }, kWaitMs));
     dlg.m_nRxLamp = LAMP_OFF;
     const std::uint32_t pending = dlg.m_recording.PendingBytes();
 
@@ -171,7 +171,7 @@ TEST_F(Receive, ANotificationForAnotherPortChangesNothing) {
     EXPECT_EQ(dlg.m_nRxLamp, LAMP_ON);
     EXPECT_EQ(dlg.m_comm.InputQueueBytes(), 0u);
 
-    Click(dlg, 1002);
+    Click(dlg, res::IDC_CONNECT);
     dlg.m_nRxLamp = LAMP_OFF;
     dlg.OnCommReceive(4, 0);
     EXPECT_EQ(dlg.m_recording.RecordCount(), 3u);
@@ -189,18 +189,18 @@ TEST_F(Receive, AFullBufferWarnsOnceAndReadingGoesOn) {
         // A second over-long line after the end of the first, then a reading
         // that shows when the handler has been through all of it.
         ASSERT_TRUE(port.Send("\r\n" + std::string(3000, '7') + "\r\n5.5\r\n"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.GetDlgItemText(1047) == "5.500000"; }, wf::kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.GetDlgItemText(res::IDC_CURRENT) == "5.500000"; }, kWaitMs));
         warningsInside = env.prompter.CountText(kBufferFull);
     };
-    ASSERT_TRUE(port.Send(std::string(1000, '7')));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return env.prompter.CountText(kBufferFull) == 1; }, wf::kWaitMs));
+    ASSERT_TRUE(port.Send(std::string(res::IDC_CHART, '7')));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return env.prompter.CountText(kBufferFull) == 1; }, kWaitMs));
     EXPECT_EQ(warningsInside, 1u);
     EXPECT_EQ(env.prompter.Boxes().back().caption, "Warning!");
     EXPECT_LE(dlg.m_recording.PendingBytes(), CRecvBuffer::kFullLimit);
 
     env.prompter.whileShowing = nullptr;
     ASSERT_TRUE(port.Send("\r\n8.5\r\n9.5\r\n"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.GetDlgItemText(1047) == "9.500000"; }, wf::kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.GetDlgItemText(res::IDC_CURRENT) == "9.500000"; }, kWaitMs));
     EXPECT_EQ(FileLines().back(), "15:30:45 000 9.500000");
     EXPECT_EQ(env.prompter.CountText(kBufferFull), 1u);
 }
@@ -217,12 +217,12 @@ TEST_F(Receive, AFailedRecordWriteSaysSoOnceAndAcquisitionGoesOn) {
     EXPECT_NE(env.prompter.Boxes()[0].text.find("No space left on device"), std::string::npos)
         << env.prompter.Boxes()[0].text;
     EXPECT_FALSE(dlg.m_recording.IsFileOpen());
-    EXPECT_EQ(dlg.GetDlgItemText(1050), "4");
-    EXPECT_EQ(dlg.GetDlgItemText(1047), "4.000000");
+    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_RECORDS), "4");
+    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_CURRENT), "4.000000");
     EXPECT_EQ(dlg.m_chart.m_nSampleCount, 3);
     EXPECT_TRUE(dlg.m_comm.IsOpen());
 
-    Click(dlg, 1002);  // nothing open to keep or delete: no further message
+    Click(dlg, res::IDC_CONNECT);  // nothing open to keep or delete: no further message
     EXPECT_EQ(env.prompter.Boxes().size(), 1u);
 }
 
@@ -236,7 +236,7 @@ TEST(ReceiveFromTheInstrument, AFloodOfLinesIsRecordedCompletely) {
     ASSERT_TRUE(instrument.Start(env, 3, {"--style", "dmm", "--rate", "max", "--count", std::to_string(kLines)}));
     TestLoggerDlg dlg;
     ASSERT_TRUE(dlg.Create());
-    Click(dlg, 1002);
+    Click(dlg, res::IDC_CONNECT);
     ASSERT_TRUE(dlg.m_comm.IsOpen());
     ASSERT_TRUE(wf::WaitRecords(dlg, kLines)) << dlg.m_recording.RecordCount();
     ASSERT_TRUE(instrument.WaitForStderr("sent " + std::to_string(kLines) + " lines"));

@@ -10,6 +10,12 @@
 
 #include "platform/Messages.h"
 
+// The one bound of every wait on an event. It is generous, since the suite
+// also runs under sanitizers on a busy machine; a wait ends as soon as its
+// event comes, so only a failing test ever waits this long.
+inline constexpr int kWaitMs = 60000;
+inline constexpr std::chrono::milliseconds kWait{kWaitMs};
+
 struct PostedMessage {
     plat::UINT msg;
     plat::WPARAM wParam;

@@ -17,32 +17,20 @@
 #include <string_view>
 #include <vector>
 
+#include "Wait.h"
 #include "LoggerDlgHarness.h"
 #include "TempDir.h"
 #include "platform/Clock.h"
 #include "platform/tools/Process.h"
 #include "platform/tools/Pty.h"
+#include "TestTime.h"
 #include "res/Resource.h"
 
 namespace wf {
 
 namespace fs = std::filesystem;
 
-// Generous bounds: the suite also runs under sanitizers on a busy machine.
-inline constexpr int kWaitMs = 30000;
-inline constexpr std::chrono::milliseconds kWait{kWaitMs};
-
-inline plat::SYSTEMTIME Time(int h, int mi, int s, int ms, int y = 2012, int mo = 1, int d = 18) {
-    plat::SYSTEMTIME t;
-    t.wYear = y;
-    t.wMonth = mo;
-    t.wDay = d;
-    t.wHour = h;
-    t.wMinute = mi;
-    t.wSecond = s;
-    t.wMilliseconds = ms;
-    return t;
-}
+using ::Time;
 
 // The program's local time, set by the test, for the life of the object.
 class TestClock {

@@ -14,7 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr auto kWait = 5s;
 
 // The next device-change message, or 0 when none came in time.
 plat::WPARAM NextChange(MessageRecorder& rec) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Wait.h"
 #include "TempDir.h"
 #include "platform/tools/Process.h"
 #include "platform/tools/Signals.h"
@@ -22,7 +23,6 @@ namespace {
 
 const std::string kBin = QUILLON_BIN_DIR;
 const std::string kData = QUILLON_TEST_DATA;
-constexpr auto kWait = 60s;  // generous: both programs may run under sanitizers
 
 std::vector<std::string> Split(const std::string& text, const std::string& sep) {
     std::vector<std::string> parts;

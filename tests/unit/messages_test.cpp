@@ -11,7 +11,7 @@ using namespace std::chrono_literals;
 TEST(Messages, PostFromAnotherThreadReachesTheWindow) {
     MessageRecorder rec;
     std::thread t([&] { EXPECT_TRUE(plat::PostMessage(rec.hwnd(), plat::WM_USER + 618, 3, 0)); });
-    auto m = rec.WaitFor(plat::WM_USER + 618, 5s);
+    auto m = rec.WaitFor(plat::WM_USER + 618, kWait);
     t.join();
     ASSERT_TRUE(m.has_value());
     EXPECT_EQ(m->wParam, 3u);

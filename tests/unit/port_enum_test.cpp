@@ -130,7 +130,7 @@ TEST(PortProbe, APortInUseIsPresentAndUndisturbed) {
     EXPECT_FALSE(pty.SlaveLine().canonical);
     EXPECT_EQ(pty.SlaveLine().speed, static_cast<speed_t>(B19200));
     ASSERT_TRUE(pty.Write("1\r"));
-    ASSERT_TRUE(rec.WaitFor(WM_COMM_RECEIVE, 5s));
+    ASSERT_TRUE(rec.WaitFor(WM_COMM_RECEIVE, kWait));
     std::uint8_t buf[8];
     EXPECT_EQ(link.ReadInput(buf, sizeof buf), 2);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TempDir.h"
+#include "TestTime.h"
 #include "Wait.h"
 #include "platform/Clock.h"
 #include "platform/tools/Pty.h"
@@ -35,9 +36,9 @@ protected:
     // Sends bytes and waits until the port's queue holds all of them, so one
     // receive pass sees them together.
     void SendAndWait(const std::string& bytes) {
-        ASSERT_EQ(m_pty.Write(bytes, -1, 5000), plat::PtyWait::Ready);
-        ASSERT_TRUE(m_messages.WaitFor(WM_COMM_RECEIVE, 5s)) << "no receive notification";
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        ASSERT_EQ(m_pty.Write(bytes, -1, kWaitMs), plat::PtyWait::Ready);
+        ASSERT_TRUE(m_messages.WaitFor(WM_COMM_RECEIVE, kWait)) << "no receive notification";
+        const auto deadline = std::chrono::steady_clock::now() + kWait;
         while (m_link.InputQueueBytes() < bytes.size()) {
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "bytes never reached the port";
             std::this_thread::yield();
@@ -125,12 +126,7 @@ TEST_F(ReceiveLoop, PartialLineWaitsForItsEnd) {
 
 struct FixedClock {
     FixedClock() {
-        plat::SetClockForTesting([] {
-            plat::SYSTEMTIME t;
-            t.wYear = 2012, t.wMonth = 1, t.wDay = 18, t.wHour = 9, t.wMinute = 5, t.wSecond = 3,
-            t.wMilliseconds = 7;
-            return t;
-        });
+        plat::SetClockForTesting([] { return Time(9, 5, 3, 7); });
     }
     ~FixedClock() { plat::SetClockForTesting({}); }
 };

@@ -7,34 +7,24 @@
 #include <vector>
 
 #include "TempDir.h"
+#include "TestTime.h"
 #include "platform/File.h"
 #include "records/RecordFormat.h"
 #include "records/RecordLoader.h"
 
 namespace {
 
-plat::SYSTEMTIME Time(int y, int mo, int d, int h, int mi, int s, int ms = 0) {
-    plat::SYSTEMTIME t;
-    t.wYear = y;
-    t.wMonth = mo;
-    t.wDay = d;
-    t.wHour = h;
-    t.wMinute = mi;
-    t.wSecond = s;
-    t.wMilliseconds = ms;
-    return t;
-}
 
 TEST(MakeRecordFileName, FromLocalTime) {
-    EXPECT_EQ(MakeRecordFileName(Time(2012, 1, 18, 15, 30, 45)), "120118_153045.TXT");
-    EXPECT_EQ(MakeRecordFileName(Time(2009, 12, 31, 0, 0, 9)), "091231_000009.TXT");
-    EXPECT_EQ(MakeRecordFileName(Time(2000, 1, 1, 23, 59, 59)), "000101_235959.TXT");
-    EXPECT_EQ(MakeRecordFileName(Time(2012, 1, 18, 15, 30, 45)).size(), 17u);
+    EXPECT_EQ(MakeRecordFileName(Time(15, 30, 45, 0, 2012, 1, 18)), "120118_153045.TXT");
+    EXPECT_EQ(MakeRecordFileName(Time(0, 0, 9, 0, 2009, 12, 31)), "091231_000009.TXT");
+    EXPECT_EQ(MakeRecordFileName(Time(23, 59, 59, 0, 2000, 1, 1)), "000101_235959.TXT");
+    EXPECT_EQ(MakeRecordFileName(Time(15, 30, 45, 0, 2012, 1, 18)).size(), 17u);
 }
 
 // The name follows the clock the program reads at Connect.
 TEST(MakeRecordFileName, FromTheProgramClock) {
-    plat::SetClockForTesting([] { return Time(2012, 1, 18, 15, 30, 45, 999); });
+    plat::SetClockForTesting([] { return Time(15, 30, 45, 999, 2012, 1, 18); });
     const std::string name = MakeRecordFileName(plat::GetLocalTime());
     plat::SetClockForTesting({});
     EXPECT_EQ(name, "120118_153045.TXT");
@@ -52,13 +42,13 @@ TEST_P(RecordLine, Layout) { EXPECT_EQ(FormatRecordLine(GetParam().time, GetPara
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, RecordLine,
-    testing::Values(LineCase{Time(2012, 1, 18, 9, 5, 3, 7), 12345678.0, "09:05:03 007 12345678.000000\r\n"},
-                    LineCase{Time(2012, 1, 18, 15, 30, 45, 7), 10000012.0, "15:30:45 007 10000012.000000\r\n"},
-                    LineCase{Time(2012, 1, 18, 0, 0, 0, 0), -0.0000004, "00:00:00 000 -0.000000\r\n"},
-                    LineCase{Time(2012, 1, 18, 23, 59, 59, 999), 0.12345649, "23:59:59 999 0.123457\r\n"}));
+    testing::Values(LineCase{Time(9, 5, 3, 7, 2012, 1, 18), 12345678.0, "09:05:03 007 12345678.000000\r\n"},
+                    LineCase{Time(15, 30, 45, 7, 2012, 1, 18), 10000012.0, "15:30:45 007 10000012.000000\r\n"},
+                    LineCase{Time(0, 0, 0, 0, 2012, 1, 18), -0.0000004, "00:00:00 000 -0.000000\r\n"},
+                    LineCase{Time(23, 59, 59, 999, 2012, 1, 18), 0.12345649, "23:59:59 999 0.123457\r\n"}));
 
 TEST(RecordLineHuge, EveryDigitOfAHugeValue) {
-    const std::string line = FormatRecordLine(Time(2012, 1, 18, 1, 2, 3, 4), -1.7976931348623157e308);
+    const std::string line = FormatRecordLine(Time(1, 2, 3, 4, 2012, 1, 18), -1.7976931348623157e308);
     EXPECT_EQ(line.size(), 13u + 1u + 309u + 7u + 2u);
     EXPECT_EQ(line.substr(0, 18), "01:02:03 004 -1797");
     EXPECT_EQ(line.substr(line.size() - 9), ".000000\r\n");
@@ -70,7 +60,7 @@ TEST(RecordHeader, Text) { EXPECT_STREQ(kRecordHeader, ";HH:MM:SS ms Datas Unit\
 // (reading + 0.0000001, six decimals).
 TEST(RecordRoundTrip, WrittenLinesLoadAsTheirText) {
     TempDir dir;
-    const std::string path = (dir / MakeRecordFileName(Time(2012, 1, 18, 15, 30, 45))).string();
+    const std::string path = (dir / MakeRecordFileName(Time(15, 30, 45, 0, 2012, 1, 18))).string();
     const std::vector<double> readings = {12345678.0, -0.0000004, 0.12345649, -2.5, 10000012.3, 0.0};
     const std::vector<double> expected = {12345678.0, -0.0, 0.123457, -2.5, 10000012.3, 0.0};
     {
@@ -78,7 +68,7 @@ TEST(RecordRoundTrip, WrittenLinesLoadAsTheirText) {
         ASSERT_TRUE(file.Open(path));
         ASSERT_TRUE(file.Write(kRecordHeader));
         int ms = 0;
-        for (double r : readings) ASSERT_TRUE(file.Write(FormatRecordLine(Time(2012, 1, 18, 15, 30, 45, ms += 50), r)));
+        for (double r : readings) ASSERT_TRUE(file.Write(FormatRecordLine(Time(15, 30, 45, ms += 50, 2012, 1, 18), r)));
         ASSERT_TRUE(file.Flush());
         ASSERT_TRUE(file.Close());
     }

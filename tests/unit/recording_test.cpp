@@ -9,6 +9,7 @@
 
 #include "RecordingAccess.h"
 #include "TempDir.h"
+#include "TestTime.h"
 #include "platform/Clock.h"
 #include "records/RecordFormat.h"
 #include "records/Recording.h"
@@ -16,12 +17,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-plat::SYSTEMTIME At(int h, int m, int s, int ms) {
-    plat::SYSTEMTIME t;
-    t.wYear = 2012, t.wMonth = 1, t.wDay = 18, t.wHour = h, t.wMinute = m, t.wSecond = s, t.wMilliseconds = ms;
-    return t;
-}
 
 // A byte source that hands over `text` in one read, then reports an empty queue.
 ByteReader Once(const std::string& text) {
@@ -49,7 +44,7 @@ TEST(Recording, StartMakesTheNamedFileWithItsHeader) {
     TempDir dir;
     ScopedCwd cwd(dir.path());
     CRecording rec;
-    ASSERT_TRUE(rec.Start(At(15, 30, 45, 0)));
+    ASSERT_TRUE(rec.Start(Time(15, 30, 45)));
     EXPECT_TRUE(rec.IsFileOpen());
     EXPECT_EQ(fs::path(rec.FilePath()), fs::canonical(dir.path()) / "120118_153045.TXT");
     EXPECT_EQ(ReadWholeFile(dir / "120118_153045.TXT"), kRecordHeader);
@@ -61,7 +56,7 @@ TEST(Recording, StartFailureLeavesNoFileOpen) {
     fs::create_directory(dir / "120118_153045.TXT");  // a folder in the way of the name
     CRecording rec;
     std::string reason;
-    EXPECT_FALSE(rec.Start(At(15, 30, 45, 0), &reason));
+    EXPECT_FALSE(rec.Start(Time(15, 30, 45), &reason));
     EXPECT_FALSE(rec.IsFileOpen());
     EXPECT_FALSE(reason.empty());
 }
@@ -70,7 +65,7 @@ TEST(Recording, FirstLineDroppedThenEveryReadingCountedShownAndWritten) {
     TempDir dir;
     ScopedCwd cwd(dir.path());
     CRecording rec;
-    ASSERT_TRUE(rec.Start(At(15, 30, 45, 0)));
+    ASSERT_TRUE(rec.Start(Time(15, 30, 45)));
     Shown shown;
     const auto batch = rec.Receive(Once("5.0\r\n1.5\r\n2.5 MHz\r\nx\r\n-3.0\r\n"), shown.Sink());
     EXPECT_FALSE(batch.writeFailed);
@@ -117,7 +112,7 @@ TEST_P(RecordingEnd, KeepsAFileWhenALineWasCountedAndDeletesItOtherwise) {
     TempDir dir;
     ScopedCwd cwd(dir.path());
     CRecording rec;
-    ASSERT_TRUE(rec.Start(At(15, 30, 45, 0)));
+    ASSERT_TRUE(rec.Start(Time(15, 30, 45)));
     rec.Receive(Once(GetParam().lines), nullptr);
     std::string path;
     EXPECT_EQ(rec.Finish(&path), GetParam().outcome);

@@ -20,7 +20,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto kWait = 5s;
 
 // A port folder with the pty linked as com<n>, and a link object aimed at it
 // that notifies a recorder window.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Wait.h"
 #include "platform/tools/Process.h"
 
 using namespace std::chrono_literals;
@@ -17,7 +18,6 @@ namespace {
 
 const std::string kBin = QUILLON_BIN_DIR;
 const std::string kData = QUILLON_TEST_DATA;
-constexpr auto kWait = 60s;  // generous: the program may run under sanitizers
 
 const std::vector<std::string> kSummaryOrder = {"readings", "tau0_s", "mean",         "stddev",
                                                 "min",      "max",    "peak_to_peak", "stddev_ppm"};
