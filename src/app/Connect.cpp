@@ -2,7 +2,6 @@
 // record file, or close the port and finish the record file.
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <string>
 
 #include "app/LoggerDlg.h"
@@ -97,12 +96,7 @@ void CLoggerDlg::Connect(std::uint32_t baud) {
     SetDlgItemText(res::IDC_DEMO, "Demo");
     EnableDlgItem(res::IDC_DEMO, false);
 
-    {
-        std::lock_guard guard(m_chart.m_csData);
-        m_chart.m_nSampleCount = 0;
-        m_chart.m_nViewStart = 0;
-        m_chart.m_nColCount = 0;
-    }
+    m_chart.ResetForRecording();
     m_recordCount = 0;
     OnClearAll();
 }

@@ -38,7 +38,7 @@ void CLoggerDlg::OnCommReceive(plat::WPARAM wParam, plat::LPARAM lParam) {
     std::string writeFailure;
     const ReceiveResult result = ReceivePending(m_recv, read, [&](double reading) {
         if (!CountReading(m_recordCount)) return;
-        if (m_chart.m_pWnd) m_chart.AppendSample(reading);
+        if (m_chart.HasWindow()) m_chart.AppendSample(reading);
         UpdateYAxisLabels();
         RefreshReadouts(static_cast<std::int32_t>(m_recordCount), reading);
         std::string reason;
