@@ -63,9 +63,9 @@ TEST(Connect, OpensThePortCreatesTheNamedFileAndEmptiesTheChart) {
     EXPECT_EQ(dlg.GetDlgItemText(1050), "0");
     for (int id : {1047, 1045, 1046}) EXPECT_EQ(dlg.GetDlgItemText(id), "-") << id;
     EXPECT_EQ(dlg.m_recordCount, 0u);
-    EXPECT_EQ(dlg.m_chart.m_nSampleCount, 0);
-    EXPECT_EQ(dlg.m_chart.m_nViewStart, 0);
-    EXPECT_EQ(dlg.m_chart.m_nColCount, 0);
+    EXPECT_EQ(dlg.m_chart.Store().Count(), 0);
+    EXPECT_EQ(dlg.m_chart.ViewStart(), 0);
+    EXPECT_EQ(dlg.m_chart.ColumnCount(), 0);
     EXPECT_TRUE(env.prompter.Boxes().empty());
 }
 

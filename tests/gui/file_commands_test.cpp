@@ -96,7 +96,7 @@ TEST(FileOpen, LoadsRecordFilesAndSaysWhatWentWrong) {
         EXPECT_EQ(dlg.GetDlgItemText(1045), c.maximum);
         EXPECT_EQ(dlg.GetDlgItemText(1046), c.minimum);
         EXPECT_EQ(dlg.GetDlgItemText(1047), "7.000000");
-        EXPECT_EQ(dlg.m_chart.m_nSampleCount, c.samples);
+        EXPECT_EQ(dlg.m_chart.Store().Count(), c.samples);
         if (opened) {
             EXPECT_EQ(dlg.m_recordCount, std::uint32_t(c.samples));
         }
@@ -126,12 +126,12 @@ TEST(FileOpen, StopsTheDemoAndLaterRecordFilesGoToTheChosenFolder) {
     EXPECT_EQ(dlg.impl().timers.count(TIMER_DEMO), 0u);
     EXPECT_EQ(dlg.GetDlgItemText(1010), "Demo");
     EXPECT_TRUE(dlg.IsDlgItemEnabled(1010));
-    EXPECT_EQ(dlg.m_chart.m_nSampleCount, 3);
+    EXPECT_EQ(dlg.m_chart.Store().Count(), 3);
     EXPECT_EQ(fs::current_path(), folder);
 
     Click(dlg, 1010);
     dlg.OnTimer(TIMER_DEMO);
-    EXPECT_EQ(dlg.m_chart.m_nSampleCount, 4);
+    EXPECT_EQ(dlg.m_chart.Store().Count(), 4);
     Click(dlg, 1010);
 
     Click(dlg, 1002);

@@ -1,15 +1,15 @@
 // The record file's name and line layout, and a written file read back.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "TempDir.h"
-#include "chart/PlotCtrl.h"
+#include "chart/PlotStore.h"
 #include "platform/File.h"
 #include "records/RecordFormat.h"
+#include "records/RecordLoader.h"
 
 namespace {
 
@@ -82,17 +82,18 @@ TEST(RecordRoundTrip, WrittenLinesLoadAsTheirText) {
         ASSERT_TRUE(file.Flush());
         ASSERT_TRUE(file.Close());
     }
-    std::FILE* f = std::fopen(path.c_str(), "r");
-    ASSERT_NE(f, nullptr);
-    auto chart = std::make_unique<CPlotCtrl>();
-    std::uint32_t count = 0;
-    LoadRecordFile(f, *chart, count);
-    std::fclose(f);
-    ASSERT_EQ(count, readings.size());
-    ASSERT_EQ(chart->m_nSampleCount, static_cast<std::int64_t>(readings.size()));
-    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_DOUBLE_EQ(chart->m_pSamples[i], expected[i]) << i;
-    EXPECT_EQ(chart->m_dMaximum, 12345678.0);
-    EXPECT_EQ(chart->m_dMinimum, -2.5);
+    CPlotStore store;
+    const LoadOutcome loaded = LoadRecordFile(path, [&store](std::span<const LoadedRecord> batch) {
+        for (const LoadedRecord& r : batch) store.AppendSample(r.value, r.arrivalMs);
+    });
+    ASSERT_EQ(loaded.records, readings.size());
+    ASSERT_EQ(store.Count(), static_cast<std::int64_t>(readings.size()));
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_DOUBLE_EQ(store.Samples()[i], expected[i]) << i;
+        EXPECT_EQ(store.ArrivalTimes()[i], (15 * 3600 + 30 * 60 + 45) * 1000 + 50 * (static_cast<int>(i) + 1)) << i;
+    }
+    EXPECT_EQ(store.Maximum(), 12345678.0);
+    EXPECT_EQ(store.Minimum(), -2.5);
 }
 
 }  // namespace
