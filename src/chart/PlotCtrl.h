@@ -56,7 +56,7 @@ struct PlotViewState {
     bool m_bAutoX = true;
     bool m_bXScroll = false;
     int m_nDisplayMode = 0;  // a CPlotCtrl::DisplayMode
-    double m_dYStep = -1e200;
+    double m_dYStep = -1e200;  // no Y layout yet
     double m_dYTopTick = 0.0;
     double m_dYBottomTick = 0.0;
     plat::COLORREF m_crTrace = 0x0000FF00;
@@ -192,8 +192,8 @@ public:
     void OnMouseWheel(plat::UINT nFlags, int zDelta, int x, int y);
     plat::CursorShape OnKeyDown(plat::UINT nChar);
 
-    // Window side. Binding the control's native window runs the set-up;
-    // the dialog lets go of it before the window goes.
+    // Window side. Binding the control's native window runs the set-up; the
+    // dialog lets go of it once the window is destroyed.
     void AttachWindow(plat::IControlWindow* wnd);
     void DetachWindow() { m_pWnd = nullptr; }
     bool HasWindow() const { return m_pWnd != nullptr; }

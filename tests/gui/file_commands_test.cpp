@@ -103,6 +103,22 @@ TEST(FileOpen, LoadsRecordFilesAndSaysWhatWentWrong) {
     }
 }
 
+// Every loaded record keeps its time of arrival beside its value in the store.
+TEST(FileOpen, KeepsEachRecordsArrivalTimeInTheChartsStore) {
+    LoggerDlgEnv env;
+    TestLoggerDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    WriteWholeFile(env.dir() / "120118_153045.TXT", kThreeRecords);
+    env.prompter.QueueOpenFile((env.dir() / "120118_153045.TXT").string());
+    Menu(dlg, "&Open...");
+    const CPlotStore& store = dlg.m_chart.Store();
+    EXPECT_EQ(std::vector<double>(store.Samples().begin(), store.Samples().end()),
+              (std::vector<double>{10000012.0, 9999990.25, 10000001.5}));
+    constexpr std::int64_t k153045 = (15 * 3600 + 30 * 60 + 45) * 1000;
+    EXPECT_EQ(std::vector<std::int64_t>(store.ArrivalTimes().begin(), store.ArrivalTimes().end()),
+              (std::vector<std::int64_t>{k153045 + 7, k153045 + 1011, k153045 + 2015}));
+}
+
 // Opening stops demo mode without touching its button's enabled state;
 // demo readings started again follow the loaded samples. The file's folder
 // becomes the current one, so the next connection records there.

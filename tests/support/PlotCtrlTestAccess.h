@@ -2,7 +2,6 @@
 // store for clearing without touching the view, and the store's arrays.
 // Header only.
 #pragma once
-#include <memory>
 
 #include "chart/PlotCtrl.h"
 
