@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "MedianTimes.h"
+#include "SizedControlWindow.h"
 #include "chart/PlotCtrl.h"
 #include "platform/Gdi.h"
 #include "platform/Application.h"
@@ -29,20 +30,16 @@ const char* const kPaint = "BM_DrawItem";
 // A chart as the dialog sets it up, full of noisy readings around a slow
 // drift (the same every run), with one paint behind it.
 std::unique_ptr<CPlotCtrl> FullChart(plat::CDC& target) {
+    static SizedControlWindow window(kW, kH);
     auto c = std::make_unique<CPlotCtrl>();
-    c->m_rcPlot = {0, 0, kW, kH};
-    c->m_nPlotWidth = kW;
-    c->m_nPlotHeight = kH;
-    c->m_nColStep = 1;
-    c->PreSubclassWindow();
-    c->m_nXGridSpacing = 50;
-    c->m_nYGridSpacing = kH / 10;
-    c->m_crTrace = 0x000000FF;
-    c->m_nDisplayMode = 2;
-    c->m_bAutoX = true;
-    c->m_bAutoY = true;
+    c->AttachWindow(&window);
+    c->Configure({.xGridSpacing = 50,
+                  .yGridRows = 10,
+                  .columnStep = 1,
+                  .traceColour = 0x000000FF,
+                  .mode = CPlotCtrl::DisplayMode::PeakToPeak});
     std::uint32_t s = 1;
-    for (std::int64_t i = 0; i < CPlotCtrl::kStoreSize; ++i) {
+    for (std::int64_t i = 0; i < CPlotStore::kStoreSize; ++i) {
         s = s * 214013u + 2531011u;
         c->AppendSample(1e7 + i * 0.01 + static_cast<double>((s >> 16) & 0x7FFF) * 1e-3);
     }
@@ -57,7 +54,7 @@ void BM_DrawItem(benchmark::State& state) {
         c->DrawItem(*target);
         benchmark::ClobberMemory();
     }
-    if (c->m_nColCount != kW - 2) state.SkipWithError("the paint did not fill the plot");
+    if (c->ColumnCount() != kW - 2) state.SkipWithError("the paint did not fill the plot");
 }
 BENCHMARK(BM_DrawItem)->Unit(benchmark::kMicrosecond);
 
@@ -67,7 +64,7 @@ void BM_ReduceToColumns(benchmark::State& state) {
     for (auto _ : state) {
         c->UpdateViewWindow();
         c->ReduceToColumns();
-        benchmark::DoNotOptimize(c->m_dShownMax);
+        benchmark::DoNotOptimize(c->ShownMax());
         benchmark::ClobberMemory();
     }
 }

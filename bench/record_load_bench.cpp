@@ -9,9 +9,11 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <span>
 #include <string>
+#include <vector>
 
-#include "chart/PlotCtrl.h"
+#include "chart/PlotStore.h"
 #include "platform/File.h"
 #include "records/RecordFormat.h"
 #include "records/RecordLoader.h"
@@ -81,21 +83,31 @@ BENCHMARK(BM_Baseline_FgetsFromChars)->Unit(benchmark::kMillisecond);
 
 void BM_LoadRecordFile(benchmark::State& state) {
     const std::string& path = File().path;
-    auto chart = std::make_unique<CPlotCtrl>();
-    std::int64_t values = 0;
+    // Into the chart's store, a batch at a time, as File > Open does.
+    auto store = std::make_unique<CPlotStore>();
+    std::vector<double> values;
+    std::vector<std::int64_t> times;
+    const RecordBatchSink sink = [&](std::span<const LoadedRecord> batch) {
+        values.clear();
+        times.clear();
+        for (const LoadedRecord& r : batch) {
+            values.push_back(r.value);
+            times.push_back(r.arrivalMs);
+        }
+        store->AppendSamples(values, times);
+    };
+    std::int64_t loaded = 0;
     for (auto _ : state) {
-        chart->ClearSamples();
-        const LoadOutcome out = LoadRecordFile(path, [&](std::span<const LoadedRecord> batch) {
-            for (const LoadedRecord& r : batch) chart->AppendSample(r.value);
-        });
+        store->ClearSamples();
+        const LoadOutcome out = LoadRecordFile(path, sink);
         if (!out.opened) {
             state.SkipWithError("cannot open");
             return;
         }
-        values += static_cast<std::int64_t>(out.records);
-        if (out.records != kRecords) state.SkipWithError("records lost");
+        loaded += static_cast<std::int64_t>(out.records);
+        if (out.records != kRecords || store->Count() != kRecords) state.SkipWithError("records lost");
     }
-    state.SetItemsProcessed(values);
+    state.SetItemsProcessed(loaded);
 }
 BENCHMARK(BM_LoadRecordFile)->Unit(benchmark::kMillisecond);
 

@@ -9,26 +9,31 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "MedianTimes.h"
+#include "SizedControlWindow.h"
 #include "chart/PlotCtrl.h"
 
 namespace {
 
-constexpr int kCapacity = 480;
+constexpr int kWidth = 480;  // pixels, a column each
 const char* const kBare = "BM_BareMinMaxPass";
 
 // Noisy readings around a slow drift, the same every run.
 std::unique_ptr<CPlotCtrl> FullPlot(int mode) {
+    static SizedControlWindow window(kWidth, 331);
     auto c = std::make_unique<CPlotCtrl>();
-    c->m_nPlotHeight = 331;
-    c->m_nColCapacity = kCapacity;
-    c->m_nDisplayMode = mode;
-    c->m_bAutoX = true;
+    c->AttachWindow(&window);
+    c->Configure({.xGridSpacing = 50,
+                  .yGridRows = 10,
+                  .columnStep = 1,
+                  .traceColour = 0x000000FF,
+                  .mode = static_cast<CPlotCtrl::DisplayMode>(mode)});
     std::uint32_t s = 1;
-    for (std::int64_t i = 0; i < CPlotCtrl::kStoreSize; ++i) {
+    for (std::int64_t i = 0; i < CPlotStore::kStoreSize; ++i) {
         s = s * 214013u + 2531011u;
         c->AppendSample(1e7 + i * 0.01 + static_cast<double>((s >> 16) & 0x7FFF) * 1e-3);
     }
@@ -40,7 +45,7 @@ void BM_ReduceToColumns(benchmark::State& state) {
     auto c = FullPlot(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         c->ReduceToColumns();
-        benchmark::DoNotOptimize(c->m_dShownMax);
+        benchmark::DoNotOptimize(c->ShownMax());
         benchmark::ClobberMemory();
     }
 }
@@ -48,8 +53,9 @@ BENCHMARK(BM_ReduceToColumns)->ArgName("mode")->Arg(0)->Arg(1)->Arg(2)->Unit(ben
 
 void BM_BareMinMaxPass(benchmark::State& state) {
     auto c = FullPlot(0);
-    const double* p = c->m_pSamples.get();
-    const std::int64_t n = c->m_nSampleCount;
+    const std::span<const double> samples = c->Store().Samples();
+    const double* p = samples.data();
+    const auto n = static_cast<std::int64_t>(samples.size());
     for (auto _ : state) {
         double lo = p[0], hi = p[0];
         for (std::int64_t i = 1; i < n; ++i) {

@@ -1,7 +1,6 @@
 // Connect and Disconnect (button 1002): open the chosen port and start a
 // record file, or close the port and finish the record file.
 #include <cstdlib>
-#include <mutex>
 #include <string>
 
 #include "app/LoggerDlg.h"
@@ -63,12 +62,7 @@ void CLoggerDlg::Connect(std::uint32_t baud) {
     StopDemo();
     EnableDlgItem(res::IDC_DEMO, false);
 
-    {
-        std::lock_guard guard(m_chart.m_csData);
-        m_chart.m_nSampleCount = 0;
-        m_chart.m_nViewStart = 0;
-        m_chart.m_nColCount = 0;
-    }
+    m_chart.ResetForRecording();
     OnClearAll();
 }
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-// "%.4f" of any double: ±1e200 (no value yet) gives some 200 digits.
+// "%.4f" of any double, however many digits a huge reading takes.
 std::string Fixed4(double value) {
     const int n = std::snprintf(nullptr, 0, "%.4f", value);
     if (n <= 0) return {};
@@ -48,14 +48,22 @@ void CLoggerDlg::OnFileOpen() {
     m_chart.ClearSamples();
     m_recording.ResetCount();
     const LoadOutcome loaded = LoadRecordFile(path.string(), [this](std::span<const LoadedRecord> batch) {
-        for (const LoadedRecord& r : batch) m_chart.AppendSample(r.value);
+        std::vector<double> values;
+        std::vector<std::int64_t> arrivals;
+        values.reserve(batch.size());
+        arrivals.reserve(batch.size());
+        for (const LoadedRecord& r : batch) {
+            values.push_back(r.value);
+            arrivals.push_back(r.arrivalMs);
+        }
+        m_chart.AppendSamples(values, arrivals);
     });
     m_recording.ResetCount(static_cast<std::uint32_t>(loaded.records));
 
     if (loaded.records == 0) MessageBox(res::text::kNoDataInFile, res::text::kPrompt, plat::MB_OK);
     SetDlgItemText(res::IDC_RECORDS, std::to_string(static_cast<std::int32_t>(m_recording.RecordCount())));
-    SetDlgItemText(res::IDC_MAXIMUM, Fixed4(m_chart.m_dMaximum));
-    SetDlgItemText(res::IDC_MINIMUM, Fixed4(m_chart.m_dMinimum));
+    SetDlgItemText(res::IDC_MAXIMUM, Fixed4(m_chart.Store().Maximum()));
+    SetDlgItemText(res::IDC_MINIMUM, Fixed4(m_chart.Store().Minimum()));
 }
 
 void CLoggerDlg::OnFileSave() {

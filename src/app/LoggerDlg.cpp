@@ -3,7 +3,6 @@
 #include "app/LoggerDlg.h"
 
 #include <algorithm>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,14 +23,13 @@ CLoggerDlg::CLoggerDlg() : CDialog(res::MainDialogTemplate(), res::MainMenu()) {
 CLoggerDlg::~CLoggerDlg() {
     // The window goes before the members it calls back into (the chart).
     if (HasWindow()) DestroyWindow();
-    m_chart.m_pWnd = nullptr;
+    m_chart.DetachWindow();
 }
 
 void CLoggerDlg::DoDataExchange() {
     m_wndHScroll = res::IDC_HSCROLL;
     // Binding the chart runs its window set-up for the first time.
-    m_chart.m_pWnd = SubclassDlgItem(res::IDC_CHART, m_chart);
-    m_chart.PreSubclassWindow();
+    m_chart.AttachWindow(SubclassDlgItem(res::IDC_CHART, m_chart));
 }
 
 bool CLoggerDlg::OnInitDialog() {
@@ -68,27 +66,16 @@ bool CLoggerDlg::OnInitDialog() {
 
     m_chart.PreSubclassWindow();
 
-    m_chart.m_nXGridSpacing = 50;
-    m_chart.m_nYGridSpacing = m_chart.m_nPlotHeight / 10;
-    m_chart.m_dShownMin = CPlotCtrl::kNoMin;
-    m_chart.m_dShownMax = CPlotCtrl::kNoMax;
-    m_chart.m_nColStep = 1;
-    {
-        std::lock_guard guard(m_chart.m_csData);
-        m_chart.m_nColCapacity = std::clamp(m_chart.m_nPlotWidth, 0, CPlotCtrl::kMaxColCapacity);
-    }
-    m_chart.m_dYLow = CPlotCtrl::kNoMin;
-    m_chart.m_dYHigh = CPlotCtrl::kNoMax;
-    m_chart.m_bAutoY = true;
-    m_chart.m_bAutoX = true;
-    m_chart.m_bXScroll = false;
-    m_chart.m_crTrace = 0x000000FF;
+    m_chart.Configure({.xGridSpacing = 50,
+                       .yGridRows = 10,
+                       .columnStep = 1,
+                       .traceColour = 0x000000FF,
+                       .mode = CPlotCtrl::DisplayMode::PeakToPeak});
 
     std::copy(std::begin(res::kYLabelIds), std::end(res::kYLabelIds), m_pYLabel);
     std::copy(std::begin(res::kXLabelIds), std::end(res::kXLabelIds), m_pXLabel);
 
     CheckRadioButton(res::IDC_MODE_EQUIDISTANT, res::IDC_MODE_PEAK_TO_PEAK, res::IDC_MODE_PEAK_TO_PEAK);
-    m_chart.m_nDisplayMode = 2;
 
     plat::SCROLLINFO si = GetScrollInfo(m_wndHScroll);
     si.nMin = 0;

@@ -34,7 +34,7 @@ void CLoggerDlg::OnCommReceive(plat::WPARAM wParam, plat::LPARAM lParam) {
     // Message boxes wait until the loop is done: their own message loop may
     // run this handler again, which must find the pending bytes settled.
     const CRecording::Batch batch = m_recording.Receive(read, [&](double reading, std::uint32_t count) {
-        if (m_chart.m_pWnd) m_chart.AppendSample(reading);
+        if (m_chart.HasWindow()) m_chart.AppendSample(reading);
         UpdateYAxisLabels();
         RefreshReadouts(static_cast<std::int32_t>(count), reading);
     });

@@ -30,6 +30,6 @@ static std::string ShownExtentText(double extent) {
 void CLoggerDlg::RefreshReadouts(std::int32_t count, double value) {
     SetDlgItemText(res::IDC_RECORDS, std::to_string(count));
     SetDlgItemText(res::IDC_CURRENT, FormatReading(value));
-    SetDlgItemText(res::IDC_MAXIMUM, ShownExtentText(m_chart.m_dShownMax));
-    SetDlgItemText(res::IDC_MINIMUM, ShownExtentText(m_chart.m_dShownMin));
+    SetDlgItemText(res::IDC_MAXIMUM, ShownExtentText(m_chart.ShownMax()));
+    SetDlgItemText(res::IDC_MINIMUM, ShownExtentText(m_chart.ShownMin()));
 }

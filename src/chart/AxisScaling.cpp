@@ -91,16 +91,19 @@ void FormatTick(char (&slot)[CPlotCtrl::kYLabelChars], double v, int rangeExp, i
 // A double that truncates to a signed 64-bit integer without leaving its range.
 bool FitsInt64(double x) { return x >= -0x1p63 && x < 0x1p63; }
 
-void LayOutY(CPlotCtrl& c, double lo, double hi);
+void LayOutY(PlotViewState& c, double lo, double hi);
 
 }  // namespace
 
+bool CPlotCtrl::ResetYGridForFewSamples() {
+    if (m_store.Count() >= 3) return false;
+    m_nYGridSpacing = std::max(1, m_nPlotHeight / 2);
+    return true;
+}
+
 void CPlotCtrl::AutoScaleY() {
     if (!m_bAutoY) return;
-    if (m_nSampleCount < 3) {
-        m_nYGridSpacing = std::max(1, m_nPlotHeight / 2);
-        return;
-    }
+    if (ResetYGridForFewSamples()) return;
     // Until a paint has filled a column there are no shown values to fit.
     if (m_dShownMin == kNoMin || m_dShownMax == kNoMax) return;
     LayOutY(*this, m_dShownMin, m_dShownMax);
@@ -108,16 +111,13 @@ void CPlotCtrl::AutoScaleY() {
 
 void CPlotCtrl::ScaleY(double bottom, double top) {
     if (m_bAutoY) return;
-    if (m_nSampleCount < 3) {
-        m_nYGridSpacing = std::max(1, m_nPlotHeight / 2);
-        return;
-    }
+    if (ResetYGridForFewSamples()) return;
     LayOutY(*this, bottom, top);
 }
 
 namespace {
 
-void LayOutY(CPlotCtrl& c, double lo, double hi) {
+void LayOutY(PlotViewState& c, double lo, double hi) {
     // Everything is worked out first and written only when the whole layout
     // is sound: a range that is not finite, a centre too far out for a 64-bit
     // tick index, or a plot too low for one pixel per interval keeps the

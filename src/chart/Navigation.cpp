@@ -1,6 +1,8 @@
 // Moving and zooming the chart by hand: a left-button drag pans both axes,
 // the wheel zooms the values, Shift with the wheel zooms the samples. Each
 // gesture switches off the automatic mode that would undo it at the next paint.
+// Also the scroll bar's thumb and moves, and X-Scroll's jump to the newest sample.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -37,11 +39,12 @@ plat::CursorShape CPlotCtrl::OnMouseMove(plat::UINT nFlags, int x, int y) {
     m_ptLastDrag = {x, y};
 
     // Dragging to the right brings older samples in from the left.
+    const std::int64_t count = m_store.Count();
     const std::int64_t shift = TruncToInt64(static_cast<double>(dx) * m_dSamplesPerCol + 0.5);
     std::int64_t start;
-    if (__builtin_sub_overflow(m_nViewStart, shift, &start)) start = shift > 0 ? 0 : m_nSampleCount;
+    if (__builtin_sub_overflow(m_nViewStart, shift, &start)) start = shift > 0 ? 0 : count;
     if (start < 0) start = 0;
-    if (start > m_nSampleCount) start = m_nSampleCount;
+    if (start > count) start = count;
     m_nViewStart = start;
     m_bAutoX = false;
     m_bXScroll = false;
@@ -99,4 +102,54 @@ plat::CursorShape CPlotCtrl::OnKeyDown(plat::UINT nChar) {
     if (nChar == plat::VK_SHIFT) return plat::CursorShape::SizeWE;
     if (nChar == plat::VK_CONTROL) return plat::CursorShape::SizeNS;
     return plat::CursorShape::None;
+}
+
+void CPlotCtrl::SetXScroll(bool on) {
+    m_bXScroll = on;
+    if (!on) return;
+    // The newest sample at the right edge.
+    const std::int64_t span = TruncToInt64((m_nColCapacity - 2.0) * m_dSamplesPerCol);
+    m_nViewStart = std::max<std::int64_t>(sat::Sub(m_store.Count(), span), 0);
+}
+
+std::optional<CPlotCtrl::ScrollThumb> CPlotCtrl::ScrollThumbFor(double range) const {
+    // Auto X from the first sample shows the whole store: nothing to scroll.
+    if (m_bAutoX && m_nViewStart == 0) return std::nullopt;
+
+    // The share of the store the plot shows; an empty store counts as shown whole.
+    const std::int64_t count = m_store.Count();
+    double page = range;
+    if (count > 0) page = (m_nColCount + 2.0) * m_dSamplesPerCol / static_cast<double>(count) * range;
+    if (!(page <= range)) page = range;  // NaN included
+    if (page < 3.0) page = 3.0;
+    const std::int64_t pageUnits = TruncToInt64(page + 0.5);
+
+    std::int64_t pos;
+    if (m_nColCount < m_nColCapacity - 2 || m_bAutoX || m_bXScroll) {
+        // The plot ends at the newest sample: the thumb stands at the right end.
+        pos = static_cast<std::int64_t>(range) - pageUnits + 1;
+    } else {
+        double p = static_cast<double>(m_nViewStart) / static_cast<double>(count) * range;
+        if (p > range) p = range;
+        if (!(p >= 0.0)) p = 0.0;
+        pos = TruncToInt64(p);
+    }
+    return ScrollThumb{pageUnits, pos};
+}
+
+// One unit of the bar is the store's count over the bar's range, in whole samples.
+void CPlotCtrl::ScrollBack(double units, double range) {
+    const double count = static_cast<double>(m_store.Count());
+    m_nViewStart = std::max<std::int64_t>(sat::Sub(m_nViewStart, TruncToInt64(units / range * count)), 0);
+}
+
+void CPlotCtrl::ScrollAhead(double units, double range) {
+    const std::int64_t count = m_store.Count();
+    const std::int64_t by = TruncToInt64(units / range * static_cast<double>(count));
+    m_nViewStart = std::max<std::int64_t>(std::min(sat::Add(m_nViewStart, by), count), 0);
+}
+
+void CPlotCtrl::ScrollTo(double pos, double range) {
+    const std::int64_t count = m_store.Count();
+    m_nViewStart = std::max<std::int64_t>(std::min(TruncToInt64(pos / range * static_cast<double>(count)), count), 0);
 }

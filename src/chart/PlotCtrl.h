@@ -1,19 +1,21 @@
-// The trend chart: sample store, display columns, view window and Y layout.
-// This header holds the chart's data and its display-free logic; the window
-// side (set-up, painting, mouse) is added by the files that need the
-// platform's drawing and window services.
+// The trend chart: the sample store and the view of it (display columns,
+// view window, Y layout, navigation, paint). This header holds the chart's
+// data and its display-free logic; the window side (set-up, painting, mouse)
+// is added by the files that need the platform's drawing and window services.
 #pragma once
 #include <cstdint>
 #include <memory>
-#include <mutex>
+#include <optional>
+#include <span>
+#include <string_view>
 
+#include "chart/PlotStore.h"
 #include "platform/Gdi.h"
 #include "platform/OwnerDraw.h"
 #include "platform/Types.h"
 
-class CPlotCtrl : public plat::IOwnerDrawSink {
-public:
-    static constexpr std::int64_t kStoreSize = 500000;   // samples in the store
+// The view's state. CPlotCtrl keeps it private; its verbs are the way in.
+struct PlotViewState {
     static constexpr int kColArraySize = 3000;            // entries per display-column array
     static constexpr int kMaxColCapacity = 2048;          // display columns at most
     static constexpr int kYLabelSlots = 20;
@@ -25,50 +27,10 @@ public:
     // and the zoom stays a number that index arithmetic can take.
     static constexpr double kMaxSamplesPerCol = 500000.0;
 
-    CPlotCtrl();
-    ~CPlotCtrl() override;
-    CPlotCtrl(const CPlotCtrl&) = delete;
-    CPlotCtrl& operator=(const CPlotCtrl&) = delete;
-
-    // True when all five arrays were allocated. When not, the chart refuses
-    // readings and draws nothing rather than touch a missing array.
-    bool HasStorage() const { return m_pSamples && m_pColValue && m_pColMax && m_pColMin && m_pColAvg; }
-
-    // Sample store.
-    void AppendSample(double value);
-    void ClearSamples();
-
-    // Y axis layout: fitted to the shown extents, or to a chosen range.
-    void AutoScaleY();
-    void ScaleY(double bottom, double top);
-
-    // Reduction for display, run at the start of every paint.
-    void UpdateViewWindow();
-    void ReduceToColumns();
-
-    // Navigation. Each returns the pointer shape the window should show
-    // (None: leave it as it is); the window side forwards its events here.
-    plat::CursorShape OnMouseMove(plat::UINT nFlags, int x, int y);
-    void OnMouseWheel(plat::UINT nFlags, int zDelta, int x, int y);
-    plat::CursorShape OnKeyDown(plat::UINT nChar);
-
-    // Window side. The dialog binds the control's native window here (it stays
-    // null in tests of the logic alone, and every window call is then skipped).
+    // The control's native window; null while unbound (and in tests of the
+    // logic alone), and every window call is then skipped.
     plat::IControlWindow* m_pWnd = nullptr;
-    // Measures the control, sizes the display columns, makes the grid pen, the
-    // rounded region and the repaint timer; safe to repeat.
-    void PreSubclassWindow();
-    // One paint: reduce, fit Y, background, grid, trace, one copy to `dc`.
-    void DrawItem(plat::CDC& dc) override;
-    // Any timer of the control's window repaints the whole control.
-    void OnTimer(plat::UINT nIDEvent) override;
-    // The window's mouse, wheel and key events, forwarded to the navigation
-    // operations above; a returned pointer shape is set on the window.
-    void OnMouseMoveEvent(plat::UINT nFlags, int x, int y) override;
-    void OnMouseWheelEvent(plat::UINT nFlags, int zDelta, int x, int y) override;
-    void OnKeyDownEvent(plat::UINT nChar) override;
 
-    // Members, in the order the chart has always kept them.
     int m_nXGridSpacing = 10;
     int m_nYGridSpacing = 10;
     int m_nGridPenWidth = 1;
@@ -89,19 +51,14 @@ public:
     double m_dYLow = kNoMin;
     double m_dYHigh = kNoMax;
     bool m_bAutoY = true;
-    std::unique_ptr<double[]> m_pSamples;
-    std::int64_t m_nSampleCount = 0;
     std::int64_t m_nViewStart = 0;
-    double m_dMaximum = 0.0;
-    double m_dMinimum = 0.0;
     double m_dSamplesPerCol = 1.0;
     bool m_bAutoX = true;
     bool m_bXScroll = false;
-    int m_nDisplayMode = 0;
-    double m_dYStep = -1e200;
+    int m_nDisplayMode = 0;  // a CPlotCtrl::DisplayMode
+    double m_dYStep = -1e200;  // no Y layout yet
     double m_dYTopTick = 0.0;
     double m_dYBottomTick = 0.0;
-    std::mutex m_csData;  // guards the store and the display columns
     plat::COLORREF m_crTrace = 0x0000FF00;
     int m_nTracePenWidth = 1;
     int m_nYLabelCount = 0;
@@ -115,4 +72,150 @@ public:
     plat::POINT m_ptLastDrag{};
     bool m_bDragging = false;
     int m_nDragAccumY = 0;
+};
+
+// Threading: every caller is the UI thread that made the chart (the serial
+// worker only posts messages to the dialog), so nothing is locked. The
+// store's mutating verbs and DrawItem assert it.
+class CPlotCtrl : public plat::IOwnerDrawSink, private PlotViewState {
+public:
+    using PlotViewState::kColArraySize;
+    using PlotViewState::kMaxColCapacity;
+    using PlotViewState::kMaxSamplesPerCol;
+    using PlotViewState::kNoMax;
+    using PlotViewState::kNoMin;
+    using PlotViewState::kYLabelChars;
+    using PlotViewState::kYLabelSlots;
+    using PlotViewState::kYTickSlots;
+
+    enum class DisplayMode : int { Equidistant = 0, Average = 1, PeakToPeak = 2 };
+
+    // The start-up look of the chart, chosen by the dialog.
+    struct Settings {
+        int xGridSpacing = 50;  // pixels between vertical grid lines
+        int yGridRows = 10;     // grid rows over the plot's height until Y is laid out
+        int columnStep = 1;     // pixels per display column
+        plat::COLORREF traceColour = 0x000000FF;
+        DisplayMode mode = DisplayMode::PeakToPeak;
+    };
+
+    // A scroll-bar thumb, in the units of the bar.
+    struct ScrollThumb {
+        std::int64_t page;
+        std::int64_t pos;
+    };
+
+    CPlotCtrl();
+    ~CPlotCtrl() override;
+    CPlotCtrl(const CPlotCtrl&) = delete;
+    CPlotCtrl& operator=(const CPlotCtrl&) = delete;
+
+    // True when the store and the four column arrays were allocated. When
+    // not, the chart refuses readings and draws nothing rather than touch a
+    // missing array.
+    bool HasStorage() const;
+
+    // Sample store. Clearing also forgets the shown extents and the Y range.
+    const CPlotStore& Store() const { return m_store; }
+    void AppendSample(double value, std::int64_t arrivalMs = 0) { m_store.AppendSample(value, arrivalMs); }
+    std::size_t AppendSamples(std::span<const double> values, std::span<const std::int64_t> arrivalMs) {
+        return m_store.AppendSamples(values, arrivalMs);
+    }
+    void ClearSamples();
+    // A new recording: an empty store, the view from its first sample, no columns.
+    void ResetForRecording();
+
+    // Start-up: grid, column step (and so the column capacity), trace colour
+    // and display mode; Auto Y and Auto X on, X-Scroll off, no Y range or
+    // shown extents yet. Runs after the window set-up has measured the plot.
+    void Configure(const Settings& settings);
+
+    // View modes. Turning X-Scroll on puts the newest sample at the right edge at once.
+    void SetDisplayMode(DisplayMode mode) { m_nDisplayMode = static_cast<int>(mode); }
+    void SetAutoY(bool on) { m_bAutoY = on; }
+    void SetAutoX(bool on) { m_bAutoX = on; }
+    void SetXScroll(bool on);
+    bool IsAutoY() const { return m_bAutoY; }
+    bool IsAutoX() const { return m_bAutoX; }
+    bool IsXScroll() const { return m_bXScroll; }
+
+    // What the plot shows: smallest and largest value of the filled columns
+    // (kNoMin / kNoMax until a paint has filled one since the last clear),
+    // the first sample in view, the zoom, and the filled columns.
+    double ShownMin() const { return m_dShownMin; }
+    double ShownMax() const { return m_dShownMax; }
+    std::int64_t ViewStart() const { return m_nViewStart; }
+    double SamplesPerColumn() const { return m_dSamplesPerCol; }
+    int ColumnCount() const { return m_nColCount; }
+    int PlotWidth() const { return m_nPlotWidth; }
+    int PlotHeight() const { return m_nPlotHeight; }
+
+    // Y axis layout: fitted to the shown extents, or to a chosen range.
+    void AutoScaleY();
+    void ScaleY(double bottom, double top);
+    // With fewer than three samples there is no Y axis to lay out: the grid
+    // falls back to two rows (of at least one pixel) and true is returned;
+    // otherwise nothing changes. Every Y layout asks here first.
+    bool ResetYGridForFewSamples();
+
+    // The tick labels of the last Y layout, bottom to top: their number, the
+    // text of label i (with its tick mark " -"), and the plot row it stands
+    // on (0 is the top row).
+    int YLabelCount() const;
+    std::string_view YLabelText(int i) const;
+    int YTickRow(int i) const;
+
+    // X labels, one under each vertical grid line: the line spacing (0 or
+    // less: no lines), how many lines the plot holds, and the index of the
+    // sample under line i.
+    int XGridSpacing() const { return m_nXGridSpacing; }
+    int XGridLineCount() const;
+    std::int64_t XLabelIndex(int i) const;
+
+    // The scroll bar, on a bar of `range` units that stands for the whole
+    // store. The thumb: the share shown (at least 3 units) and where it
+    // stands; none while Auto X shows everything from the first sample. The
+    // moves: back toward the oldest or ahead toward the newest by `units`, or
+    // to `pos`; each keeps the view start in the store.
+    std::optional<ScrollThumb> ScrollThumbFor(double range) const;
+    void ScrollBack(double units, double range);
+    void ScrollAhead(double units, double range);
+    void ScrollTo(double pos, double range);
+
+    // Reduction for display, run at the start of every paint.
+    void UpdateViewWindow();
+    void ReduceToColumns();
+
+    // Navigation. Each returns the pointer shape the window should show
+    // (None: leave it as it is); the window side forwards its events here.
+    plat::CursorShape OnMouseMove(plat::UINT nFlags, int x, int y);
+    void OnMouseWheel(plat::UINT nFlags, int zDelta, int x, int y);
+    plat::CursorShape OnKeyDown(plat::UINT nChar);
+
+    // Window side. Binding the control's native window runs the set-up; the
+    // dialog lets go of it once the window is destroyed.
+    void AttachWindow(plat::IControlWindow* wnd);
+    void DetachWindow() { m_pWnd = nullptr; }
+    bool HasWindow() const { return m_pWnd != nullptr; }
+    // Measures the control, sizes the display columns, makes the grid pen, the
+    // rounded region and the repaint timer; safe to repeat.
+    void PreSubclassWindow();
+    // One paint: reduce, fit Y, background, grid, trace, one copy to `dc`.
+    void DrawItem(plat::CDC& dc) override;
+    // Any timer of the control's window repaints the whole control.
+    void OnTimer(plat::UINT nIDEvent) override;
+    // The window's mouse, wheel and key events, forwarded to the navigation
+    // operations above; a returned pointer shape is set on the window.
+    void OnMouseMoveEvent(plat::UINT nFlags, int x, int y) override;
+    void OnMouseWheelEvent(plat::UINT nFlags, int zDelta, int x, int y) override;
+    void OnKeyDownEvent(plat::UINT nChar) override;
+
+private:
+    friend struct PlotCtrlTestAccess;
+
+    // The column capacity of the plot's width at the column step, with the
+    // display columns cut to it.
+    void FitColumnsToWidth();
+
+    CPlotStore m_store;
 };

@@ -3,9 +3,9 @@
 // off-screen surface that reaches the screen in one copy.
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <limits>
-#include <mutex>
 #include <span>
 
 #include "chart/OffscreenDC.h"
@@ -16,7 +16,7 @@ namespace {
 // Two points per column in Peak to Peak, for the widest plot.
 constexpr std::size_t kMaxTracePoints = 2 * CPlotCtrl::kMaxColCapacity + 2;
 
-void DrawGrid(plat::CDC& dc, const CPlotCtrl& c) {
+void DrawGrid(plat::CDC& dc, const PlotViewState& c) {
     const plat::PenSpec pen = c.m_penGrid.IsCreated()
                                   ? c.m_penGrid.Spec()
                                   : plat::PenSpec{plat::PenStyle::Dot, c.m_nGridPenWidth, c.m_crGrid};
@@ -50,7 +50,7 @@ void DrawGrid(plat::CDC& dc, const CPlotCtrl& c) {
 // that no integer can hold, and it must never be converted as it is.
 class RowMap {
 public:
-    explicit RowMap(const CPlotCtrl& c)
+    explicit RowMap(const PlotViewState& c)
         : m_low(c.m_dYLow),
           m_high(c.m_dYHigh),
           m_scale(c.m_nPlotHeight * (1.0 / (c.m_dYHigh - c.m_dYLow))),
@@ -74,7 +74,7 @@ private:
 
 // x of column i; the step is whatever the dialog set, so the product is
 // kept within the int range rather than wrapped.
-int ColumnX(const CPlotCtrl& c, int i) {
+int ColumnX(const PlotViewState& c, int i) {
     const std::int64_t x = std::int64_t{c.m_rcPlot.left} + std::int64_t{i} * c.m_nColStep;
     return static_cast<int>(std::clamp<std::int64_t>(x, std::numeric_limits<int>::min(),
                                                       std::numeric_limits<int>::max()));
@@ -82,9 +82,7 @@ int ColumnX(const CPlotCtrl& c, int i) {
 
 // The trace as one polyline: a point per column, or in Peak to Peak the
 // column's lowest then highest sample, so each column is a vertical stroke.
-// Runs under the store's lock.
-void DrawTrace(plat::CDC& dc, CPlotCtrl& c) {
-    if (!c.HasStorage()) return;
+void DrawTrace(plat::CDC& dc, PlotViewState& c) {
     if (c.m_nColCount > c.m_nColCapacity) c.m_nColCount = c.m_nColCapacity;
     const int count = std::clamp(c.m_nColCount, 0, CPlotCtrl::kMaxColCapacity);
 
@@ -116,6 +114,7 @@ void DrawTrace(plat::CDC& dc, CPlotCtrl& c) {
 }  // namespace
 
 void CPlotCtrl::DrawItem(plat::CDC& dc) {
+    assert(m_store.OnOwnerThread());
     COffscreenDC surface(dc);
     const plat::RECT area = surface.GetClipBox();
 
@@ -125,10 +124,6 @@ void CPlotCtrl::DrawItem(plat::CDC& dc) {
 
     surface.FillSolidRect(area, m_crBackground);
     DrawGrid(surface, *this);
-    {
-        // Held while the trace is built and drawn, never across the copy.
-        std::lock_guard guard(m_csData);
-        DrawTrace(surface, *this);
-    }
+    if (HasStorage()) DrawTrace(surface, *this);
     // The surface copies the clip box to `dc` as it goes out of scope.
 }

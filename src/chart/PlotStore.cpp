@@ -1,43 +1,60 @@
 // The chart's sample store: allocated once at full size, appended to one
-// reading at a time, emptied by Clear All, Connect and File Open.
+// reading or one loaded batch at a time, emptied by Clear All, Connect and
+// File Open.
+#include "chart/PlotStore.h"
+
+#include <cassert>
 #include <new>
 
-#include "chart/PlotCtrl.h"
-#include "platform/Prompter.h"
-
-CPlotCtrl::CPlotCtrl() {
-    m_pColValue.reset(new (std::nothrow) double[kColArraySize]());
-    m_pColMax.reset(new (std::nothrow) double[kColArraySize]());
-    m_pColMin.reset(new (std::nothrow) double[kColArraySize]());
-    m_pColAvg.reset(new (std::nothrow) double[kColArraySize]());
+CPlotStore::CPlotStore() {
     m_pSamples.reset(new (std::nothrow) double[kStoreSize]);
-    if (!HasStorage()) plat::MessageBox(0, "  内存不足!  ", "警告!", plat::MB_OK);
+    m_pArrivalMs.reset(new (std::nothrow) std::int64_t[kStoreSize]);
 }
 
-CPlotCtrl::~CPlotCtrl() = default;
-
-void CPlotCtrl::AppendSample(double value) {
-    std::lock_guard guard(m_csData);
-    // Without a store there is nowhere to keep the reading: refuse it whole.
-    if (!m_pSamples) return;
-    if (m_nSampleCount < kStoreSize) {
+bool CPlotStore::Take(double value, std::int64_t arrivalMs) {
+    const bool stored = m_nSampleCount < kStoreSize;
+    if (stored) {
         m_pSamples[m_nSampleCount] = value;
+        m_pArrivalMs[m_nSampleCount] = arrivalMs;
         ++m_nSampleCount;
     }
     if (m_nSampleCount == 1) {
         m_dMaximum = value;
         m_dMinimum = value;
     } else {
-        // A full store still moves the running extremes.
         if (value > m_dMaximum) m_dMaximum = value;
         if (value < m_dMinimum) m_dMinimum = value;
     }
+    return stored;
 }
 
-void CPlotCtrl::ClearSamples() {
+void CPlotStore::AppendSample(double value, std::int64_t arrivalMs) {
+    assert(OnOwnerThread());
+    // Without a store there is nowhere to keep the reading: refuse it whole.
+    if (!HasStorage()) return;
+    Take(value, arrivalMs);
+}
+
+std::size_t CPlotStore::AppendSamples(std::span<const double> values, std::span<const std::int64_t> arrivalMs) {
+    assert(OnOwnerThread());
+    if (!HasStorage()) return 0;
+    std::size_t stored = 0;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        stored += Take(values[i], i < arrivalMs.size() ? arrivalMs[i] : 0) ? 1 : 0;
+    return stored;
+}
+
+void CPlotStore::ClearSamples() {
+    assert(OnOwnerThread());
     m_nSampleCount = 0;
-    m_dShownMin = kNoMin;
-    m_dShownMax = kNoMax;
-    m_dYLow = kNoMin;
-    m_dYHigh = kNoMax;
+}
+
+std::span<const double> CPlotStore::Samples() const {
+    if (!m_pSamples) return {};
+    return {m_pSamples.get(), static_cast<std::size_t>(m_nSampleCount)};
+}
+
+std::span<const std::int64_t> CPlotStore::ArrivalTimes() const {
+    if (!m_pArrivalMs) return {};
+    return {m_pArrivalMs.get(), static_cast<std::size_t>(m_nSampleCount)};
 }

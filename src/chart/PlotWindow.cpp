@@ -3,7 +3,6 @@
 // navigation.
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
 #include "chart/PlotCtrl.h"
 
@@ -12,6 +11,11 @@ constexpr int kRegionCorner = 10;      // corner ellipse of the rounded region
 constexpr plat::UINT kRepaintTimer = 1;
 constexpr plat::UINT kRepaintMs = 200;
 }  // namespace
+
+void CPlotCtrl::AttachWindow(plat::IControlWindow* wnd) {
+    m_pWnd = wnd;
+    PreSubclassWindow();
+}
 
 void CPlotCtrl::PreSubclassWindow() {
     if (m_pWnd) {
@@ -24,24 +28,7 @@ void CPlotCtrl::PreSubclassWindow() {
         m_nPlotHeight = m_rcPlot.bottom - m_rcPlot.top;
     }
 
-    // A column step below 1 would divide by zero; such a step draws a column per pixel.
-    const int step = std::max(1, m_nColStep);
-    const int capacity = std::clamp(m_nPlotWidth / step, 0, kMaxColCapacity);
-    {
-        std::lock_guard guard(m_csData);
-        const int filled = std::clamp(m_nColCount, 0, kColArraySize);
-        if (filled >= capacity) {
-            // A narrower plot keeps the newest columns, oldest of them first.
-            const int keep = std::max(0, capacity - 1);
-            const int from = filled - keep;
-            if (HasStorage() && keep > 0 && from > 0) {
-                for (double* col : {m_pColValue.get(), m_pColMax.get(), m_pColMin.get(), m_pColAvg.get()})
-                    std::memmove(col, col + from, static_cast<std::size_t>(keep) * sizeof(double));
-            }
-            m_nColCount = keep;
-        }
-        m_nColCapacity = capacity;
-    }
+    FitColumnsToWidth();
 
     m_penGrid.DeleteObject();
     m_penGrid.CreatePen(plat::PenStyle::Dot, m_nGridPenWidth, m_crGrid);
@@ -50,6 +37,24 @@ void CPlotCtrl::PreSubclassWindow() {
         m_pWnd->SetRoundRectRgn(0, 0, m_nPlotWidth, m_nPlotHeight, kRegionCorner, kRegionCorner, true);
         m_pWnd->SetTimer(kRepaintTimer, kRepaintMs);
     }
+}
+
+void CPlotCtrl::FitColumnsToWidth() {
+    // A column step below 1 would divide by zero; such a step draws a column per pixel.
+    const int step = std::max(1, m_nColStep);
+    const int capacity = std::clamp(m_nPlotWidth / step, 0, kMaxColCapacity);
+    const int filled = std::clamp(m_nColCount, 0, kColArraySize);
+    if (filled >= capacity) {
+        // A narrower plot keeps the newest columns, oldest of them first.
+        const int keep = std::max(0, capacity - 1);
+        const int from = filled - keep;
+        if (HasStorage() && keep > 0 && from > 0) {
+            for (double* col : {m_pColValue.get(), m_pColMax.get(), m_pColMin.get(), m_pColAvg.get()})
+                std::memmove(col, col + from, static_cast<std::size_t>(keep) * sizeof(double));
+        }
+        m_nColCount = keep;
+    }
+    m_nColCapacity = capacity;
 }
 
 void CPlotCtrl::OnTimer(plat::UINT nIDEvent) {

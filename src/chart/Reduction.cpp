@@ -3,6 +3,7 @@
 // one value or one lowest/highest pair per column.
 #include <algorithm>
 #include <cstdint>
+#include <span>
 
 #include "chart/PlotCtrl.h"
 
@@ -39,7 +40,7 @@ struct View {
     int columns;         // most columns to fill, 0..kColArraySize
 };
 
-int OneSamplePerColumn(const View& v, CPlotCtrl& c, ShownExtents& ext) {
+int OneSamplePerColumn(const View& v, PlotViewState& c, ShownExtents& ext) {
     const std::int64_t avail = v.n - v.start;
     const int count = static_cast<int>(std::min<std::int64_t>(v.columns, avail));
     for (int i = 0; i < count; ++i) {
@@ -53,7 +54,7 @@ int OneSamplePerColumn(const View& v, CPlotCtrl& c, ShownExtents& ext) {
     return std::max(count, 0);
 }
 
-int Equidistant(const View& v, CPlotCtrl& c, ShownExtents& ext) {
+int Equidistant(const View& v, PlotViewState& c, ShownExtents& ext) {
     // first(i) <= n - 1 exactly when i * zoom + 0.5 < n - start: the test is
     // made on the double, so nothing out of range is ever converted.
     const double avail = static_cast<double>(v.n - v.start);
@@ -80,7 +81,7 @@ struct ClampedBounds {
     }
 };
 
-int Average(const View& v, CPlotCtrl& c, ShownExtents& ext) {
+int Average(const View& v, PlotViewState& c, ShownExtents& ext) {
     const ClampedBounds bounds(v);
     double* out = c.m_pColAvg.get();
     std::int64_t a = bounds.First(0);
@@ -98,7 +99,7 @@ int Average(const View& v, CPlotCtrl& c, ShownExtents& ext) {
     return i;
 }
 
-int PeakToPeak(const View& v, CPlotCtrl& c, ShownExtents& ext) {
+int PeakToPeak(const View& v, PlotViewState& c, ShownExtents& ext) {
     const ClampedBounds bounds(v);
     double* outMin = c.m_pColMin.get();
     double* outMax = c.m_pColMax.get();
@@ -124,7 +125,7 @@ int PeakToPeak(const View& v, CPlotCtrl& c, ShownExtents& ext) {
 }  // namespace
 
 void CPlotCtrl::UpdateViewWindow() {
-    const std::int64_t n = m_nSampleCount;
+    const std::int64_t n = m_store.Count();
     if (m_nViewStart >= n) m_nViewStart = n;
     if (m_nViewStart < 0) m_nViewStart = 0;
     if (!(m_dSamplesPerCol >= 1.0)) m_dSamplesPerCol = 1.0;
@@ -156,10 +157,11 @@ void CPlotCtrl::ReduceToColumns() {
         m_nColCount = 0;
         return;
     }
-    const std::int64_t n = std::clamp<std::int64_t>(m_nSampleCount, 0, kStoreSize);
+    const std::span<const double> samples = m_store.Samples();
+    const auto n = static_cast<std::int64_t>(samples.size());
     const bool oneSample = !(m_dSamplesPerCol >= kOneSampleLimit);
     if (oneSample) m_dSamplesPerCol = 1.0;
-    const View view{m_pSamples.get(), n, std::clamp<std::int64_t>(m_nViewStart, 0, n),
+    const View view{samples.data(), n, std::clamp<std::int64_t>(m_nViewStart, 0, n),
                     std::min(m_dSamplesPerCol, kMaxSamplesPerCol),
                     static_cast<int>(std::clamp<std::int64_t>(std::int64_t{m_nColCapacity} - 2, 0, kColArraySize))};
 

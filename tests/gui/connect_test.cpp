@@ -63,9 +63,9 @@ TEST(Connect, OpensThePortCreatesTheNamedFileAndEmptiesTheChart) {
     EXPECT_EQ(dlg.GetDlgItemText(res::IDC_RECORDS), "0");
     for (int id : {res::IDC_CURRENT, res::IDC_MAXIMUM, res::IDC_MINIMUM}) EXPECT_EQ(dlg.GetDlgItemText(id), "-") << id;
     EXPECT_EQ(dlg.m_recording.RecordCount(), 0u);
-    EXPECT_EQ(dlg.m_chart.m_nSampleCount, 0);
-    EXPECT_EQ(dlg.m_chart.m_nViewStart, 0);
-    EXPECT_EQ(dlg.m_chart.m_nColCount, 0);
+    EXPECT_EQ(dlg.m_chart.Store().Count(), 0);
+    EXPECT_EQ(dlg.m_chart.ViewStart(), 0);
+    EXPECT_EQ(dlg.m_chart.ColumnCount(), 0);
     EXPECT_TRUE(env.prompter.Boxes().empty());
 }
 

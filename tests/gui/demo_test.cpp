@@ -63,8 +63,8 @@ TEST(Demo, ShowsTheNoteThenTheFirstReadingsOfTheProcess) {
         EXPECT_EQ(dlg.GetDlgItemText(res::IDC_RECORDS), t.records);
         EXPECT_EQ(dlg.GetDlgItemText(res::IDC_CURRENT), t.current);
     }
-    ASSERT_EQ(dlg.m_chart.m_nSampleCount, 4);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(dlg.m_chart.m_pSamples[i], ticks[i].value) << i;
+    ASSERT_EQ(dlg.m_chart.Store().Count(), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(dlg.m_chart.Store().Samples()[i], ticks[i].value) << i;
     EXPECT_EQ(g_nDemoTick, 4);
     EXPECT_EQ(dlg.m_recording.RecordCount(), 0u);
     EXPECT_EQ(dlg.m_nRxLamp, LAMP_OFF);
@@ -93,16 +93,16 @@ TEST(Demo, RestartAndClearAllContinueTheCounter) {
     EXPECT_EQ(env.prompter.CountText(kNote), 2u);  // at every start
     dlg.OnTimer(TIMER_DEMO);
     EXPECT_EQ(dlg.GetDlgItemText(res::IDC_RECORDS), "4");
-    EXPECT_EQ(dlg.m_chart.m_nSampleCount, 4);
+    EXPECT_EQ(dlg.m_chart.Store().Count(), 4);
 
     Click(dlg, res::IDC_CLEAR_ALL);
     EXPECT_EQ(dlg.GetDlgItemText(res::IDC_RECORDS), "0");
     EXPECT_EQ(dlg.GetDlgItemText(res::IDC_CURRENT), "-");
-    EXPECT_EQ(dlg.m_chart.m_nSampleCount, 0);
+    EXPECT_EQ(dlg.m_chart.Store().Count(), 0);
     EXPECT_TRUE(dlg.m_bDemo);
     dlg.OnTimer(TIMER_DEMO);
     EXPECT_EQ(dlg.GetDlgItemText(res::IDC_RECORDS), "5");
-    EXPECT_EQ(dlg.m_chart.m_nSampleCount, 1);
+    EXPECT_EQ(dlg.m_chart.Store().Count(), 1);
 }
 
 // Left to its own timer, demo mode produces readings every 50 ms and no
@@ -114,7 +114,7 @@ TEST(Demo, RunsOnItsTimerAndWritesNoFile) {
     ASSERT_EQ(dlg.ComboGetCount(res::IDC_PORT_LIST), 0);
     Click(dlg, res::IDC_DEMO);
     const std::int64_t start = g_nDemoTick;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.m_chart.m_nSampleCount >= 5; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.m_chart.Store().Count() >= 5; }, kWaitMs));
     EXPECT_GE(g_nDemoTick - start, 5);
     EXPECT_EQ(dlg.GetDlgItemText(res::IDC_RECORDS), std::to_string(static_cast<std::int32_t>(g_nDemoTick)));
     EXPECT_TRUE(wf::TxtFiles(env.dir()).empty());

@@ -96,11 +96,27 @@ TEST(FileOpen, LoadsRecordFilesAndSaysWhatWentWrong) {
         EXPECT_EQ(dlg.GetDlgItemText(res::IDC_MAXIMUM), c.maximum);
         EXPECT_EQ(dlg.GetDlgItemText(res::IDC_MINIMUM), c.minimum);
         EXPECT_EQ(dlg.GetDlgItemText(res::IDC_CURRENT), "7.000000");
-        EXPECT_EQ(dlg.m_chart.m_nSampleCount, c.samples);
+        EXPECT_EQ(dlg.m_chart.Store().Count(), c.samples);
         if (opened) {
             EXPECT_EQ(dlg.m_recording.RecordCount(), std::uint32_t(c.samples));
         }
     }
+}
+
+// Every loaded record keeps its time of arrival beside its value in the store.
+TEST(FileOpen, KeepsEachRecordsArrivalTimeInTheChartsStore) {
+    LoggerDlgEnv env;
+    TestLoggerDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    WriteWholeFile(env.dir() / "120118_153045.TXT", kThreeRecords);
+    env.prompter.QueueOpenFile((env.dir() / "120118_153045.TXT").string());
+    Menu(dlg, "&Open...");
+    const CPlotStore& store = dlg.m_chart.Store();
+    EXPECT_EQ(std::vector<double>(store.Samples().begin(), store.Samples().end()),
+              (std::vector<double>{10000012.0, 9999990.25, 10000001.5}));
+    constexpr std::int64_t k153045 = (15 * 3600 + 30 * 60 + 45) * 1000;
+    EXPECT_EQ(std::vector<std::int64_t>(store.ArrivalTimes().begin(), store.ArrivalTimes().end()),
+              (std::vector<std::int64_t>{k153045 + 7, k153045 + 1011, k153045 + 2015}));
 }
 
 // Opening stops demo mode without touching its button's enabled state;
@@ -126,12 +142,12 @@ TEST(FileOpen, StopsTheDemoAndLaterRecordFilesGoToTheChosenFolder) {
     EXPECT_EQ(dlg.impl().timers.count(TIMER_DEMO), 0u);
     EXPECT_EQ(dlg.GetDlgItemText(res::IDC_DEMO), "Demo");
     EXPECT_TRUE(dlg.IsDlgItemEnabled(res::IDC_DEMO));
-    EXPECT_EQ(dlg.m_chart.m_nSampleCount, 3);
+    EXPECT_EQ(dlg.m_chart.Store().Count(), 3);
     EXPECT_EQ(fs::current_path(), folder);
 
     Click(dlg, res::IDC_DEMO);
     dlg.OnTimer(TIMER_DEMO);
-    EXPECT_EQ(dlg.m_chart.m_nSampleCount, 4);
+    EXPECT_EQ(dlg.m_chart.Store().Count(), 4);
     Click(dlg, res::IDC_DEMO);
 
     Click(dlg, res::IDC_CONNECT);

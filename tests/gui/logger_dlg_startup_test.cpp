@@ -19,8 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "LoggerDlgHarness.h"
 #include "RecordingAccess.h"
+#include "LoggerDlgHarness.h"
+#include "PlotCtrlTestAccess.h"
 #include "TempDir.h"
 #include "platform/tools/Process.h"
 #include "res/Resource.h"
@@ -143,24 +144,24 @@ TEST(LoggerDlgStartup, EveryControlStandsWithItsIdTextAndState) {
 
     // The chart: bound to control 1000 and given its start-up values.
     const CPlotCtrl& c = dlg.m_chart;
-    ASSERT_NE(c.m_pWnd, nullptr);
-    EXPECT_EQ(c.m_nPlotWidth, 480);
-    EXPECT_EQ(c.m_nPlotHeight, 331);
-    EXPECT_EQ(c.m_rcPlot, (plat::RECT{0, 0, 480, 331}));
-    EXPECT_EQ(c.m_nXGridSpacing, 50);
-    EXPECT_EQ(c.m_nYGridSpacing, 33);
-    EXPECT_EQ(c.m_nColStep, 1);
-    EXPECT_EQ(c.m_nColCapacity, 480);
-    EXPECT_EQ(c.m_dShownMin, 1e200);
-    EXPECT_EQ(c.m_dShownMax, -1e200);
-    EXPECT_EQ(c.m_dYLow, 1e200);
-    EXPECT_EQ(c.m_dYHigh, -1e200);
-    EXPECT_TRUE(c.m_bAutoY);
-    EXPECT_TRUE(c.m_bAutoX);
-    EXPECT_FALSE(c.m_bXScroll);
-    EXPECT_EQ(c.m_crTrace, 0x000000FFu);
-    EXPECT_EQ(c.m_nDisplayMode, 2);
-    EXPECT_TRUE(c.m_penGrid.IsCreated());
+    ASSERT_TRUE(c.HasWindow());
+    EXPECT_EQ(c.PlotWidth(), 480);
+    EXPECT_EQ(c.PlotHeight(), 331);
+    EXPECT_EQ(State(c).m_rcPlot, (plat::RECT{0, 0, 480, 331}));
+    EXPECT_EQ(c.XGridSpacing(), 50);
+    EXPECT_EQ(State(c).m_nYGridSpacing, 33);
+    EXPECT_EQ(State(c).m_nColStep, 1);
+    EXPECT_EQ(State(c).m_nColCapacity, 480);
+    EXPECT_EQ(c.ShownMin(), 1e200);
+    EXPECT_EQ(c.ShownMax(), -1e200);
+    EXPECT_EQ(State(c).m_dYLow, 1e200);
+    EXPECT_EQ(State(c).m_dYHigh, -1e200);
+    EXPECT_TRUE(c.IsAutoY());
+    EXPECT_TRUE(c.IsAutoX());
+    EXPECT_FALSE(c.IsXScroll());
+    EXPECT_EQ(State(c).m_crTrace, 0x000000FFu);
+    EXPECT_EQ(State(c).m_nDisplayMode, 2);
+    EXPECT_TRUE(State(c).m_penGrid.IsCreated());
 
     // Acquisition state.
     EXPECT_FALSE(dlg.m_recording.IsFileOpen());
@@ -296,8 +297,8 @@ TEST(LoggerDlgClearAll, EmptiesTheChartAndResetsTheReadouts) {
     TestLoggerDlg dlg;
     ASSERT_TRUE(dlg.Create());
     for (double v : {1.0, 5.0, 3.0}) dlg.m_chart.AppendSample(v);
-    dlg.m_chart.m_dShownMax = 5.0;
-    dlg.m_chart.m_dShownMin = 1.0;
+    State(dlg.m_chart).m_dShownMax = 5.0;
+    State(dlg.m_chart).m_dShownMin = 1.0;
     dlg.m_recording.ResetCount(3);
     dlg.m_bDemo = true;
     const std::int64_t ticks = g_nDemoTick;
@@ -311,11 +312,11 @@ TEST(LoggerDlgClearAll, EmptiesTheChartAndResetsTheReadouts) {
     EXPECT_EQ(dlg.GetDlgItemText(res::IDC_MAXIMUM), "-");
     EXPECT_EQ(dlg.GetDlgItemText(res::IDC_MINIMUM), "-");
     EXPECT_EQ(dlg.m_recording.RecordCount(), 0u);
-    EXPECT_EQ(dlg.m_chart.m_nSampleCount, 0);
-    EXPECT_EQ(dlg.m_chart.m_dShownMax, -1e200);
-    EXPECT_EQ(dlg.m_chart.m_dShownMin, 1e200);
-    EXPECT_EQ(dlg.m_chart.m_dYLow, 1e200);
-    EXPECT_EQ(dlg.m_chart.m_dYHigh, -1e200);
+    EXPECT_EQ(dlg.m_chart.Store().Count(), 0);
+    EXPECT_EQ(dlg.m_chart.ShownMax(), -1e200);
+    EXPECT_EQ(dlg.m_chart.ShownMin(), 1e200);
+    EXPECT_EQ(State(dlg.m_chart).m_dYLow, 1e200);
+    EXPECT_EQ(State(dlg.m_chart).m_dYHigh, -1e200);
     // Demo mode and its counter are not Clear All's business.
     EXPECT_TRUE(dlg.m_bDemo);
     EXPECT_EQ(g_nDemoTick, ticks);
@@ -338,8 +339,8 @@ TEST(LoggerDlgReadouts, ShowTheCountTheReadingAndTheShownExtremes) {
         {-1, -369.315378, 1589.046172, -369.315378, "-1", "-369.315378", "1589.046172", "-369.315378"},
     };
     for (const Case& k : cases) {
-        dlg.m_chart.m_dShownMax = k.shownMax;
-        dlg.m_chart.m_dShownMin = k.shownMin;
+        State(dlg.m_chart).m_dShownMax = k.shownMax;
+        State(dlg.m_chart).m_dShownMin = k.shownMin;
         dlg.RefreshReadouts(k.count, k.value);
         EXPECT_EQ(dlg.GetDlgItemText(res::IDC_RECORDS), k.records);
         EXPECT_EQ(dlg.GetDlgItemText(res::IDC_CURRENT), k.current);
@@ -357,8 +358,8 @@ TEST(LoggerDlgReadouts, ShownExtentsWithNoColumnYetShowADash) {
     EXPECT_EQ(dlg.GetDlgItemText(res::IDC_MINIMUM), "-");
     EXPECT_EQ(dlg.GetDlgItemText(res::IDC_CURRENT), "2.000000");
     // Real extents just inside the markers still show their whole number.
-    dlg.m_chart.m_dShownMax = 1e199;
-    dlg.m_chart.m_dShownMin = -1e199;
+    State(dlg.m_chart).m_dShownMax = 1e199;
+    State(dlg.m_chart).m_dShownMin = -1e199;
     dlg.RefreshReadouts(2, 2.0);
     const std::string max = dlg.GetDlgItemText(res::IDC_MAXIMUM);
     EXPECT_GT(max.size(), 199u);

@@ -12,6 +12,7 @@
 
 #include "Wait.h"
 #include "LoggerDlgHarness.h"
+#include "PlotCtrlTestAccess.h"
 #include "chart/PlotCtrl.h"
 #include "res/Resource.h"
 
@@ -26,9 +27,9 @@ protected:
         // 2000 readings from 3.2 to 9.7; one paint lays out the Y axis.
         for (int i = 0; i < 2000; ++i) chart().AppendSample(3.2 + 6.5 * i / 1999.0);
         (void)w->grab();
-        ASSERT_EQ(chart().m_nYGridSpacing, 41);
-        ASSERT_DOUBLE_EQ(chart().m_dYStep, 1.0);
-        ASSERT_DOUBLE_EQ(chart().m_dYBottomTick, 2.4);
+        ASSERT_EQ(State(chart()).m_nYGridSpacing, 41);
+        ASSERT_DOUBLE_EQ(State(chart()).m_dYStep, 1.0);
+        ASSERT_DOUBLE_EQ(State(chart()).m_dYBottomTick, 2.4);
     }
     CPlotCtrl& chart() { return dlg.m_chart; }
 
@@ -54,16 +55,16 @@ protected:
 };
 
 TEST_F(PlotNavigationTest, DraggingPansTheSamplesAndStopsAtBothEnds) {
-    chart().m_bAutoX = true;
-    chart().m_bXScroll = true;
-    chart().m_dSamplesPerCol = 1.0;
-    chart().m_nViewStart = 1000;
+    chart().SetAutoX(true);
+    State(chart()).m_bXScroll = true;
+    State(chart()).m_dSamplesPerCol = 1.0;
+    State(chart()).m_nViewStart = 1000;
 
     Press({200, 100});
     MoveHeld({210, 100});  // the first move only anchors the drag
-    EXPECT_EQ(chart().m_nViewStart, res::IDC_CHART);
-    EXPECT_FALSE(chart().m_bAutoY);
-    EXPECT_TRUE(chart().m_bAutoX);
+    EXPECT_EQ(chart().ViewStart(), res::IDC_CHART);
+    EXPECT_FALSE(chart().IsAutoY());
+    EXPECT_TRUE(chart().IsAutoX());
     EXPECT_EQ(Pointer(), Qt::PointingHandCursor);
 
     struct Step {
@@ -79,23 +80,23 @@ TEST_F(PlotNavigationTest, DraggingPansTheSamplesAndStopsAtBothEnds) {
         {-1000, 10.0, 2000},  // and at the newest
     };
     for (const Step& s : steps) {
-        chart().m_dSamplesPerCol = s.zoom;
+        State(chart()).m_dSamplesPerCol = s.zoom;
         MoveHeld({s.x, 100});
-        EXPECT_EQ(chart().m_nViewStart, s.start) << "to x " << s.x;
-        EXPECT_FALSE(chart().m_bAutoX);
-        EXPECT_FALSE(chart().m_bXScroll);
+        EXPECT_EQ(chart().ViewStart(), s.start) << "to x " << s.x;
+        EXPECT_FALSE(chart().IsAutoX());
+        EXPECT_FALSE(chart().IsXScroll());
     }
     Release({-1000, 100});
 
     // A move without the button ends the drag: the next drag anchors afresh.
     QTest::mouseMove(w, {100, 100});
     EXPECT_TRUE(QTest::qWaitFor([&] { return Pointer() == Qt::CrossCursor; }, kWaitMs));
-    EXPECT_FALSE(chart().m_bDragging);
-    chart().m_dSamplesPerCol = 1.0;
+    EXPECT_FALSE(State(chart()).m_bDragging);
+    State(chart()).m_dSamplesPerCol = 1.0;
     Press({300, 100});
     MoveHeld({300, 100});
     MoveHeld({310, 100});
-    EXPECT_EQ(chart().m_nViewStart, 1990);
+    EXPECT_EQ(chart().ViewStart(), 1990);
     Release({310, 100});
 }
 
@@ -118,26 +119,26 @@ TEST_F(PlotNavigationTest, SmallVerticalMovesAddUpToWholeGridIntervals) {
     };
     for (const auto& s : steps) {
         MoveHeld({100, s.y});
-        EXPECT_NEAR(chart().m_dYBottomTick, s.bottomTick, 1e-9) << "to y " << s.y;
-        EXPECT_EQ(chart().m_nDragAccumY, s.left) << "to y " << s.y;
-        EXPECT_EQ(chart().m_nYGridSpacing, 41);
+        EXPECT_NEAR(State(chart()).m_dYBottomTick, s.bottomTick, 1e-9) << "to y " << s.y;
+        EXPECT_EQ(State(chart()).m_nDragAccumY, s.left) << "to y " << s.y;
+        EXPECT_EQ(State(chart()).m_nYGridSpacing, 41);
     }
-    EXPECT_FALSE(chart().m_bAutoY);
+    EXPECT_FALSE(chart().IsAutoY());
     Release({100, 130});
 }
 
 TEST_F(PlotNavigationTest, TheWheelZoomsTheValuesAroundTheirCentre) {
-    const double low = chart().m_dYLow, high = chart().m_dYHigh;
+    const double low = State(chart()).m_dYLow, high = State(chart()).m_dYHigh;
     Wheel(120);  // one notch in
-    EXPECT_FALSE(chart().m_bAutoY);
-    EXPECT_GT(chart().m_dYLow, low);
-    EXPECT_LT(chart().m_dYHigh, high);
-    const double inLow = chart().m_dYLow, inHigh = chart().m_dYHigh;
+    EXPECT_FALSE(chart().IsAutoY());
+    EXPECT_GT(State(chart()).m_dYLow, low);
+    EXPECT_LT(State(chart()).m_dYHigh, high);
+    const double inLow = State(chart()).m_dYLow, inHigh = State(chart()).m_dYHigh;
     Wheel(-120);  // and out again
-    EXPECT_LT(chart().m_dYLow, inLow);
-    EXPECT_GT(chart().m_dYHigh, inHigh);
+    EXPECT_LT(State(chart()).m_dYLow, inLow);
+    EXPECT_GT(State(chart()).m_dYHigh, inHigh);
     // The samples' zoom is not touched.
-    EXPECT_TRUE(chart().m_bAutoX);
+    EXPECT_TRUE(chart().IsAutoX());
 }
 
 TEST_F(PlotNavigationTest, WithTwoColumnsOrFewerTheWheelDoesNothing) {
@@ -145,15 +146,15 @@ TEST_F(PlotNavigationTest, WithTwoColumnsOrFewerTheWheelDoesNothing) {
     chart().AppendSample(1.0);
     chart().AppendSample(2.0);
     (void)w->grab();
-    ASSERT_EQ(chart().m_nColCount, 2);
-    const double low = chart().m_dYLow;
+    ASSERT_EQ(chart().ColumnCount(), 2);
+    const double low = State(chart()).m_dYLow;
     Wheel(120);
-    EXPECT_TRUE(chart().m_bAutoY);
-    EXPECT_EQ(chart().m_dYLow, low);
+    EXPECT_TRUE(chart().IsAutoY());
+    EXPECT_EQ(State(chart()).m_dYLow, low);
 }
 
 TEST_F(PlotNavigationTest, ShiftWithTheWheelZoomsTheSamples) {
-    chart().m_bXScroll = true;
+    State(chart()).m_bXScroll = true;
     const struct {
         double before;
         int delta;
@@ -165,13 +166,13 @@ TEST_F(PlotNavigationTest, ShiftWithTheWheelZoomsTheSamples) {
         {2.0, 240, 2.0},   // not a single notch: no zoom
     };
     for (const auto& c : cases) {
-        chart().m_bAutoX = true;
-        chart().m_dSamplesPerCol = c.before;
+        chart().SetAutoX(true);
+        State(chart()).m_dSamplesPerCol = c.before;
         Wheel(c.delta, Qt::ShiftModifier);
-        EXPECT_DOUBLE_EQ(chart().m_dSamplesPerCol, c.after) << c.before << " " << c.delta;
-        EXPECT_FALSE(chart().m_bAutoX);
-        EXPECT_TRUE(chart().m_bXScroll);
-        EXPECT_DOUBLE_EQ(chart().m_dYBottomTick, 2.4);  // the values stay
+        EXPECT_DOUBLE_EQ(chart().SamplesPerColumn(), c.after) << c.before << " " << c.delta;
+        EXPECT_FALSE(chart().IsAutoX());
+        EXPECT_TRUE(chart().IsXScroll());
+        EXPECT_DOUBLE_EQ(State(chart()).m_dYBottomTick, 2.4);  // the values stay
     }
 }
 

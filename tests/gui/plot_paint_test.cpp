@@ -9,12 +9,11 @@
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <mutex>
-#include <optional>
-#include <span>
+#include <thread>
 #include <vector>
 
 #include "LoggerDlgHarness.h"
+#include "PlotCtrlTestAccess.h"
 #include "chart/PlotCtrl.h"
 #include "platform/Gdi.h"
 
@@ -55,28 +54,31 @@ protected:
     void SetUp() override { Size(kW, kH); }
 
     void Size(int w, int h) {
-        c.m_rcPlot = {0, 0, w, h};
-        c.m_nPlotWidth = w;
-        c.m_nPlotHeight = h;
-        c.m_nColStep = 1;
+        // No window to measure: the plot's size is set as the set-up would find it.
+        PlotViewState& v = State(c);
+        v.m_rcPlot = {0, 0, w, h};
+        v.m_nPlotWidth = w;
+        v.m_nPlotHeight = h;
         c.PreSubclassWindow();
-        c.m_nXGridSpacing = 50;
-        c.m_nYGridSpacing = h / 10;
-        c.m_crTrace = kRed;
-        c.m_nDisplayMode = 2;
+        c.Configure({.xGridSpacing = 50,
+                     .yGridRows = 10,
+                     .columnStep = 1,
+                     .traceColour = kRed,
+                     .mode = CPlotCtrl::DisplayMode::PeakToPeak});
     }
     // A fixed Y range: no automatic scaling at the paint.
     void FixY(double low, double high) {
-        c.m_bAutoY = false;
-        c.m_dYLow = low;
-        c.m_dYHigh = high;
+        c.SetAutoY(false);
+        State(c).m_dYLow = low;
+        State(c).m_dYHigh = high;
     }
+    // New samples; the view and its Y range stay as they are.
     void Fill(const std::vector<double>& values) {
-        c.m_nSampleCount = 0;
-        for (double v : values) c.AppendSample(v);
+        StoreOf(c).ClearSamples();
+        c.AppendSamples(values, {});
     }
     std::unique_ptr<plat::CImageDC> Paint() {
-        auto dc = plat::CreateImageDC(c.m_nPlotWidth, c.m_nPlotHeight, kBlack);
+        auto dc = plat::CreateImageDC(c.PlotWidth(), c.PlotHeight(), kBlack);
         c.DrawItem(*dc);
         return dc;
     }
@@ -114,7 +116,7 @@ TEST_F(PlotPaintTest, AValueLiesOnItsRowAndValuesOutsideTheRangeOnTheEdgeRows) {
         FixY(k.low, k.high);
         Fill(std::vector<double>(60, k.value));
         const auto dc = Paint();
-        ASSERT_EQ(c.m_nColCount, 60);
+        ASSERT_EQ(c.ColumnCount(), 60);
         // A level line from column 0 to 59, its end point left out.
         for (int x : {0, 30, 58}) EXPECT_EQ(TraceRows(*dc, x), std::vector<int>{k.row}) << "column " << x;
         EXPECT_TRUE(TraceRows(*dc, 59).empty());
@@ -146,7 +148,7 @@ TEST_F(PlotPaintTest, GridRowsCountUpFromTheBottomRowAndColumnsFromTheLeftEdge) 
         SCOPED_TRACE(testing::Message() << "height " << k.height << " spacing " << k.spacing);
         Size(kW, k.height);
         FixY(0, 1);
-        c.m_nYGridSpacing = k.spacing;
+        State(c).m_nYGridSpacing = k.spacing;
         const auto dc = Paint();
         // Column 3 meets no vertical line: it is grid exactly on the rows
         // (a dotted line sets every third pixel from its start).
@@ -184,12 +186,12 @@ TEST_F(PlotPaintTest, OneColumnIsAStrokeInPeakToPeakAndNothingInTheOtherModes) {
         SCOPED_TRACE(testing::Message() << "mode " << k.mode);
         FixY(0, 331);
         Fill(k.samples);
-        c.m_nDisplayMode = k.mode;
-        c.m_bAutoX = false;
-        c.m_nViewStart = 0;
-        c.m_dSamplesPerCol = 3.0;
+        State(c).m_nDisplayMode = k.mode;
+        c.SetAutoX(false);
+        State(c).m_nViewStart = 0;
+        State(c).m_dSamplesPerCol = 3.0;
         const auto dc = Paint();
-        ASSERT_EQ(c.m_nColCount, 1);
+        ASSERT_EQ(c.ColumnCount(), 1);
         EXPECT_EQ(TraceRows(*dc, 0), k.rows);
         EXPECT_EQ(TracePixels(*dc), static_cast<int>(k.rows.size()));
     }
@@ -209,10 +211,10 @@ TEST_F(PlotPaintTest, EachModeDrawsItsOwnColumns) {
         SCOPED_TRACE(testing::Message() << "mode " << k.mode);
         FixY(0, 331);
         Fill(pairs);
-        c.m_nDisplayMode = k.mode;
-        c.m_bAutoX = false;
-        c.m_nViewStart = 0;
-        c.m_dSamplesPerCol = 2.0;
+        State(c).m_nDisplayMode = k.mode;
+        c.SetAutoX(false);
+        State(c).m_nViewStart = 0;
+        State(c).m_dSamplesPerCol = 2.0;
         const auto dc = Paint();
         EXPECT_EQ(TraceRows(*dc, 5), Span(k.top, k.bottom));
     }
@@ -222,12 +224,12 @@ TEST_F(PlotPaintTest, AutoYFitsTheTraceBetweenTheOuterTicks) {
     std::vector<double> ramp;
     for (int i = 0; i < 400; ++i) ramp.push_back(3.2 + 6.5 * i / 399.0);
     Fill(ramp);
-    c.m_nDisplayMode = 0;
+    State(c).m_nDisplayMode = 0;
     const auto dc = Paint();
-    ASSERT_EQ(c.m_nColCount, 400);
+    ASSERT_EQ(c.ColumnCount(), 400);
     // 3.2 .. 9.7 is laid out from 2.4 with a step of 1, eight intervals of 41 pixels.
-    ASSERT_EQ(c.m_nYGridSpacing, 41);
-    ASSERT_DOUBLE_EQ(c.m_dYLow, 2.4);
+    ASSERT_EQ(State(c).m_nYGridSpacing, 41);
+    ASSERT_DOUBLE_EQ(State(c).m_dYLow, 2.4);
     const auto rowOf = [&](double v) { return kH - 1 - static_cast<int>((v - 2.4) * 41.0); };
     EXPECT_EQ(TraceRows(*dc, 0), std::vector<int>{rowOf(3.2)});
     const std::vector<int> last = TraceRows(*dc, 398);
@@ -250,51 +252,29 @@ TEST_F(PlotPaintTest, APartialRepaintFillsAndCopiesOnlyItsClipBox) {
         EXPECT_EQ(dc->GetPixel(x, y), kBlack) << x << "," << y;
 }
 
-// A target that looks at the store's lock while the picture is copied to it.
-class LockProbeDC : public plat::CDC {
-public:
-    LockProbeDC(std::mutex& lock, plat::CImageDC& inner) : m_lock(lock), m_inner(inner) {}
-    bool copied = false;
-    bool lockFreeDuringCopy = false;
+// Every caller of the chart is the UI thread: a paint from any other thread
+// is stopped before it reads the store or the columns.
+using PlotPaintDeathTest = PlotPaintTest;
 
-    plat::RECT GetClipBox() const override { return m_inner.GetClipBox(); }
-    void SetWindowOrg(int x, int y) override { m_inner.SetWindowOrg(x, y); }
-    plat::POINT GetWindowOrg() const override { return m_inner.GetWindowOrg(); }
-    void FillSolidRect(const plat::RECT& rc, plat::COLORREF color) override { m_inner.FillSolidRect(rc, color); }
-    plat::PenSpec SelectPen(const plat::PenSpec& pen) override { return m_inner.SelectPen(pen); }
-    std::optional<plat::COLORREF> SelectBrush(std::optional<plat::COLORREF> b) override { return m_inner.SelectBrush(b); }
-    void MoveTo(int x, int y) override { m_inner.MoveTo(x, y); }
-    void LineTo(int x, int y) override { m_inner.LineTo(x, y); }
-    void Polyline(std::span<const plat::POINT> points) override { m_inner.Polyline(points); }
-    void Ellipse(const plat::RECT& box) override { m_inner.Ellipse(box); }
-    std::unique_ptr<plat::CDC> CreateCompatible(int w, int h) override { return m_inner.CreateCompatible(w, h); }
-    void BitBlt(int x, int y, int w, int h, plat::CDC& src, int sx, int sy) override {
-        copied = true;
-        lockFreeDuringCopy = m_lock.try_lock();
-        if (lockFreeDuringCopy) m_lock.unlock();
-        m_inner.BitBlt(x, y, w, h, src, sx, sy);
-    }
-
-private:
-    std::mutex& m_lock;
-    plat::CImageDC& m_inner;
-};
-
-TEST_F(PlotPaintTest, TheStoreIsNotLockedWhileThePictureIsCopied) {
+TEST_F(PlotPaintDeathTest, APaintFromAnotherThreadIsCaught) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "the check is an assertion";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     FixY(0, 331);
     Fill(std::vector<double>(300, 150.0));
     auto image = plat::CreateImageDC(kW, kH, kBlack);
-    LockProbeDC probe(c.m_csData, *image);
-    c.DrawItem(probe);
-    EXPECT_TRUE(probe.copied);
-    EXPECT_TRUE(probe.lockFreeDuringCopy);
+    EXPECT_DEATH(std::thread([&] { c.DrawItem(*image); }).join(), "OnOwnerThread");
+    // The same paint on the chart's own thread draws the line.
+    c.DrawItem(*image);
     EXPECT_EQ(image->GetPixel(150, 180), kRed);
+#endif
 }
 
 TEST_F(PlotPaintTest, AMissingColumnArrayDrawsNoTrace) {
     FixY(0, 331);
     Fill(std::vector<double>(300, 150.0));
-    c.m_pColMin.reset();
+    State(c).m_pColMin.reset();
     const auto dc = Paint();
     EXPECT_EQ(TracePixels(*dc), 0);
     EXPECT_EQ(dc->GetPixel(1, 1), kWhite);
@@ -305,9 +285,9 @@ TEST(PlotPaintDialog, TheDialogsChartShowsTheTraceOnItsRow) {
     TestLoggerDlg dlg;
     ASSERT_TRUE(dlg.Create());
     CPlotCtrl& chart = dlg.m_chart;
-    chart.m_bAutoY = false;
-    chart.m_dYLow = 0;
-    chart.m_dYHigh = 331;
+    chart.SetAutoY(false);
+    State(chart).m_dYLow = 0;
+    State(chart).m_dYHigh = 331;
     for (int i = 0; i < 200; ++i) chart.AppendSample(i < 100 ? 165.0 : 40.0);
 
     const QImage img = dlg.Item(res::IDC_CHART)->grab().toImage();

@@ -9,6 +9,7 @@
 
 #include "Wait.h"
 #include "LoggerDlgHarness.h"
+#include "PlotCtrlTestAccess.h"
 #include "chart/PlotCtrl.h"
 
 namespace {
@@ -35,21 +36,21 @@ protected:
     // Column i of each array holds a value that tells array and column apart.
     void FillColumns(int count) {
         for (int i = 0; i < count; ++i) {
-            chart().m_pColValue[i] = i;
-            chart().m_pColMax[i] = i + 0.5;
-            chart().m_pColMin[i] = i - 0.5;
-            chart().m_pColAvg[i] = i + 0.25;
+            State(chart()).m_pColValue[i] = i;
+            State(chart()).m_pColMax[i] = i + 0.5;
+            State(chart()).m_pColMin[i] = i - 0.5;
+            State(chart()).m_pColAvg[i] = i + 0.25;
         }
-        chart().m_nColCount = count;
+        State(chart()).m_nColCount = count;
     }
     void ExpectColumnsFrom(int first, int count) {
-        ASSERT_EQ(chart().m_nColCount, count);
+        ASSERT_EQ(chart().ColumnCount(), count);
         for (int i = 0; i < count; ++i) {
             const double v = first + i;
-            ASSERT_EQ(chart().m_pColValue[i], v) << i;
-            ASSERT_EQ(chart().m_pColMax[i], v + 0.5) << i;
-            ASSERT_EQ(chart().m_pColMin[i], v - 0.5) << i;
-            ASSERT_EQ(chart().m_pColAvg[i], v + 0.25) << i;
+            ASSERT_EQ(State(chart()).m_pColValue[i], v) << i;
+            ASSERT_EQ(State(chart()).m_pColMax[i], v + 0.5) << i;
+            ASSERT_EQ(State(chart()).m_pColMin[i], v - 0.5) << i;
+            ASSERT_EQ(State(chart()).m_pColAvg[i], v + 0.25) << i;
         }
     }
 
@@ -64,13 +65,13 @@ TEST_F(PlotSetupTest, CapacityIsTheWidthOverTheColumnStepAtMost2048) {
     const Case cases[] = {{5000, 1, 2048}, {2048, 1, 2048}, {2049, 1, 2048}, {480, 1, 480},
                           {480, 2, 240},   {481, 2, 240},   {7, 3, 2},       {5000, 2, 2048}};
     for (const Case& c : cases) {
-        chart().m_nColCount = 0;
-        chart().m_nColStep = c.step;
+        State(chart()).m_nColCount = 0;
+        State(chart()).m_nColStep = c.step;
         Resize(c.width, 331);
-        EXPECT_EQ(chart().m_nPlotWidth, c.width);
-        EXPECT_EQ(chart().m_nPlotHeight, 331);
-        EXPECT_EQ(chart().m_rcPlot, (plat::RECT{0, 0, c.width, 331}));
-        EXPECT_EQ(chart().m_nColCapacity, c.capacity) << c.width << " / " << c.step;
+        EXPECT_EQ(chart().PlotWidth(), c.width);
+        EXPECT_EQ(chart().PlotHeight(), 331);
+        EXPECT_EQ(State(chart()).m_rcPlot, (plat::RECT{0, 0, c.width, 331}));
+        EXPECT_EQ(State(chart()).m_nColCapacity, c.capacity) << c.width << " / " << c.step;
     }
 }
 
@@ -81,42 +82,42 @@ TEST_F(PlotSetupTest, ANarrowerPlotKeepsTheNewestColumnsInOrder) {
     // capacity = width (step 1); from capacity columns on, the newest capacity - 1 stay.
     const Case cases[] = {{300, 200, 101, 199}, {200, 200, 1, 199}, {199, 200, 0, 199}, {5, 1, 5, 0}};
     for (const Case& c : cases) {
-        chart().m_nColStep = 1;
+        State(chart()).m_nColStep = 1;
         FillColumns(c.filled);
         Resize(c.width, 100);
-        EXPECT_EQ(chart().m_nColCapacity, c.width);
+        EXPECT_EQ(State(chart()).m_nColCapacity, c.width);
         ExpectColumnsFrom(c.first, c.kept);
     }
 }
 
 TEST_F(PlotSetupTest, ASecondSetUpOfTheSameSizeLeavesTheColumnsAndMakesAFreshPen) {
-    ASSERT_EQ(chart().m_nColCapacity, 480);
+    ASSERT_EQ(State(chart()).m_nColCapacity, 480);
     FillColumns(100);
-    chart().m_crGrid = 0x00112233;
-    chart().m_nGridPenWidth = 2;
+    State(chart()).m_crGrid = 0x00112233;
+    State(chart()).m_nGridPenWidth = 2;
     chart().PreSubclassWindow();
     ExpectColumnsFrom(0, 100);
-    EXPECT_EQ(chart().m_nPlotWidth, 480);
-    ASSERT_TRUE(chart().m_penGrid.IsCreated());
-    EXPECT_EQ(chart().m_penGrid.Spec(), (plat::PenSpec{plat::PenStyle::Dot, 2, 0x00112233}));
+    EXPECT_EQ(chart().PlotWidth(), 480);
+    ASSERT_TRUE(State(chart()).m_penGrid.IsCreated());
+    EXPECT_EQ(State(chart()).m_penGrid.Spec(), (plat::PenSpec{plat::PenStyle::Dot, 2, 0x00112233}));
 }
 
 TEST_F(PlotSetupTest, TheRepaintTimerAndAnyOtherTimerIdRepaintTheChart) {
     // Timer 1 of the set-up repaints on its own: a paint fills the columns.
     for (double v : {1.0, 2.0, 3.0, 4.0}) chart().AppendSample(v);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return chart().m_nColCount == 4; }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chart().ColumnCount() == 4; }, kWaitMs));
 
     // With timer 1 stopped, a tick of any id still asks for the repaint.
-    chart().m_pWnd->KillTimer(1);
+    State(chart()).m_pWnd->KillTimer(1);
     QTest::qWait(0);
     chart().AppendSample(5.0);
     chart().OnTimer(42);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return chart().m_nColCount == 5; }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chart().ColumnCount() == 5; }, kWaitMs));
 }
 
 TEST_F(PlotSetupTest, TheRenderedChartIsWhiteWithADottedGrid) {
-    chart().m_bAutoY = false;  // keep the start-up row spacing (331 / 10 = 33)
-    ASSERT_EQ(chart().m_nYGridSpacing, 33);
+    chart().SetAutoY(false);  // keep the start-up row spacing (331 / 10 = 33)
+    ASSERT_EQ(State(chart()).m_nYGridSpacing, 33);
     const QImage img = dlg.Item(res::IDC_CHART)->grab().toImage();
     ASSERT_EQ(img.width(), 480);
     ASSERT_EQ(img.height(), 331);

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "WorkflowRig.h"
 #include "RecordingAccess.h"
+#include "WorkflowRig.h"
 #include "app/LoggerDlg.h"
 #include "platform/Messages.h"
 #include "serial/RecvBuffer.h"
@@ -41,21 +41,21 @@ protected:
         ASSERT_TRUE(port.Send(bytes));
         ASSERT_TRUE(wf::WaitRecords(dlg, n)) << "count " << dlg.m_recording.RecordCount() << " after " << bytes;
     }
-    double Sample(std::int64_t i) const { return dlg.m_chart.m_pSamples[static_cast<std::size_t>(i)]; }
+    double Sample(std::int64_t i) const { return dlg.m_chart.Store().Samples()[static_cast<std::size_t>(i)]; }
 };
 
 TEST_F(Receive, TheFirstLineIsDroppedThenEachIsCountedShownChartedAndRecorded) {
     SendAndWait("10.0 MHz\r\n", 1);
     EXPECT_EQ(dlg.GetDlgItemText(res::IDC_RECORDS), "0");
     EXPECT_EQ(dlg.GetDlgItemText(res::IDC_CURRENT), "-");
-    EXPECT_EQ(dlg.m_chart.m_nSampleCount, 0);
+    EXPECT_EQ(dlg.m_chart.Store().Count(), 0);
     EXPECT_EQ(ReadWholeFile(File()), wf::kHeader);
 
     clock.Set(wf::Time(15, 30, 46, 7));
     SendAndWait("11.0 MHz\r\n", 2);
     EXPECT_EQ(dlg.GetDlgItemText(res::IDC_RECORDS), "2");
     EXPECT_EQ(dlg.GetDlgItemText(res::IDC_CURRENT), "11000000.000000");
-    ASSERT_EQ(dlg.m_chart.m_nSampleCount, 1);
+    ASSERT_EQ(dlg.m_chart.Store().Count(), 1);
     EXPECT_EQ(Sample(0), 11000000.0);
     EXPECT_EQ(ReadWholeFile(File()), std::string(wf::kHeader) + "15:30:46 007 11000000.000000\r\n");
 
@@ -63,7 +63,7 @@ TEST_F(Receive, TheFirstLineIsDroppedThenEachIsCountedShownChartedAndRecorded) {
     SendAndWait("12.0 MHz\r\n", 3);
     EXPECT_EQ(dlg.GetDlgItemText(res::IDC_RECORDS), "3");
     EXPECT_EQ(dlg.GetDlgItemText(res::IDC_CURRENT), "12000000.000000");
-    EXPECT_EQ(dlg.m_chart.m_nSampleCount, 2);
+    EXPECT_EQ(dlg.m_chart.Store().Count(), 2);
     EXPECT_EQ(FileLines().back(), "09:05:03 999 12000000.000000");
 }
 
@@ -99,16 +99,16 @@ TEST_F(Receive, CounterAndMultimeterLinesGiveTheirReadings) {
         EXPECT_EQ(last.substr(last.find(' ', 9) + 1), c.current);
     }
     EXPECT_EQ(FileLines().size(), 1u + count - 1);
-    EXPECT_EQ(dlg.m_chart.m_nSampleCount, count - 1);
+    EXPECT_EQ(dlg.m_chart.Store().Count(), count - 1);
 }
 
 // Lines that arrive together are all taken at once, whatever their ends.
 TEST_F(Receive, SeveralLinesInOneWriteAreAllTaken) {
     SendAndWait("10.0 MHz\r\n", 1);
     SendAndWait("11.0 MHz\r\n12.0 MHz\r\n", 3);
-    EXPECT_EQ(dlg.m_chart.m_nSampleCount, 2);
+    EXPECT_EQ(dlg.m_chart.Store().Count(), 2);
     SendAndWait("1.5\r2.5\n3.5\r\n\r\n4.5\n", 7);
-    EXPECT_EQ(dlg.m_chart.m_nSampleCount, 6);
+    EXPECT_EQ(dlg.m_chart.Store().Count(), 6);
     EXPECT_EQ(Sample(5), 4.5);
     const auto lines = FileLines();
     ASSERT_EQ(lines.size(), 7u);
@@ -121,11 +121,11 @@ TEST_F(Receive, ClearAllDuringAConnectionDropsTheNextLineAgain) {
     SendAndWait("1.0\r\n2.0\r\n3.0\r\n", 3);
     Click(dlg, res::IDC_CLEAR_ALL);
     EXPECT_EQ(dlg.m_recording.RecordCount(), 0u);
-    EXPECT_EQ(dlg.m_chart.m_nSampleCount, 0);
+    EXPECT_EQ(dlg.m_chart.Store().Count(), 0);
 
     SendAndWait("4.0\r\n", 1);
     EXPECT_EQ(dlg.GetDlgItemText(res::IDC_RECORDS), "0");
-    EXPECT_EQ(dlg.m_chart.m_nSampleCount, 0);
+    EXPECT_EQ(dlg.m_chart.Store().Count(), 0);
     EXPECT_EQ(FileLines().size(), 3u);  // header and two lines
 
     SendAndWait("5.0\r\n", 2);
@@ -219,7 +219,7 @@ TEST_F(Receive, AFailedRecordWriteSaysSoOnceAndAcquisitionGoesOn) {
     EXPECT_FALSE(dlg.m_recording.IsFileOpen());
     EXPECT_EQ(dlg.GetDlgItemText(res::IDC_RECORDS), "4");
     EXPECT_EQ(dlg.GetDlgItemText(res::IDC_CURRENT), "4.000000");
-    EXPECT_EQ(dlg.m_chart.m_nSampleCount, 3);
+    EXPECT_EQ(dlg.m_chart.Store().Count(), 3);
     EXPECT_TRUE(dlg.m_comm.IsOpen());
 
     Click(dlg, res::IDC_CONNECT);  // nothing open to keep or delete: no further message
@@ -251,7 +251,7 @@ TEST(ReceiveFromTheInstrument, AFloodOfLinesIsRecordedCompletely) {
     const auto lines = wf::SplitLines(ReadWholeFile(env.dir() / "120118_153045.TXT"));
     ASSERT_EQ(lines.size(), kLines);  // the header and every line but the first
     for (std::uint32_t i = 1; i < kLines; ++i) ASSERT_EQ(lines[i], "15:30:45 000 " + expected[i]) << i;
-    EXPECT_EQ(dlg.m_chart.m_nSampleCount, kLines - 1);
+    EXPECT_EQ(dlg.m_chart.Store().Count(), kLines - 1);
     EXPECT_TRUE(env.prompter.Boxes().empty());
 }
 

@@ -14,10 +14,12 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "Wait.h"
 #include "ScrollBarParts.h"
 #include "LoggerDlgHarness.h"
+#include "PlotCtrlTestAccess.h"
 #include "chart/PlotCtrl.h"
 #include "res/Resource.h"
 
@@ -38,6 +40,11 @@ protected:
     CPlotCtrl& chart() { return dlg.m_chart; }
     // Paints the chart now, as its repaint timer would.
     void PaintChart() { (void)dlg.Item(res::IDC_CHART)->grab(); }
+    // A store of `n` samples; their values do not matter here.
+    void Hold(std::int64_t n) {
+        StoreOf(chart()).ClearSamples();
+        chart().AppendSamples(std::vector<double>(static_cast<std::size_t>(n), 0.0), {});
+    }
     void Append(int n, double from, double to) {
         for (int i = 0; i < n; ++i) chart().AppendSample(from + (to - from) * i / (n - 1));
     }
@@ -59,9 +66,9 @@ TEST_F(ViewControlsTest, TheButtonsAreEnabledExactlyWhenTheirModeIsOff) {
         {false, false, false, true, true, true},
     };
     for (const Case& c : cases) {
-        chart().m_bAutoY = c.autoY;
-        chart().m_bAutoX = c.autoX;
-        chart().m_bXScroll = c.xScroll;
+        chart().SetAutoY(c.autoY);
+        chart().SetAutoX(c.autoX);
+        State(chart()).m_bXScroll = c.xScroll;
         dlg.RefreshViewControls();
         SCOPED_TRACE(testing::Message() << c.autoY << c.autoX << c.xScroll);
         EXPECT_EQ(dlg.IsDlgItemEnabled(kAutoY), c.autoYOn);
@@ -72,51 +79,51 @@ TEST_F(ViewControlsTest, TheButtonsAreEnabledExactlyWhenTheirModeIsOff) {
 
 TEST_F(ViewControlsTest, TheButtonsSwitchTheirModesBackOn) {
     Append(res::IDC_CHART, 3.2, 9.7);
-    chart().m_bAutoX = false;
-    chart().m_bAutoY = false;
-    chart().m_dSamplesPerCol = 1.5;
-    chart().m_nViewStart = 10;
+    chart().SetAutoX(false);
+    chart().SetAutoY(false);
+    State(chart()).m_dSamplesPerCol = 1.5;
+    State(chart()).m_nViewStart = 10;
     PaintChart();
-    chart().m_dYLow = 100;  // a range far from the data
-    chart().m_dYHigh = 200;
+    State(chart()).m_dYLow = 100;  // a range far from the data
+    State(chart()).m_dYHigh = 200;
     dlg.RefreshViewControls();
 
     // X-Scroll: the newest sample at the right edge, at once.
     QTest::mouseClick(dlg.Item<QPushButton>(kXScroll), Qt::LeftButton);
-    EXPECT_TRUE(chart().m_bXScroll);
-    EXPECT_EQ(chart().m_nViewStart, 1000 - 717);  // 478 columns of 1.5 samples
+    EXPECT_TRUE(chart().IsXScroll());
+    EXPECT_EQ(chart().ViewStart(), 1000 - 717);  // 478 columns of 1.5 samples
     EXPECT_FALSE(dlg.IsDlgItemEnabled(kXScroll));
     EXPECT_TRUE(dlg.IsDlgItemEnabled(kAutoX));
 
     // Auto X: the view start is left to the next paint.
     QTest::mouseClick(dlg.Item<QPushButton>(kAutoX), Qt::LeftButton);
-    EXPECT_TRUE(chart().m_bAutoX);
-    EXPECT_TRUE(chart().m_bXScroll);
-    EXPECT_EQ(chart().m_nViewStart, 283);
+    EXPECT_TRUE(chart().IsAutoX());
+    EXPECT_TRUE(chart().IsXScroll());
+    EXPECT_EQ(chart().ViewStart(), 283);
     EXPECT_FALSE(dlg.IsDlgItemEnabled(kAutoX));
     EXPECT_FALSE(dlg.IsDlgItemEnabled(kXScroll));
 
     // Auto Y: the axis is fitted to the shown values at once.
     QTest::mouseClick(dlg.Item<QPushButton>(kAutoY), Qt::LeftButton);
-    EXPECT_TRUE(chart().m_bAutoY);
+    EXPECT_TRUE(chart().IsAutoY());
     EXPECT_FALSE(dlg.IsDlgItemEnabled(kAutoY));
-    EXPECT_LE(chart().m_dYLow, chart().m_dShownMin);
-    EXPECT_GT(chart().m_dYLow, chart().m_dShownMin - 1.0);
-    EXPECT_GE(chart().m_dYHigh, chart().m_dShownMax);
-    EXPECT_LT(chart().m_dYHigh, chart().m_dShownMax + 1.0);
+    EXPECT_LE(State(chart()).m_dYLow, chart().ShownMin());
+    EXPECT_GT(State(chart()).m_dYLow, chart().ShownMin() - 1.0);
+    EXPECT_GE(State(chart()).m_dYHigh, chart().ShownMax());
+    EXPECT_LT(State(chart()).m_dYHigh, chart().ShownMax() + 1.0);
 }
 
 TEST_F(ViewControlsTest, XScrollWithFewerSamplesThanColumnsStartsAtTheFirst) {
     Append(100, 1, 2);
-    chart().m_bAutoX = false;
-    chart().m_nViewStart = 50;
+    chart().SetAutoX(false);
+    State(chart()).m_nViewStart = 50;
     dlg.OnXScroll();
-    EXPECT_EQ(chart().m_nViewStart, 0);
+    EXPECT_EQ(chart().ViewStart(), 0);
     // A zoom too large for any index still gives a start in the store.
-    chart().m_dSamplesPerCol = 1e300;
-    chart().m_nViewStart = 50;
+    State(chart()).m_dSamplesPerCol = 1e300;
+    State(chart()).m_nViewStart = 50;
     dlg.OnXScroll();
-    EXPECT_EQ(chart().m_nViewStart, 0);
+    EXPECT_EQ(chart().ViewStart(), 0);
 }
 
 TEST_F(ViewControlsTest, TheRadiosChooseTheDisplayMode) {
@@ -126,7 +133,7 @@ TEST_F(ViewControlsTest, TheRadiosChooseTheDisplayMode) {
                  {res::IDC_MODE_AVERAGE, 1}};
     for (const auto& c : cases) {
         QTest::mouseClick(dlg.Item<QRadioButton>(c.id), Qt::LeftButton);
-        EXPECT_EQ(chart().m_nDisplayMode, c.mode) << c.id;
+        EXPECT_EQ(State(chart()).m_nDisplayMode, c.mode) << c.id;
         EXPECT_TRUE(dlg.IsDlgButtonChecked(c.id));
     }
 }
@@ -160,12 +167,12 @@ TEST_F(ViewControlsTest, TheScrollBarShowsTheViewsShareAndPlace) {
         SCOPED_TRACE(c.what);
         dlg.SetScrollInfo(kBar, SCROLLINFO{0, 100, 7, 20});
         dlg.EnableScrollBarArrows(kBar, !c.arrows);
-        chart().m_nSampleCount = c.count;  // the store is allocated whole; its values do not matter here
-        chart().m_nColCount = c.columns;
-        chart().m_dSamplesPerCol = c.zoom;
-        chart().m_nViewStart = c.start;
-        chart().m_bAutoX = c.autoX;
-        chart().m_bXScroll = c.xScroll;
+        Hold(c.count);
+        State(chart()).m_nColCount = c.columns;
+        State(chart()).m_dSamplesPerCol = c.zoom;
+        State(chart()).m_nViewStart = c.start;
+        chart().SetAutoX(c.autoX);
+        State(chart()).m_bXScroll = c.xScroll;
         dlg.RefreshViewControls();
         EXPECT_EQ(dlg.AreScrollBarArrowsEnabled(kBar), c.arrows);
         const SCROLLINFO si = dlg.GetScrollInfo(kBar);
@@ -198,42 +205,42 @@ TEST_F(ViewControlsTest, EveryScrollCodeMovesTheViewStartAsItShould) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "code " << c.code << " pos " << c.pos << " from " << c.from);
         dlg.SetScrollInfo(kBar, SCROLLINFO{0, 100, 10, 30});
-        chart().m_nSampleCount = c.count;
-        chart().m_nViewStart = c.from;
-        chart().m_bAutoX = true;
-        chart().m_bXScroll = true;
+        Hold(c.count);
+        State(chart()).m_nViewStart = c.from;
+        chart().SetAutoX(true);
+        State(chart()).m_bXScroll = true;
         dlg.OnHScroll(c.code, c.pos, kBar);
-        EXPECT_EQ(chart().m_nViewStart, c.to);
+        EXPECT_EQ(chart().ViewStart(), c.to);
         // Every notification of the bar takes the view off the automatic modes.
-        EXPECT_FALSE(chart().m_bAutoX);
-        EXPECT_FALSE(chart().m_bXScroll);
+        EXPECT_FALSE(chart().IsAutoX());
+        EXPECT_FALSE(chart().IsXScroll());
     }
     // Another bar's notification changes nothing.
-    chart().m_bAutoX = true;
-    chart().m_nViewStart = 500;
+    chart().SetAutoX(true);
+    State(chart()).m_nViewStart = 500;
     dlg.OnHScroll(SB_LINERIGHT, 0, kBar + 1);
-    EXPECT_TRUE(chart().m_bAutoX);
-    EXPECT_EQ(chart().m_nViewStart, 500);
+    EXPECT_TRUE(chart().IsAutoX());
+    EXPECT_EQ(chart().ViewStart(), 500);
     // A bar without a range divides by nothing: the view stays in the store.
     dlg.SetScrollInfo(kBar, SCROLLINFO{0, 0, 0, 0});
     dlg.OnHScroll(SB_LINERIGHT, 0, kBar);
-    EXPECT_EQ(chart().m_nViewStart, res::IDC_CHART);
+    EXPECT_EQ(chart().ViewStart(), res::IDC_CHART);
     dlg.OnHScroll(SB_LINELEFT, 0, kBar);
-    EXPECT_EQ(chart().m_nViewStart, 0);
+    EXPECT_EQ(chart().ViewStart(), 0);
 }
 
 TEST_F(ViewControlsTest, ClickingTheBarsArrowsMovesTheView) {
-    chart().m_nSampleCount = 2000;
-    chart().m_nColCount = 478;
-    chart().m_bAutoX = false;
-    chart().m_nViewStart = 1000;
+    Hold(2000);
+    State(chart()).m_nColCount = 478;
+    chart().SetAutoX(false);
+    State(chart()).m_nViewStart = 1000;
     dlg.RefreshViewControls();
     ASSERT_TRUE(dlg.AreScrollBarArrowsEnabled(kBar));
     QScrollBar* bar = dlg.Item<QScrollBar>(kBar);
     QTest::mouseClick(bar, Qt::LeftButton, {}, ScrollPart(bar, QStyle::SC_ScrollBarAddLine).center());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return chart().m_nViewStart == 1020; }, kWaitMs)) << chart().m_nViewStart;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chart().ViewStart() == 1020; }, kWaitMs)) << chart().ViewStart();
     QTest::mouseClick(bar, Qt::LeftButton, {}, ScrollPart(bar, QStyle::SC_ScrollBarSubLine).center());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return chart().m_nViewStart == 1000; }, kWaitMs)) << chart().m_nViewStart;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chart().ViewStart() == 1000; }, kWaitMs)) << chart().ViewStart();
 }
 
 TEST_F(ViewControlsTest, XLabelsReadTheSampleIndexUnderEachGridLine) {
@@ -252,8 +259,8 @@ TEST_F(ViewControlsTest, XLabelsReadTheSampleIndexUnderEachGridLine) {
     const plat::RECT plot = dlg.GetDlgItemClientPos(res::IDC_CHART);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "zoom " << c.zoom << " start " << c.start);
-        chart().m_dSamplesPerCol = c.zoom;
-        chart().m_nViewStart = c.start;
+        State(chart()).m_dSamplesPerCol = c.zoom;
+        State(chart()).m_nViewStart = c.start;
         dlg.UpdateXAxisLabels();
         EXPECT_EQ(dlg.GetDlgItemText(dlg.m_pXLabel[0]), std::to_string(c.start));
         EXPECT_EQ(dlg.GetDlgItemText(dlg.m_pXLabel[1]), c.second);
@@ -274,8 +281,8 @@ TEST_F(ViewControlsTest, XLabelsReadTheSampleIndexUnderEachGridLine) {
         EXPECT_GT(r.top, plot.bottom) << i;
     }
     // A spacing of 0 leaves the labels as they are.
-    chart().m_nXGridSpacing = 0;
-    chart().m_nViewStart = 777;
+    State(chart()).m_nXGridSpacing = 0;
+    State(chart()).m_nViewStart = 777;
     dlg.UpdateXAxisLabels();
     EXPECT_EQ(dlg.GetDlgItemText(dlg.m_pXLabel[0]), "5");
 }
@@ -284,10 +291,10 @@ TEST_F(ViewControlsTest, YLabelsStandOnTheirGridRowsAndBeyondTheCountAreHidden) 
     Append(400, 3.2, 9.7);
     PaintChart();
     dlg.RefreshViewControls();
-    ASSERT_EQ(chart().m_nYLabelCount, 9);
+    ASSERT_EQ(State(chart()).m_nYLabelCount, 9);
     const char* texts[] = {"2.4 -", "3.4 -", "4.4 -", "5.4 -", "6.4 -", "7.4 -", "8.4 -", "9.4 -", "10.4 -"};
     const plat::RECT plot = dlg.GetDlgItemClientPos(res::IDC_CHART);
-    const int h = chart().m_nPlotHeight;
+    const int h = chart().PlotHeight();
     for (int i = 0; i < 21; ++i) {
         const int id = dlg.m_pYLabel[i];
         if (i >= 9) {
@@ -301,7 +308,7 @@ TEST_F(ViewControlsTest, YLabelsStandOnTheirGridRowsAndBeyondTheCountAreHidden) 
         EXPECT_EQ(r.Height(), 12);
         EXPECT_EQ(r.right, plot.left) << i;  // right-aligned against the plot
         const double centre = (r.top + r.bottom - 1) / 2.0;
-        const int gridRow = plot.top + h - 1 - i * chart().m_nYGridSpacing;
+        const int gridRow = plot.top + h - 1 - i * State(chart()).m_nYGridSpacing;
         EXPECT_NEAR(centre, gridRow, 1.0) << i;
     }
 
@@ -310,9 +317,9 @@ TEST_F(ViewControlsTest, YLabelsStandOnTheirGridRowsAndBeyondTheCountAreHidden) 
     chart().AppendSample(1.0);
     chart().AppendSample(2.0);
     const plat::RECT before = dlg.GetDlgItemClientPos(dlg.m_pYLabel[4]);
-    chart().m_nYLabelCount = 3;
+    State(chart()).m_nYLabelCount = 3;
     dlg.UpdateYAxisLabels();
-    EXPECT_EQ(chart().m_nYGridSpacing, h / 2);
+    EXPECT_EQ(State(chart()).m_nYGridSpacing, h / 2);
     EXPECT_EQ(dlg.GetDlgItemText(dlg.m_pYLabel[4]), "6.4 -");
     EXPECT_TRUE(dlg.IsDlgItemVisible(dlg.m_pYLabel[8]));
     EXPECT_EQ(dlg.GetDlgItemClientPos(dlg.m_pYLabel[4]), before);
@@ -320,8 +327,8 @@ TEST_F(ViewControlsTest, YLabelsStandOnTheirGridRowsAndBeyondTheCountAreHidden) 
 
 TEST_F(ViewControlsTest, TheViewTimerKeepsTheLabelsAndControlsCurrent) {
     Append(400, 3.2, 9.7);
-    chart().m_bAutoX = false;
-    chart().m_dSamplesPerCol = 2.0;
+    chart().SetAutoX(false);
+    State(chart()).m_dSamplesPerCol = 2.0;
     // The chart's own timer paints, the dialog's timer 6 follows.
     EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.GetDlgItemText(dlg.m_pYLabel[0]) == "2.4 -"; }, kWaitMs));
     EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.GetDlgItemText(dlg.m_pXLabel[1]) == "100"; }, kWaitMs));

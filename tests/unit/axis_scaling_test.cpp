@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "PlotCtrlTestAccess.h"
 #include "chart/PlotCtrl.h"
 
 namespace {
@@ -18,22 +19,22 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // A chart 300 pixels high holding `samples` readings.
 std::unique_ptr<CPlotCtrl> MakePlot(int samples = 3, int height = 300) {
     auto c = std::make_unique<CPlotCtrl>();
-    c->m_nPlotHeight = height;
+    State(*c).m_nPlotHeight = height;
     for (int i = 0; i < samples; ++i) c->AppendSample(i);
     return c;
 }
 
 // Fits the axis to shown values lo..hi the way a paint does.
 void AutoFit(CPlotCtrl& c, double lo, double hi) {
-    c.m_bAutoY = true;
-    c.m_dShownMin = lo;
-    c.m_dShownMax = hi;
+    c.SetAutoY(true);
+    State(c).m_dShownMin = lo;
+    State(c).m_dShownMax = hi;
     c.AutoScaleY();
 }
 
 std::vector<std::string> Labels(const CPlotCtrl& c) {
     std::vector<std::string> out;
-    for (int i = 0; i < c.m_nYLabelCount; ++i) out.emplace_back(c.m_szYLabel[i]);
+    for (int i = 0; i < State(c).m_nYLabelCount; ++i) out.emplace_back(State(c).m_szYLabel[i]);
     return out;
 }
 
@@ -47,10 +48,11 @@ struct Layout {
 };
 
 Layout Snapshot(const CPlotCtrl& c) {
-    Layout l{c.m_nYGridSpacing, c.m_nYLabelCount, c.m_dYStep,     c.m_dYLow, c.m_dYHigh,
-             c.m_dYBottomTick,  c.m_dYTopTick,    {},              {}};
-    for (int i = 0; i < CPlotCtrl::kYLabelSlots; ++i) l.labels.emplace_back(c.m_szYLabel[i]);
-    for (int i = 0; i < CPlotCtrl::kYTickSlots; ++i) l.offsets.push_back(c.m_nYTickOffset[i]);
+    const PlotViewState& v = State(c);
+    Layout l{v.m_nYGridSpacing, v.m_nYLabelCount, v.m_dYStep, v.m_dYLow, v.m_dYHigh,
+             v.m_dYBottomTick,  v.m_dYTopTick,    {},         {}};
+    for (int i = 0; i < CPlotCtrl::kYLabelSlots; ++i) l.labels.emplace_back(v.m_szYLabel[i]);
+    for (int i = 0; i < CPlotCtrl::kYTickSlots; ++i) l.offsets.push_back(v.m_nYTickOffset[i]);
     return l;
 }
 
@@ -78,15 +80,15 @@ TEST_P(WorkedExample, LaysOutStepTicksAndLabels) {
     auto c = MakePlot();
     AutoFit(*c, ex.lo, ex.hi);
 
-    EXPECT_DOUBLE_EQ(c->m_dYStep, ex.step);
-    EXPECT_EQ(c->m_nYGridSpacing, ex.spacing);
-    EXPECT_DOUBLE_EQ(c->m_dYBottomTick, ex.bottom);
-    EXPECT_EQ(c->m_dYLow, c->m_dYBottomTick);
-    EXPECT_DOUBLE_EQ(c->m_dYTopTick, ex.topTick);
+    EXPECT_DOUBLE_EQ(State(*c).m_dYStep, ex.step);
+    EXPECT_EQ(State(*c).m_nYGridSpacing, ex.spacing);
+    EXPECT_DOUBLE_EQ(State(*c).m_dYBottomTick, ex.bottom);
+    EXPECT_EQ(State(*c).m_dYLow, State(*c).m_dYBottomTick);
+    EXPECT_DOUBLE_EQ(State(*c).m_dYTopTick, ex.topTick);
     // The top edge matches the whole-pixel spacing, not the top tick.
-    EXPECT_DOUBLE_EQ(c->m_dYHigh, ex.bottom + 300 * ex.step / ex.spacing);
+    EXPECT_DOUBLE_EQ(State(*c).m_dYHigh, ex.bottom + 300 * ex.step / ex.spacing);
     EXPECT_EQ(Labels(*c), ex.labels);
-    for (int i = 0; i < c->m_nYLabelCount; ++i) EXPECT_EQ(c->m_nYTickOffset[i], i * ex.spacing) << i;
+    for (int i = 0; i < State(*c).m_nYLabelCount; ++i) EXPECT_EQ(State(*c).m_nYTickOffset[i], i * ex.spacing) << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -125,11 +127,11 @@ TEST(AxisScaling, StepBoundaries) {
     };
     for (const Row& r : rows) {
         auto c = MakePlot();
-        c->m_bAutoY = false;
+        c->SetAutoY(false);
         c->ScaleY(0, r.range);
-        EXPECT_DOUBLE_EQ(c->m_dYStep, r.step) << r.range;
-        EXPECT_EQ(c->m_nYLabelCount, r.labels) << r.range;
-        EXPECT_EQ(c->m_nYGridSpacing, 300 / (r.labels - 1)) << r.range;
+        EXPECT_DOUBLE_EQ(State(*c).m_dYStep, r.step) << r.range;
+        EXPECT_EQ(State(*c).m_nYLabelCount, r.labels) << r.range;
+        EXPECT_EQ(State(*c).m_nYGridSpacing, 300 / (r.labels - 1)) << r.range;
     }
 }
 
@@ -137,21 +139,21 @@ TEST(AxisScaling, LabelCountIsOddAndSevenToThirteen) {
     for (double range = 0.5; range < 200; range *= 1.037) {
         auto c = MakePlot();
         AutoFit(*c, 1.0, 1.0 + range);
-        EXPECT_EQ(c->m_nYLabelCount % 2, 1) << range;
-        EXPECT_GE(c->m_nYLabelCount, 7) << range;
-        EXPECT_LE(c->m_nYLabelCount, 13) << range;
+        EXPECT_EQ(State(*c).m_nYLabelCount % 2, 1) << range;
+        EXPECT_GE(State(*c).m_nYLabelCount, 7) << range;
+        EXPECT_LE(State(*c).m_nYLabelCount, 13) << range;
     }
 }
 
 TEST(AxisScaling, TopBelowBottomIsLaidOutFromTheSizeOfTheRange) {
     auto up = MakePlot();
-    up->m_bAutoY = false;
+    up->SetAutoY(false);
     up->ScaleY(3.2, 9.7);
     auto down = MakePlot();
-    down->m_bAutoY = false;
+    down->SetAutoY(false);
     down->ScaleY(9.7, 3.2);
     EXPECT_EQ(Snapshot(*down), Snapshot(*up));
-    EXPECT_DOUBLE_EQ(down->m_dYBottomTick, 2.4);
+    EXPECT_DOUBLE_EQ(State(*down).m_dYBottomTick, 2.4);
 }
 
 TEST(AxisScaling, FewerThanThreeSamplesOnlyResetTheSpacing) {
@@ -161,16 +163,16 @@ TEST(AxisScaling, FewerThanThreeSamplesOnlyResetTheSpacing) {
             AutoFit(*c, 3.2, 9.7);
             c->ClearSamples();
             for (int i = 0; i < samples; ++i) c->AppendSample(i);
-            c->m_bAutoY = autoY;
-            c->m_dShownMin = 100;
-            c->m_dShownMax = 200;
+            c->SetAutoY(autoY);
+            State(*c).m_dShownMin = 100;
+            State(*c).m_dShownMax = 200;
             Layout before = Snapshot(*c);
             if (autoY) c->AutoScaleY(); else c->ScaleY(100, 200);
             before.spacing = 150;
-            before.low = c->m_dYLow;    // ClearSamples reset these; the call leaves them
-            before.high = c->m_dYHigh;
+            before.low = State(*c).m_dYLow;    // ClearSamples reset these; the call leaves them
+            before.high = State(*c).m_dYHigh;
             EXPECT_EQ(Snapshot(*c), before) << samples << (autoY ? " auto" : " manual");
-            EXPECT_EQ(c->m_dYLow, CPlotCtrl::kNoMin);
+            EXPECT_EQ(State(*c).m_dYLow, CPlotCtrl::kNoMin);
         }
     }
 }
@@ -180,14 +182,14 @@ TEST(AxisScaling, EntryChecksOfAutoY) {
     // not even the spacing of a nearly empty store.
     for (int samples : {1, 5}) {
         auto c = MakePlot(samples);
-        c->m_nYGridSpacing = 17;
-        c->m_bAutoY = false;
-        c->m_dShownMin = 3.2;
-        c->m_dShownMax = 9.7;
+        State(*c).m_nYGridSpacing = 17;
+        c->SetAutoY(false);
+        State(*c).m_dShownMin = 3.2;
+        State(*c).m_dShownMax = 9.7;
         const Layout before = Snapshot(*c);
         c->AutoScaleY();
         EXPECT_EQ(Snapshot(*c), before);
-        c->m_bAutoY = true;
+        c->SetAutoY(true);
         c->ScaleY(3.2, 9.7);
         EXPECT_EQ(Snapshot(*c), before);
     }
@@ -213,7 +215,7 @@ TEST(AxisScaling, RangesWithoutALayoutKeepThePreviousOne) {
     };
     for (const Row& r : rows) {
         auto c = MakePlot();
-        c->m_bAutoY = false;
+        c->SetAutoY(false);
         c->ScaleY(3.2, 9.7);
         const Layout before = Snapshot(*c);
         c->ScaleY(r.lo, r.hi);
@@ -236,17 +238,17 @@ TEST(AxisScaling, PlotTooLowForOnePixelPerIntervalKeepsTheLayout) {
         auto c = MakePlot(3, 300);
         AutoFit(*c, 3.2, 9.7);
         Layout before = Snapshot(*c);
-        c->m_nPlotHeight = height;
+        State(*c).m_nPlotHeight = height;
         AutoFit(*c, 100, 200);  // ten intervals need ten pixels
         if (height >= 10) {
-            EXPECT_EQ(c->m_nYGridSpacing, 1) << height;
+            EXPECT_EQ(State(*c).m_nYGridSpacing, 1) << height;
         } else {
             EXPECT_EQ(Snapshot(*c), before) << height;
         }
         // With too few samples the spacing is half the height, but never 0.
         auto few = MakePlot(2, height);
         few->AutoScaleY();
-        EXPECT_GE(few->m_nYGridSpacing, 1) << height;
+        EXPECT_GE(State(*few).m_nYGridSpacing, 1) << height;
     }
 }
 
@@ -261,10 +263,10 @@ TEST(AxisScaling, LabelsOfExtremeValuesStayInsideTheirSlots) {
     for (const Row& r : rows) {
         auto c = MakePlot(3, r.height);
         AutoFit(*c, r.lo, r.hi);
-        ASSERT_GE(c->m_nYLabelCount, 7) << r.lo << ".." << r.hi;
+        ASSERT_GE(State(*c).m_nYLabelCount, 7) << r.lo << ".." << r.hi;
         bool anyCut = false;
-        for (int i = 0; i < c->m_nYLabelCount; ++i) {
-            const std::string text(c->m_szYLabel[i], strnlen(c->m_szYLabel[i], CPlotCtrl::kYLabelChars));
+        for (int i = 0; i < State(*c).m_nYLabelCount; ++i) {
+            const std::string text(State(*c).m_szYLabel[i], strnlen(State(*c).m_szYLabel[i], CPlotCtrl::kYLabelChars));
             ASSERT_LT(text.size(), static_cast<std::size_t>(CPlotCtrl::kYLabelChars));
             if (text.size() == CPlotCtrl::kYLabelChars - 1u) {
                 anyCut = true;
@@ -291,8 +293,8 @@ TEST(AxisScaling, ManyDecimalsForSmallRanges) {
     for (const Row& r : rows) {
         auto c = MakePlot();
         AutoFit(*c, r.lo, r.hi);
-        EXPECT_STREQ(c->m_szYLabel[0], r.first) << r.lo << ".." << r.hi;
-        EXPECT_STREQ(c->m_szYLabel[1], r.second) << r.lo << ".." << r.hi;
+        EXPECT_STREQ(State(*c).m_szYLabel[0], r.first) << r.lo << ".." << r.hi;
+        EXPECT_STREQ(State(*c).m_szYLabel[1], r.second) << r.lo << ".." << r.hi;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "PlotCtrlTestAccess.h"
 #include "chart/PlotCtrl.h"
 
 namespace {
@@ -18,13 +19,14 @@ using plat::MK_SHIFT;
 // steps of 1 (37 pixels per interval), every automatic mode on.
 std::unique_ptr<CPlotCtrl> MakePlot(int samples = 1000) {
     auto c = std::make_unique<CPlotCtrl>();
-    c->m_nPlotHeight = 300;
-    c->m_nColCapacity = 480;
+    PlotViewState& v = State(*c);
+    v.m_nPlotHeight = 300;
+    v.m_nColCapacity = 480;
     for (int i = 0; i < samples; ++i) c->AppendSample(i);
-    c->m_bAutoY = false;
+    c->SetAutoY(false);
     c->ScaleY(2.4, 10.4);
-    c->m_bAutoY = true;
-    c->m_nColCount = 478;
+    c->SetAutoY(true);
+    v.m_nColCount = 478;
     return c;
 }
 
@@ -33,13 +35,13 @@ void Anchor(CPlotCtrl& c, int x, int y) { c.OnMouseMove(MK_LBUTTON, x, y); }
 
 TEST(Navigation, FirstMoveOnlyAnchorsTheDrag) {
     auto c = MakePlot();
-    c->m_nViewStart = 500;
+    State(*c).m_nViewStart = 500;
     EXPECT_EQ(c->OnMouseMove(MK_LBUTTON, 100, 100), CursorShape::Hand);
-    EXPECT_FALSE(c->m_bAutoY);
-    EXPECT_TRUE(c->m_bAutoX);  // only a panning move switches these off
-    EXPECT_EQ(c->m_nViewStart, 500);
-    EXPECT_TRUE(c->m_bDragging);
-    EXPECT_EQ(c->m_ptLastDrag, (plat::POINT{100, 100}));
+    EXPECT_FALSE(c->IsAutoY());
+    EXPECT_TRUE(c->IsAutoX());  // only a panning move switches these off
+    EXPECT_EQ(c->ViewStart(), 500);
+    EXPECT_TRUE(State(*c).m_bDragging);
+    EXPECT_EQ(State(*c).m_ptLastDrag, (plat::POINT{100, 100}));
 }
 
 TEST(Navigation, HorizontalPanMovesTheViewStart) {
@@ -59,14 +61,14 @@ TEST(Navigation, HorizontalPanMovesTheViewStart) {
     };
     for (const Row& r : rows) {
         auto c = MakePlot();
-        c->m_nViewStart = r.start;
-        c->m_dSamplesPerCol = r.zoom;
-        c->m_bXScroll = true;
+        State(*c).m_nViewStart = r.start;
+        State(*c).m_dSamplesPerCol = r.zoom;
+        State(*c).m_bXScroll = true;
         Anchor(*c, 200, 100);
         EXPECT_EQ(c->OnMouseMove(MK_LBUTTON, 200 + r.dx, 100), CursorShape::Hand);
-        EXPECT_EQ(c->m_nViewStart, r.want) << r.dx << " at " << r.zoom;
-        EXPECT_FALSE(c->m_bAutoX);
-        EXPECT_FALSE(c->m_bXScroll);
+        EXPECT_EQ(c->ViewStart(), r.want) << r.dx << " at " << r.zoom;
+        EXPECT_FALSE(c->IsAutoX());
+        EXPECT_FALSE(c->IsXScroll());
     }
 }
 
@@ -94,22 +96,22 @@ TEST(Navigation, VerticalPanMovesInWholeIntervals) {
         for (const Step& s : r.steps) {
             y += s.dy;
             c->OnMouseMove(MK_LBUTTON, 50, y);
-            EXPECT_DOUBLE_EQ(c->m_dYBottomTick, s.bottom) << r.name;
-            EXPECT_EQ(c->m_nDragAccumY, s.accum) << r.name;
-            EXPECT_DOUBLE_EQ(c->m_dYTopTick - c->m_dYBottomTick, 8.0) << r.name;
+            EXPECT_DOUBLE_EQ(State(*c).m_dYBottomTick, s.bottom) << r.name;
+            EXPECT_EQ(State(*c).m_nDragAccumY, s.accum) << r.name;
+            EXPECT_DOUBLE_EQ(State(*c).m_dYTopTick - State(*c).m_dYBottomTick, 8.0) << r.name;
         }
-        EXPECT_FALSE(c->m_bAutoY);
+        EXPECT_FALSE(c->IsAutoY());
     }
 }
 
 TEST(Navigation, VerticalPanWithFewSamplesOnlyResetsTheSpacing) {
     auto c = MakePlot(2);
-    c->m_nYGridSpacing = 37;
+    State(*c).m_nYGridSpacing = 37;
     Anchor(*c, 0, 0);
     c->OnMouseMove(MK_LBUTTON, 0, 40);
-    EXPECT_EQ(c->m_nYGridSpacing, 150);
-    EXPECT_FALSE(c->m_bAutoY);
-    EXPECT_EQ(c->m_nDragAccumY, 40 - 1 * 150);  // k taken before, spacing after the call
+    EXPECT_EQ(State(*c).m_nYGridSpacing, 150);
+    EXPECT_FALSE(c->IsAutoY());
+    EXPECT_EQ(State(*c).m_nDragAccumY, 40 - 1 * 150);  // k taken before, spacing after the call
 }
 
 TEST(Navigation, ReleasingTheButtonEndsTheDrag) {
@@ -117,30 +119,30 @@ TEST(Navigation, ReleasingTheButtonEndsTheDrag) {
     Anchor(*c, 0, 0);
     c->OnMouseMove(MK_LBUTTON, 0, 20);
     EXPECT_EQ(c->OnMouseMove(0, 0, 20), CursorShape::Cross);
-    EXPECT_FALSE(c->m_bDragging);
-    EXPECT_EQ(c->m_nDragAccumY, 0);
+    EXPECT_FALSE(State(*c).m_bDragging);
+    EXPECT_EQ(State(*c).m_nDragAccumY, 0);
     // The next press anchors afresh: its first move moves nothing.
-    c->m_nViewStart = 500;
-    c->m_dSamplesPerCol = 1.0;
+    State(*c).m_nViewStart = 500;
+    State(*c).m_dSamplesPerCol = 1.0;
     c->OnMouseMove(MK_LBUTTON, 300, 300);
-    EXPECT_EQ(c->m_nViewStart, 500);
-    EXPECT_DOUBLE_EQ(c->m_dYBottomTick, 2.4);
+    EXPECT_EQ(c->ViewStart(), 500);
+    EXPECT_DOUBLE_EQ(State(*c).m_dYBottomTick, 2.4);
 }
 
 TEST(Navigation, ExtremePointerMovesStayDefined) {
     auto c = MakePlot();
-    c->m_dSamplesPerCol = CPlotCtrl::kMaxSamplesPerCol;
+    State(*c).m_dSamplesPerCol = CPlotCtrl::kMaxSamplesPerCol;
     Anchor(*c, INT_MIN, INT_MIN);
     c->OnMouseMove(MK_LBUTTON, INT_MAX, INT_MAX);
-    EXPECT_EQ(c->m_nViewStart, 0);
+    EXPECT_EQ(c->ViewStart(), 0);
     c->OnMouseMove(MK_LBUTTON, INT_MIN, INT_MIN);
-    EXPECT_EQ(c->m_nViewStart, 1000);
-    c->m_nViewStart = std::numeric_limits<std::int64_t>::min();
+    EXPECT_EQ(c->ViewStart(), 1000);
+    State(*c).m_nViewStart = std::numeric_limits<std::int64_t>::min();
     c->OnMouseMove(MK_LBUTTON, INT_MAX, INT_MIN);
-    EXPECT_EQ(c->m_nViewStart, 0);
-    c->m_nYGridSpacing = 0;  // no layout to pan: nothing divides by it
+    EXPECT_EQ(c->ViewStart(), 0);
+    State(*c).m_nYGridSpacing = 0;  // no layout to pan: nothing divides by it
     c->OnMouseMove(MK_LBUTTON, 0, 0);
-    EXPECT_TRUE(std::isfinite(c->m_dYBottomTick));
+    EXPECT_TRUE(std::isfinite(State(*c).m_dYBottomTick));
 }
 
 TEST(Navigation, ShiftWheelZoomsTheSampleAxis) {
@@ -159,27 +161,27 @@ TEST(Navigation, ShiftWheelZoomsTheSampleAxis) {
     };
     for (const Row& r : rows) {
         auto c = MakePlot();
-        c->m_dSamplesPerCol = r.zoom;
-        c->m_bXScroll = true;
+        State(*c).m_dSamplesPerCol = r.zoom;
+        State(*c).m_bXScroll = true;
         c->OnMouseWheel(MK_SHIFT, r.delta, 0, 0);
-        EXPECT_EQ(c->m_dSamplesPerCol, r.want) << r.zoom << " " << r.delta;
-        EXPECT_FALSE(c->m_bAutoX) << "Auto X goes off in every case";
-        EXPECT_TRUE(c->m_bXScroll);
-        EXPECT_TRUE(c->m_bAutoY);
+        EXPECT_EQ(c->SamplesPerColumn(), r.want) << r.zoom << " " << r.delta;
+        EXPECT_FALSE(c->IsAutoX()) << "Auto X goes off in every case";
+        EXPECT_TRUE(c->IsXScroll());
+        EXPECT_TRUE(c->IsAutoY());
     }
 }
 
 TEST(Navigation, ShiftWheelWithXScrollKeepsTheNewestSampleAtTheRightEdge) {
     auto c = MakePlot();
-    c->m_nColCapacity = 102;
-    c->m_bAutoX = false;
-    c->m_bXScroll = true;
-    c->m_dSamplesPerCol = 2.0;
+    State(*c).m_nColCapacity = 102;
+    c->SetAutoX(false);
+    State(*c).m_bXScroll = true;
+    State(*c).m_dSamplesPerCol = 2.0;
     c->UpdateViewWindow();
-    EXPECT_EQ(c->m_nViewStart, 800);
+    EXPECT_EQ(c->ViewStart(), 800);
     c->OnMouseWheel(MK_SHIFT, -120, 0, 0);
     c->UpdateViewWindow();
-    EXPECT_EQ(c->m_nViewStart, 1000 - 220);
+    EXPECT_EQ(c->ViewStart(), 1000 - 220);
 }
 
 TEST(Navigation, WheelZoomsTheValueAxisAroundItsCentre) {
@@ -187,29 +189,29 @@ TEST(Navigation, WheelZoomsTheValueAxisAroundItsCentre) {
     // 0.5, one notch out from there gives 2.4 .. 10.4 again.
     auto c = MakePlot();
     c->OnMouseWheel(0, 120, 0, 0);
-    EXPECT_FALSE(c->m_bAutoY);
-    EXPECT_DOUBLE_EQ(c->m_dYBottomTick, 3.4);
-    EXPECT_DOUBLE_EQ(c->m_dYTopTick, 9.4);
-    EXPECT_DOUBLE_EQ(c->m_dYStep, 0.5);
+    EXPECT_FALSE(c->IsAutoY());
+    EXPECT_DOUBLE_EQ(State(*c).m_dYBottomTick, 3.4);
+    EXPECT_DOUBLE_EQ(State(*c).m_dYTopTick, 9.4);
+    EXPECT_DOUBLE_EQ(State(*c).m_dYStep, 0.5);
     c->OnMouseWheel(0, -120, 0, 0);
-    EXPECT_DOUBLE_EQ(c->m_dYBottomTick, 2.4);
-    EXPECT_DOUBLE_EQ(c->m_dYTopTick, 10.4);
-    EXPECT_DOUBLE_EQ(c->m_dYStep, 1.0);
+    EXPECT_DOUBLE_EQ(State(*c).m_dYBottomTick, 2.4);
+    EXPECT_DOUBLE_EQ(State(*c).m_dYTopTick, 10.4);
+    EXPECT_DOUBLE_EQ(State(*c).m_dYStep, 1.0);
     // Another delta lays out the current edges again: 2.4 .. 10.51 reads as
     // a range of 8.11, ten intervals of 1.
     c->OnMouseWheel(0, 60, 0, 0);
-    EXPECT_DOUBLE_EQ(c->m_dYBottomTick, 1.4);
-    EXPECT_DOUBLE_EQ(c->m_dYTopTick, 11.4);
+    EXPECT_DOUBLE_EQ(State(*c).m_dYBottomTick, 1.4);
+    EXPECT_DOUBLE_EQ(State(*c).m_dYTopTick, 11.4);
 }
 
 TEST(Navigation, WheelWithTwoColumnsOrLessDoesNothing) {
     for (int cols : {0, 1, 2}) {
         auto c = MakePlot();
-        c->m_nColCount = cols;
-        const double low = c->m_dYLow;
+        State(*c).m_nColCount = cols;
+        const double low = State(*c).m_dYLow;
         c->OnMouseWheel(0, 120, 0, 0);
-        EXPECT_TRUE(c->m_bAutoY) << cols;
-        EXPECT_EQ(c->m_dYLow, low) << cols;
+        EXPECT_TRUE(c->IsAutoY()) << cols;
+        EXPECT_EQ(State(*c).m_dYLow, low) << cols;
     }
 }
 
@@ -226,14 +228,14 @@ TEST(Navigation, WheelWithoutASoundRangeChangesNoLayout) {
     };
     for (const Row& r : rows) {
         auto c = MakePlot();
-        c->m_nPlotHeight = r.height;
-        c->m_nYGridSpacing = r.spacing;
-        c->m_dYLow = r.low;
-        c->m_dYHigh = r.high;
-        const double step = c->m_dYStep;
+        State(*c).m_nPlotHeight = r.height;
+        State(*c).m_nYGridSpacing = r.spacing;
+        State(*c).m_dYLow = r.low;
+        State(*c).m_dYHigh = r.high;
+        const double step = State(*c).m_dYStep;
         for (int delta : {120, -120, 7}) c->OnMouseWheel(0, delta, 0, 0);
-        EXPECT_EQ(c->m_dYStep, step) << r.name;
-        EXPECT_EQ(c->m_dYLow, r.low) << r.name;
+        EXPECT_EQ(State(*c).m_dYStep, step) << r.name;
+        EXPECT_EQ(State(*c).m_dYLow, r.low) << r.name;
     }
 }
 

@@ -1,46 +1,64 @@
-// The chart's sample store: appending, the running extremes, a full store, clearing.
+// The chart's sample store: appending one reading or a batch, arrival times,
+// the running extremes, a full store, clearing, and the UI-thread contract.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "PlotCtrlTestAccess.h"
 #include "chart/PlotCtrl.h"
+#include "chart/PlotStore.h"
 
 namespace {
 
+std::vector<double> SamplesOf(const CPlotStore& s) { return {s.Samples().begin(), s.Samples().end()}; }
+std::vector<std::int64_t> TimesOf(const CPlotStore& s) { return {s.ArrivalTimes().begin(), s.ArrivalTimes().end()}; }
+
 class PlotStore : public testing::Test {
 protected:
-    std::unique_ptr<CPlotCtrl> chart = std::make_unique<CPlotCtrl>();
+    std::unique_ptr<CPlotStore> store = std::make_unique<CPlotStore>();
 };
 
-TEST_F(PlotStore, ConstructedEmptyWithSentinels) {
-    ASSERT_TRUE(chart->HasStorage());
-    EXPECT_EQ(chart->m_nSampleCount, 0);
-    EXPECT_EQ(chart->m_dShownMin, 1e200);
-    EXPECT_EQ(chart->m_dShownMax, -1e200);
-    EXPECT_EQ(chart->m_dYLow, 1e200);
-    EXPECT_EQ(chart->m_dYHigh, -1e200);
+TEST(PlotChartStore, ConstructedEmptyWithSentinels) {
+    CPlotCtrl chart;
+    ASSERT_TRUE(chart.HasStorage());
+    EXPECT_EQ(chart.Store().Count(), 0);
+    EXPECT_TRUE(chart.Store().Samples().empty());
+    EXPECT_EQ(chart.ShownMin(), 1e200);
+    EXPECT_EQ(chart.ShownMax(), -1e200);
+    EXPECT_EQ(State(chart).m_dYLow, 1e200);
+    EXPECT_EQ(State(chart).m_dYHigh, -1e200);
 }
 
-TEST_F(PlotStore, FirstReadingSetsBothExtremes) {
+TEST_F(PlotStore, FirstReadingAfterAClearSetsBothExtremes) {
     // Whatever the extremes held, the first reading replaces both.
-    chart->m_dMaximum = 1e9;
-    chart->m_dMinimum = -1e9;
-    chart->AppendSample(42.5);
-    EXPECT_EQ(chart->m_nSampleCount, 1);
-    EXPECT_EQ(chart->m_pSamples[0], 42.5);
-    EXPECT_EQ(chart->m_dMaximum, 42.5);
-    EXPECT_EQ(chart->m_dMinimum, 42.5);
+    store->AppendSample(1e9);
+    store->AppendSample(-1e9);
+    store->ClearSamples();
+    store->AppendSample(42.5);
+    EXPECT_EQ(store->Count(), 1);
+    EXPECT_EQ(store->Samples()[0], 42.5);
+    EXPECT_EQ(store->Maximum(), 42.5);
+    EXPECT_EQ(store->Minimum(), 42.5);
 }
 
-TEST_F(PlotStore, ReadingsKeptInOrderAndExtremesFollow) {
-    const double readings[] = {5.0, 7.0, 3.0, 6.0, -1.0, 7.5};
-    for (double r : readings) chart->AppendSample(r);
-    ASSERT_EQ(chart->m_nSampleCount, 6);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(chart->m_pSamples[i], readings[i]);
-    EXPECT_EQ(chart->m_dMaximum, 7.5);
-    EXPECT_EQ(chart->m_dMinimum, -1.0);
+TEST_F(PlotStore, ReadingsAndTheirArrivalTimesKeptInOrderAndExtremesFollow) {
+    const std::vector<double> readings = {5.0, 7.0, 3.0, 6.0, -1.0, 7.5};
+    const std::vector<std::int64_t> times = {0, 50, 100, 86'400'000, 86'400'050, -3};
+    for (std::size_t i = 0; i < readings.size(); ++i) store->AppendSample(readings[i], times[i]);
+    store->AppendSample(2.0);  // no time given: it arrived at 0
+    EXPECT_EQ(store->Count(), 7);
+    std::vector<double> wantSamples = readings;
+    wantSamples.push_back(2.0);
+    std::vector<std::int64_t> wantTimes = times;
+    wantTimes.push_back(0);
+    EXPECT_EQ(SamplesOf(*store), wantSamples);
+    EXPECT_EQ(TimesOf(*store), wantTimes);
+    EXPECT_EQ(store->Maximum(), 7.5);
+    EXPECT_EQ(store->Minimum(), -1.0);
 }
 
 // Each row: readings appended in turn, then the extremes expected.
@@ -52,11 +70,15 @@ struct ExtremeCase {
 
 class Extremes : public testing::TestWithParam<ExtremeCase> {};
 
-TEST_P(Extremes, After) {
-    CPlotCtrl chart;
-    for (double r : GetParam().readings) chart.AppendSample(r);
-    EXPECT_EQ(chart.m_dMaximum, GetParam().max);
-    EXPECT_EQ(chart.m_dMinimum, GetParam().min);
+TEST_P(Extremes, AfterSinglesAndAfterOneBatch) {
+    CPlotStore singles;
+    for (double r : GetParam().readings) singles.AppendSample(r);
+    EXPECT_EQ(singles.Maximum(), GetParam().max);
+    EXPECT_EQ(singles.Minimum(), GetParam().min);
+    CPlotStore batch;
+    batch.AppendSamples(GetParam().readings, {});
+    EXPECT_EQ(batch.Maximum(), GetParam().max);
+    EXPECT_EQ(batch.Minimum(), GetParam().min);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -66,68 +88,153 @@ INSTANTIATE_TEST_SUITE_P(
                     ExtremeCase{"AllEqual", {2.0, 2.0, 2.0}, 2.0, 2.0},
                     ExtremeCase{"FallingOnly", {3.0, 2.0, 1.0}, 3.0, 1.0},
                     ExtremeCase{"RisingOnly", {-3.0, -2.0, -1.0}, -1.0, -3.0},
-                    ExtremeCase{"SignedZeros", {0.0, -0.0}, 0.0, 0.0}),
+                    ExtremeCase{"SignedZeros", {0.0, -0.0}, 0.0, 0.0},
+                    ExtremeCase{"NoReadingYet", {}, 0.0, 0.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PlotStore, FullStoreKeepsFirst500000AndStillMovesExtremes) {
-    for (std::int64_t i = 0; i < CPlotCtrl::kStoreSize; ++i) chart->AppendSample(static_cast<double>(i % 1000));
-    ASSERT_EQ(chart->m_nSampleCount, 500000);
-    EXPECT_EQ(chart->m_pSamples[499999], 999.0);  // the 500,000th is stored
+    for (std::int64_t i = 0; i < CPlotStore::kStoreSize; ++i) store->AppendSample(static_cast<double>(i % 1000), i);
+    ASSERT_EQ(store->Count(), 500000);
+    EXPECT_TRUE(store->IsFull());
+    EXPECT_EQ(store->Samples()[499999], 999.0);  // the 500,000th is stored
+    EXPECT_EQ(store->ArrivalTimes()[499999], 499999);
 
-    chart->AppendSample(5000.0);  // the 500,001st is not
-    EXPECT_EQ(chart->m_nSampleCount, 500000);
-    EXPECT_EQ(chart->m_pSamples[499999], 999.0);
-    EXPECT_EQ(chart->m_dMaximum, 5000.0);
+    store->AppendSample(5000.0, 7);  // the 500,001st is not
+    EXPECT_EQ(store->Count(), 500000);
+    EXPECT_EQ(store->Samples()[499999], 999.0);
+    EXPECT_EQ(store->ArrivalTimes()[499999], 499999);
+    EXPECT_EQ(store->Maximum(), 5000.0);
 
-    chart->AppendSample(-5000.0);
-    EXPECT_EQ(chart->m_nSampleCount, 500000);
-    EXPECT_EQ(chart->m_dMinimum, -5000.0);
-    EXPECT_EQ(chart->m_dMaximum, 5000.0);
+    store->AppendSample(-5000.0);
+    EXPECT_EQ(store->Count(), 500000);
+    EXPECT_EQ(store->Minimum(), -5000.0);
+    EXPECT_EQ(store->Maximum(), 5000.0);
 }
 
-TEST_F(PlotStore, ClearKeepsRunningExtremesAndResetsYExtents) {
-    chart->AppendSample(10.0);
-    chart->AppendSample(-10.0);
-    chart->m_dShownMin = -10.0;
-    chart->m_dShownMax = 10.0;
-    chart->m_dYLow = -12.0;
-    chart->m_dYHigh = 12.0;
-    chart->m_nViewStart = 1;
+TEST(PlotStoreBatch, IsTakenUpToTheFullStoreAndAllOfItMovesTheExtremes) {
+    constexpr std::int64_t kN = CPlotStore::kStoreSize;
+    struct Row {
+        const char* name;
+        std::int64_t before;  // readings of 0.0 already stored
+        std::vector<double> values;
+        std::size_t taken;
+        double max, min;
+    } rows[] = {
+        {"into an empty store", 0, {3, -7, 40, 2}, 4, 40, -7},
+        {"the last places", kN - 4, {3, -7, 40, 2}, 4, 40, -7},
+        {"across the end: the refused count for the extremes", kN - 3, {3, -7, 40, 55, -90}, 3, 55, -90},
+        {"into a full store", kN, {3, -7}, 0, 3, -7},
+        {"an empty batch", 10, {}, 0, 0, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        CPlotStore s;
+        s.AppendSamples(std::vector<double>(static_cast<std::size_t>(r.before), 0.0), {});
+        std::vector<std::int64_t> times;
+        for (std::size_t i = 0; i < r.values.size(); ++i) times.push_back(1000 + static_cast<std::int64_t>(i));
+        EXPECT_EQ(s.AppendSamples(r.values, times), r.taken);
+        EXPECT_EQ(s.Count(), r.before + static_cast<std::int64_t>(r.taken));
+        EXPECT_EQ(s.IsFull(), s.Count() == kN);
+        for (std::size_t i = 0; i < r.taken; ++i) {
+            const auto at = static_cast<std::size_t>(r.before) + i;
+            EXPECT_EQ(s.Samples()[at], r.values[i]) << i;
+            EXPECT_EQ(s.ArrivalTimes()[at], times[i]) << i;
+        }
+        EXPECT_EQ(s.Maximum(), r.max);
+        EXPECT_EQ(s.Minimum(), r.min);
+    }
+}
 
-    chart->ClearSamples();
-    EXPECT_EQ(chart->m_nSampleCount, 0);
-    EXPECT_EQ(chart->m_dShownMin, 1e200);
-    EXPECT_EQ(chart->m_dShownMax, -1e200);
-    EXPECT_EQ(chart->m_dYLow, 1e200);
-    EXPECT_EQ(chart->m_dYHigh, -1e200);
+TEST_F(PlotStore, ABatchWithFewerTimesThanValuesGivesTheRestTime0) {
+    const std::vector<double> values = {1.0, 2.0, 3.0, 4.0};
+    const std::vector<std::int64_t> times = {10, 20};
+    EXPECT_EQ(store->AppendSamples(values, times), 4u);
+    EXPECT_EQ(SamplesOf(*store), values);
+    EXPECT_EQ(TimesOf(*store), (std::vector<std::int64_t>{10, 20, 0, 0}));
+}
+
+TEST_F(PlotStore, ClearOfFullStoreTakesReadingsAgainFromIndex0) {
+    store->AppendSamples(std::vector<double>(CPlotStore::kStoreSize + 10, 1.0), {});
+    store->ClearSamples();
+    EXPECT_TRUE(store->Samples().empty());
+    EXPECT_TRUE(store->ArrivalTimes().empty());
+    EXPECT_FALSE(store->IsFull());
+    store->AppendSample(2.0, 33);
+    EXPECT_EQ(SamplesOf(*store), std::vector<double>{2.0});
+    EXPECT_EQ(TimesOf(*store), std::vector<std::int64_t>{33});
+}
+
+TEST(PlotChartStore, ClearKeepsRunningExtremesAndResetsYExtents) {
+    CPlotCtrl chart;
+    chart.AppendSample(10.0);
+    chart.AppendSample(-10.0);
+    PlotViewState& v = State(chart);
+    v.m_dShownMin = -10.0;
+    v.m_dShownMax = 10.0;
+    v.m_dYLow = -12.0;
+    v.m_dYHigh = 12.0;
+    v.m_nViewStart = 1;
+
+    chart.ClearSamples();
+    EXPECT_EQ(chart.Store().Count(), 0);
+    EXPECT_EQ(v.m_dShownMin, 1e200);
+    EXPECT_EQ(v.m_dShownMax, -1e200);
+    EXPECT_EQ(v.m_dYLow, 1e200);
+    EXPECT_EQ(v.m_dYHigh, -1e200);
     // Left alone: the running extremes until the next reading, and the view start.
-    EXPECT_EQ(chart->m_dMaximum, 10.0);
-    EXPECT_EQ(chart->m_dMinimum, -10.0);
-    EXPECT_EQ(chart->m_nViewStart, 1);
+    EXPECT_EQ(chart.Store().Maximum(), 10.0);
+    EXPECT_EQ(chart.Store().Minimum(), -10.0);
+    EXPECT_EQ(v.m_nViewStart, 1);
 
     // The next reading starts the extremes again and fills from index 0.
-    chart->AppendSample(3.0);
-    EXPECT_EQ(chart->m_nSampleCount, 1);
-    EXPECT_EQ(chart->m_pSamples[0], 3.0);
-    EXPECT_EQ(chart->m_dMaximum, 3.0);
-    EXPECT_EQ(chart->m_dMinimum, 3.0);
+    chart.AppendSample(3.0);
+    EXPECT_EQ(chart.Store().Count(), 1);
+    EXPECT_EQ(chart.Store().Samples()[0], 3.0);
+    EXPECT_EQ(chart.Store().Maximum(), 3.0);
+    EXPECT_EQ(chart.Store().Minimum(), 3.0);
 }
 
-TEST_F(PlotStore, ClearOnEmptyStore) {
-    chart->ClearSamples();
-    EXPECT_EQ(chart->m_nSampleCount, 0);
-    EXPECT_EQ(chart->m_dShownMin, 1e200);
-    EXPECT_EQ(chart->m_dShownMax, -1e200);
-    EXPECT_EQ(chart->m_dYLow, 1e200);
-    EXPECT_EQ(chart->m_dYHigh, -1e200);
+TEST(PlotChartStore, ClearOnEmptyStore) {
+    CPlotCtrl chart;
+    chart.ClearSamples();
+    EXPECT_EQ(chart.Store().Count(), 0);
+    EXPECT_EQ(chart.ShownMin(), 1e200);
+    EXPECT_EQ(chart.ShownMax(), -1e200);
+    EXPECT_EQ(State(chart).m_dYLow, 1e200);
+    EXPECT_EQ(State(chart).m_dYHigh, -1e200);
 }
 
-TEST_F(PlotStore, ClearOfFullStoreTakesReadingsAgain) {
-    for (std::int64_t i = 0; i < CPlotCtrl::kStoreSize + 10; ++i) chart->AppendSample(1.0);
-    chart->ClearSamples();
-    chart->AppendSample(2.0);
-    EXPECT_EQ(chart->m_nSampleCount, 1);
-    EXPECT_EQ(chart->m_pSamples[0], 2.0);
+TEST(PlotChartStore, WithoutItsArraysTheStoreRefusesEveryReading) {
+    CPlotCtrl chart;
+    chart.AppendSample(5.0);
+    PlotCtrlTestAccess::DropSamples(chart);
+    EXPECT_FALSE(chart.HasStorage());
+    chart.ClearSamples();
+    chart.AppendSample(7.0);
+    EXPECT_EQ(chart.AppendSamples(std::vector<double>{8.0, 9.0}, {}), 0u);
+    EXPECT_EQ(chart.Store().Count(), 0);
+    EXPECT_TRUE(chart.Store().Samples().empty());
+    EXPECT_EQ(chart.Store().Maximum(), 5.0);  // refused whole: not even the extremes move
+}
+
+// Only the thread that made the store may change it: the serial worker posts
+// its readings to the UI thread instead.
+TEST(PlotStoreThreadDeathTest, AChangeFromAnotherThreadIsCaught) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "the check is an assertion";
+#else
+    CPlotStore s;
+    s.AppendSample(1.0);
+    const std::vector<double> values{2.0};
+    auto elsewhere = [&s](auto change) { std::thread([&] { change(s); }).join(); };
+    EXPECT_DEATH(elsewhere([](CPlotStore& st) { st.AppendSample(3.0); }), "OnOwnerThread");
+    EXPECT_DEATH(elsewhere([&](CPlotStore& st) { st.AppendSamples(values, {}); }), "OnOwnerThread");
+    EXPECT_DEATH(elsewhere([](CPlotStore& st) { st.ClearSamples(); }), "OnOwnerThread");
+    // Reading from anywhere is no change; the owner thread goes on as before.
+    std::thread([&] { EXPECT_EQ(s.Count(), 1); }).join();
+    s.AppendSample(4.0);
+    EXPECT_EQ(s.Count(), 2);
+#endif
 }
 
 }  // namespace

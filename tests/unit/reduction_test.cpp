@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "PlotCtrlTestAccess.h"
 #include "chart/PlotCtrl.h"
 
 namespace {
@@ -20,16 +21,17 @@ enum Mode { kEquidistant = 0, kAverage = 1, kPeakToPeak = 2 };
 std::unique_ptr<CPlotCtrl> MakePlot(const std::vector<double>& samples, int capacity, double zoom,
                                     std::int64_t start = 0, int mode = kEquidistant) {
     auto c = std::make_unique<CPlotCtrl>();
-    c->m_nPlotHeight = 300;
-    c->m_nColCapacity = capacity;
-    c->m_dSamplesPerCol = zoom;
-    c->m_nViewStart = start;
-    c->m_nDisplayMode = mode;
-    c->m_bAutoX = false;
-    c->m_bXScroll = false;
-    for (double v : samples) c->AppendSample(v);
+    PlotViewState& v = State(*c);
+    v.m_nPlotHeight = 300;
+    v.m_nColCapacity = capacity;
+    v.m_dSamplesPerCol = zoom;
+    v.m_nViewStart = start;
+    v.m_nDisplayMode = mode;
+    v.m_bAutoX = false;
+    v.m_bXScroll = false;
+    c->AppendSamples(samples, {});
     for (int i = 0; i < CPlotCtrl::kColArraySize; ++i) {
-        c->m_pColValue[i] = c->m_pColAvg[i] = c->m_pColMin[i] = c->m_pColMax[i] = kUntouched;
+        v.m_pColValue[i] = v.m_pColAvg[i] = v.m_pColMin[i] = v.m_pColMax[i] = kUntouched;
     }
     return c;
 }
@@ -68,16 +70,16 @@ TEST_P(WorkedExample, FillsColumnsAndShownExtents) {
     const ModeCase& mc = GetParam();
     auto c = MakePlot(kTen, 6, 2.5, 0, mc.mode);
     Paint(*c);
-    ASSERT_EQ(c->m_nColCount, 4);
+    ASSERT_EQ(c->ColumnCount(), 4);
     const std::vector<double> untouched(4, kUntouched);
     auto expect = [&](const std::vector<double>& want) { return want.empty() ? untouched : want; };
-    EXPECT_EQ(Column(c->m_pColValue, 4), expect(mc.value));
-    EXPECT_EQ(Column(c->m_pColAvg, 4), expect(mc.avg));
-    EXPECT_EQ(Column(c->m_pColMin, 4), expect(mc.min));
-    EXPECT_EQ(Column(c->m_pColMax, 4), expect(mc.max));
-    EXPECT_EQ(c->m_dShownMin, mc.shownMin);
-    EXPECT_EQ(c->m_dShownMax, mc.shownMax);
-    EXPECT_EQ(c->m_dSamplesPerCol, 2.5);
+    EXPECT_EQ(Column(State(*c).m_pColValue, 4), expect(mc.value));
+    EXPECT_EQ(Column(State(*c).m_pColAvg, 4), expect(mc.avg));
+    EXPECT_EQ(Column(State(*c).m_pColMin, 4), expect(mc.min));
+    EXPECT_EQ(Column(State(*c).m_pColMax, 4), expect(mc.max));
+    EXPECT_EQ(c->ShownMin(), mc.shownMin);
+    EXPECT_EQ(c->ShownMax(), mc.shownMax);
+    EXPECT_EQ(c->SamplesPerColumn(), 2.5);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -91,14 +93,14 @@ TEST(Reduction, EmptyStoreFillsNothingAndKeepsShownExtents) {
     for (int mode : {kEquidistant, kAverage, kPeakToPeak}) {
         for (double zoom : {1.0, 3.0}) {
             auto c = MakePlot({}, 480, zoom, 0, mode);
-            c->m_nColCount = 7;
-            c->m_dShownMin = -4;
-            c->m_dShownMax = 4;
+            State(*c).m_nColCount = 7;
+            State(*c).m_dShownMin = -4;
+            State(*c).m_dShownMax = 4;
             Paint(*c);
-            EXPECT_EQ(c->m_nColCount, 0) << mode << " " << zoom;
-            EXPECT_EQ(c->m_dShownMin, -4);
-            EXPECT_EQ(c->m_dShownMax, 4);
-            EXPECT_EQ(c->m_pColValue[0], kUntouched);
+            EXPECT_EQ(c->ColumnCount(), 0) << mode << " " << zoom;
+            EXPECT_EQ(c->ShownMin(), -4);
+            EXPECT_EQ(c->ShownMax(), 4);
+            EXPECT_EQ(State(*c).m_pColValue[0], kUntouched);
         }
     }
 }
@@ -120,13 +122,13 @@ TEST(Reduction, ViewStartIsClampedIntoTheStore) {
     };
     for (const Row& r : rows) {
         auto c = MakePlot(Ramp(10), 480, 1.0, r.start);
-        c->m_bAutoX = r.autoX;
+        c->SetAutoX(r.autoX);
         Paint(*c);
-        EXPECT_EQ(c->m_nViewStart, r.wantStart) << r.start;
-        EXPECT_EQ(c->m_nColCount, r.wantCols) << r.start;
-        EXPECT_EQ(c->m_dSamplesPerCol, r.wantZoom) << r.start;
+        EXPECT_EQ(c->ViewStart(), r.wantStart) << r.start;
+        EXPECT_EQ(c->ColumnCount(), r.wantCols) << r.start;
+        EXPECT_EQ(c->SamplesPerColumn(), r.wantZoom) << r.start;
         if (r.wantCols > 0) {
-            EXPECT_EQ(c->m_pColValue[0], static_cast<double>(r.wantStart));
+            EXPECT_EQ(State(*c).m_pColValue[0], static_cast<double>(r.wantStart));
         }
     }
 }
@@ -137,15 +139,15 @@ TEST(Reduction, CapacityOfTwoOrLessFillsNothing) {
             for (double zoom : {1.0, 2.0}) {
                 auto c = MakePlot(Ramp(50), capacity, zoom, 0, mode);
                 Paint(*c);
-                EXPECT_EQ(c->m_nColCount, 0) << capacity << " " << mode << " " << zoom;
-                EXPECT_EQ(c->m_pColValue[0], kUntouched);
+                EXPECT_EQ(c->ColumnCount(), 0) << capacity << " " << mode << " " << zoom;
+                EXPECT_EQ(State(*c).m_pColValue[0], kUntouched);
             }
         }
         // X-Scroll on such a plot shows nothing: the start stays at the newest end.
         auto c = MakePlot(Ramp(50), capacity, 1.0);
-        c->m_bXScroll = true;
+        State(*c).m_bXScroll = true;
         Paint(*c);
-        EXPECT_EQ(c->m_nViewStart, 50) << capacity;
+        EXPECT_EQ(c->ViewStart(), 50) << capacity;
     }
 }
 
@@ -155,23 +157,24 @@ TEST(Reduction, OneSamplePerColumnBelowTheThreshold) {
     for (int mode : {kEquidistant, kAverage, kPeakToPeak}) {
         auto c = MakePlot(kTen, 480, 1.0000005, 0, mode);
         Paint(*c);
-        EXPECT_EQ(c->m_dSamplesPerCol, 1.0);
-        ASSERT_EQ(c->m_nColCount, 10);
-        for (const auto* arr : {&c->m_pColValue, &c->m_pColAvg, &c->m_pColMin, &c->m_pColMax}) {
+        EXPECT_EQ(c->SamplesPerColumn(), 1.0);
+        ASSERT_EQ(c->ColumnCount(), 10);
+        const PlotViewState& v = State(*c);
+        for (const auto* arr : {&v.m_pColValue, &v.m_pColAvg, &v.m_pColMin, &v.m_pColMax}) {
             EXPECT_EQ(Column(*arr, 10), kTen) << mode;
         }
-        EXPECT_EQ(c->m_dShownMin, 1);
-        EXPECT_EQ(c->m_dShownMax, 100);
+        EXPECT_EQ(c->ShownMin(), 1);
+        EXPECT_EQ(c->ShownMax(), 100);
     }
     auto c = MakePlot(kTen, 480, 1.000001, 0, kEquidistant);
     Paint(*c);
-    EXPECT_EQ(c->m_dSamplesPerCol, 1.000001);
-    EXPECT_EQ(c->m_nColCount, 10);
-    EXPECT_EQ(c->m_pColAvg[0], kUntouched);  // the one-sample path would fill it
+    EXPECT_EQ(c->SamplesPerColumn(), 1.000001);
+    EXPECT_EQ(c->ColumnCount(), 10);
+    EXPECT_EQ(State(*c).m_pColAvg[0], kUntouched);  // the one-sample path would fill it
     auto avg = MakePlot(kTen, 480, 1.000001, 0, kAverage);
     Paint(*avg);
-    EXPECT_EQ(avg->m_nColCount, 9);  // the newest sample is left out
-    EXPECT_EQ(avg->m_pColValue[0], kUntouched);
+    EXPECT_EQ(avg->ColumnCount(), 9);  // the newest sample is left out
+    EXPECT_EQ(State(*avg).m_pColValue[0], kUntouched);
 }
 
 TEST(Reduction, SingleSampleZoomedIn) {
@@ -182,38 +185,38 @@ TEST(Reduction, SingleSampleZoomedIn) {
     for (const Row& r : rows) {
         auto c = MakePlot({42}, 480, 3.0, 0, r.mode);
         Paint(*c);
-        EXPECT_EQ(c->m_nColCount, r.cols) << r.mode;
+        EXPECT_EQ(c->ColumnCount(), r.cols) << r.mode;
     }
 }
 
 TEST(Reduction, AutoXDoesNotStretchFewSamples) {
     auto c = MakePlot(Ramp(100), 480, 7.0, 0, kPeakToPeak);
-    c->m_bAutoX = true;
+    c->SetAutoX(true);
     Paint(*c);
-    EXPECT_EQ(c->m_dSamplesPerCol, 1.0);
-    ASSERT_EQ(c->m_nColCount, 100);
-    EXPECT_EQ(Column(c->m_pColMax, 100), Ramp(100));
-    EXPECT_EQ(c->m_pColMax[100], kUntouched);
+    EXPECT_EQ(c->SamplesPerColumn(), 1.0);
+    ASSERT_EQ(c->ColumnCount(), 100);
+    EXPECT_EQ(Column(State(*c).m_pColMax, 100), Ramp(100));
+    EXPECT_EQ(State(*c).m_pColMax[100], kUntouched);
 }
 
 TEST(Reduction, AutoXSpreadsTheViewOverTheWidth) {
     auto c = MakePlot(Ramp(1000), 101, 1.0, 200, kEquidistant);
-    c->m_bAutoX = true;
-    c->m_bXScroll = true;  // Auto X takes precedence
+    c->SetAutoX(true);
+    State(*c).m_bXScroll = true;  // Auto X takes precedence
     Paint(*c);
-    EXPECT_EQ(c->m_nViewStart, 200);
-    EXPECT_EQ(c->m_dSamplesPerCol, 8.0);  // 800 samples over 100 intervals
-    ASSERT_EQ(c->m_nColCount, 99);
-    EXPECT_EQ(c->m_pColValue[0], 200);
-    EXPECT_EQ(c->m_pColValue[98], 200 + 98 * 8);
+    EXPECT_EQ(c->ViewStart(), 200);
+    EXPECT_EQ(c->SamplesPerColumn(), 8.0);  // 800 samples over 100 intervals
+    ASSERT_EQ(c->ColumnCount(), 99);
+    EXPECT_EQ(State(*c).m_pColValue[0], 200);
+    EXPECT_EQ(State(*c).m_pColValue[98], 200 + 98 * 8);
 }
 
 TEST(Reduction, AutoXWithCapacityOneDoesNotDivideByZero) {
     auto c = MakePlot(Ramp(100), 1, 5.0);
-    c->m_bAutoX = true;
+    c->SetAutoX(true);
     Paint(*c);
-    EXPECT_EQ(c->m_dSamplesPerCol, 1.0);
-    EXPECT_EQ(c->m_nColCount, 0);
+    EXPECT_EQ(c->SamplesPerColumn(), 1.0);
+    EXPECT_EQ(c->ColumnCount(), 0);
 }
 
 TEST(Reduction, XScrollKeepsTheNewestSampleAtTheRightEdge) {
@@ -229,14 +232,14 @@ TEST(Reduction, XScrollKeepsTheNewestSampleAtTheRightEdge) {
     };
     for (const Row& r : rows) {
         auto c = MakePlot(Ramp(r.samples), 102, r.zoom, 3);
-        c->m_bXScroll = true;
+        State(*c).m_bXScroll = true;
         Paint(*c);
-        EXPECT_EQ(c->m_nViewStart, r.wantStart) << r.samples << " " << r.zoom;
+        EXPECT_EQ(c->ViewStart(), r.wantStart) << r.samples << " " << r.zoom;
     }
     auto c = MakePlot(Ramp(1000), 102, 1.0, 0);
-    c->m_bXScroll = true;
+    State(*c).m_bXScroll = true;
     Paint(*c);
-    EXPECT_EQ(c->m_pColValue[c->m_nColCount - 1], 999);
+    EXPECT_EQ(State(*c).m_pColValue[c->ColumnCount() - 1], 999);
 }
 
 TEST(Reduction, AverageShowsColumnMeansBelowTheLargestReading) {
@@ -245,30 +248,30 @@ TEST(Reduction, AverageShowsColumnMeansBelowTheLargestReading) {
     for (int i = 0; i < 41; ++i) v.push_back(i % 2 ? 10 : 0);
     auto c = MakePlot(v, 22, 2.0, 0, kAverage);
     Paint(*c);
-    ASSERT_EQ(c->m_nColCount, 20);
-    EXPECT_EQ(c->m_dShownMax, 5);
-    EXPECT_EQ(c->m_dShownMin, 5);
+    ASSERT_EQ(c->ColumnCount(), 20);
+    EXPECT_EQ(c->ShownMax(), 5);
+    EXPECT_EQ(c->ShownMin(), 5);
 }
 
 TEST(Reduction, FullStoreStaysInsideStoreAndColumns) {
     // 500,000 samples on the widest plot; the spike at the newest sample is
     // never in an Average or Peak to Peak range, and no index leaves the arrays.
-    std::vector<double> v(CPlotCtrl::kStoreSize);
+    std::vector<double> v(CPlotStore::kStoreSize);
     for (std::size_t i = 0; i < v.size(); ++i) v[i] = std::sin(i * 0.001);
     v.back() = 1e6;
     for (int mode : {kEquidistant, kAverage, kPeakToPeak}) {
         auto c = MakePlot(v, CPlotCtrl::kMaxColCapacity, 1.0, 0, mode);
-        c->m_bAutoX = true;
+        c->SetAutoX(true);
         Paint(*c);
-        EXPECT_EQ(c->m_nColCount, CPlotCtrl::kMaxColCapacity - 2) << mode;
-        EXPECT_LT(c->m_dShownMax, 1.0001) << mode;
-        EXPECT_GT(c->m_dShownMin, -1.0001) << mode;
+        EXPECT_EQ(c->ColumnCount(), CPlotCtrl::kMaxColCapacity - 2) << mode;
+        EXPECT_LT(c->ShownMax(), 1.0001) << mode;
+        EXPECT_GT(c->ShownMin(), -1.0001) << mode;
     }
     // A capacity beyond the arrays is held to their size.
     auto c = MakePlot(v, 100000, 1.0, 0, kPeakToPeak);
-    c->m_bAutoX = true;
+    c->SetAutoX(true);
     Paint(*c);
-    EXPECT_EQ(c->m_nColCount, CPlotCtrl::kColArraySize);
+    EXPECT_EQ(c->ColumnCount(), CPlotCtrl::kColArraySize);
 }
 
 TEST(Reduction, ZoomOutOfRangeIsBroughtBack) {
@@ -286,18 +289,18 @@ TEST(Reduction, ZoomOutOfRangeIsBroughtBack) {
         for (int mode : {kEquidistant, kAverage, kPeakToPeak}) {
             auto c = MakePlot(kTen, 480, r.zoom, 0, mode);
             Paint(*c);
-            EXPECT_EQ(c->m_dSamplesPerCol, r.want) << r.zoom;
-            EXPECT_LE(c->m_nColCount, 10);
+            EXPECT_EQ(c->SamplesPerColumn(), r.want) << r.zoom;
+            EXPECT_LE(c->ColumnCount(), 10);
         }
     }
 }
 
 TEST(Reduction, MissingStorageFillsNothing) {
     auto c = MakePlot(kTen, 480, 1.0);
-    c->m_pSamples.reset();
-    c->m_nColCount = 5;
+    PlotCtrlTestAccess::DropSamples(*c);
+    State(*c).m_nColCount = 5;
     Paint(*c);
-    EXPECT_EQ(c->m_nColCount, 0);
+    EXPECT_EQ(c->ColumnCount(), 0);
 }
 
 }  // namespace

@@ -1,0 +1,52 @@
+// The chart's construction, its start-up settings, and what clearing the
+// store and starting a recording do to the view.
+#include "chart/PlotCtrl.h"
+
+#include <algorithm>
+#include <new>
+
+#include "platform/Prompter.h"
+
+CPlotCtrl::CPlotCtrl() {
+    m_pColValue.reset(new (std::nothrow) double[kColArraySize]());
+    m_pColMax.reset(new (std::nothrow) double[kColArraySize]());
+    m_pColMin.reset(new (std::nothrow) double[kColArraySize]());
+    m_pColAvg.reset(new (std::nothrow) double[kColArraySize]());
+    if (!HasStorage()) plat::MessageBox(0, "  内存不足!  ", "警告!", plat::MB_OK);
+}
+
+CPlotCtrl::~CPlotCtrl() = default;
+
+bool CPlotCtrl::HasStorage() const {
+    return m_store.HasStorage() && m_pColValue && m_pColMax && m_pColMin && m_pColAvg;
+}
+
+void CPlotCtrl::ClearSamples() {
+    m_store.ClearSamples();
+    m_dShownMin = kNoMin;
+    m_dShownMax = kNoMax;
+    m_dYLow = kNoMin;
+    m_dYHigh = kNoMax;
+}
+
+void CPlotCtrl::ResetForRecording() {
+    ClearSamples();
+    m_nViewStart = 0;
+    m_nColCount = 0;
+}
+
+void CPlotCtrl::Configure(const Settings& settings) {
+    m_nXGridSpacing = settings.xGridSpacing;
+    m_nYGridSpacing = settings.yGridRows > 0 ? m_nPlotHeight / settings.yGridRows : m_nPlotHeight;
+    m_nColStep = settings.columnStep;
+    FitColumnsToWidth();
+    m_crTrace = settings.traceColour;
+    SetDisplayMode(settings.mode);
+    m_dShownMin = kNoMin;
+    m_dShownMax = kNoMax;
+    m_dYLow = kNoMin;
+    m_dYHigh = kNoMax;
+    m_bAutoY = true;
+    m_bAutoX = true;
+    m_bXScroll = false;
+}
