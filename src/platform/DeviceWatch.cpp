@@ -13,6 +13,7 @@
 
 #include "platform/Messages.h"
 #include "platform/PortNames.h"
+#include "platform/Trace.h"
 #include "platform/TtyWait.h"
 #include "platform/UdevInfo.h"
 
@@ -54,6 +55,7 @@ struct DeviceWatch::Impl {
     }
 
     void Post(WPARAM event) const {
+        Trace("devices", event == DBT_DEVICEARRIVAL ? "a port may have arrived" : "a port may have gone");
         if (IsWindow(notify)) PostMessage(notify, WM_DEVICECHANGE, event, 0);
     }
 
@@ -129,6 +131,10 @@ struct DeviceWatch::Impl {
     void ReadUdevEvents() {
         while (udev_device* dev = udev_monitor_receive_device(monitor)) {
             const char* action = udev_device_get_action(dev);
+            if (TraceOn() && action) {
+                const char* node = udev_device_get_devnode(dev);
+                Trace("devices", std::string("udev: ") + action + " " + (node ? node : "(no device node)"));
+            }
             if (action && std::strcmp(action, "add") == 0) Post(DBT_DEVICEARRIVAL);
             if (action && std::strcmp(action, "remove") == 0) Post(DBT_DEVICEREMOVECOMPLETE);
             udev_device_unref(dev);
@@ -170,6 +176,9 @@ bool DeviceWatch::Start(HWND notify, const std::string& portFolder, bool useUdev
     if (useUdev) impl->OpenUdev();
     impl->inotifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (impl->inotifyFd >= 0) impl->Rewatch();
+    if (TraceOn())
+        Trace("devices", std::string("watching ") + (impl->monitor ? "udev and " : "(no udev) ") + "the port folder " +
+                             impl->folder.string() + (impl->watchingFolder ? "" : " (not there yet: its parent)"));
     if (!impl->monitor && impl->watch < 0) return false;
 
     Impl* raw = impl.get();

@@ -163,15 +163,4 @@ ModemResult SerialPort::ClearDtr() {
     return ModemResult::Failed;
 }
 
-bool SerialPort::ModemStatus(unsigned& bits) const {
-    int lines = 0;
-    if (m_fd < 0 || ioctl(m_fd, TIOCMGET, &lines) != 0) return false;
-    bits = 0;
-    if (lines & TIOCM_CTS) bits |= MS_CTS_ON;
-    if (lines & TIOCM_DSR) bits |= MS_DSR_ON;
-    if (lines & TIOCM_RNG) bits |= MS_RING_ON;
-    if (lines & TIOCM_CAR) bits |= MS_RLSD_ON;
-    return true;
-}
-
 }  // namespace plat

@@ -21,12 +21,6 @@ std::string PortErrorText(PortError reason, int err);
 // What a modem-line request did.
 enum class ModemResult { Done, Unsupported, Failed };
 
-// Modem status bits as ModemStatus reports them.
-constexpr unsigned MS_CTS_ON = 0x0010;
-constexpr unsigned MS_DSR_ON = 0x0020;
-constexpr unsigned MS_RING_ON = 0x0040;
-constexpr unsigned MS_RLSD_ON = 0x0080;
-
 class SerialPort {
 public:
     SerialPort();
@@ -58,8 +52,6 @@ public:
     // Bytes waiting in the driver's input queue (0 when unknown).
     std::size_t InputBytes() const;
     ModemResult ClearDtr();
-    // MS_..._ON bits of the modem lines; false where the line has none (a pty).
-    bool ModemStatus(unsigned& bits) const;
 
     PortError Error() const { return m_error; }
     int Errno() const { return m_errno; }

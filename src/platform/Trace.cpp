@@ -19,7 +19,8 @@ void Trace(std::string_view area, std::string_view text) {
     if (!TraceOn()) return;
     // Whole lines from several threads: one write each, under a lock.
     static std::mutex lock;
-    std::string line = "quillon[" + std::string(area) + "] " + std::string(text) + "\n";
+    std::string line("quillon[");
+    line.append(area).append("] ").append(text).append("\n");
     std::lock_guard g(lock);
     std::fwrite(line.data(), 1, line.size(), stderr);
 }

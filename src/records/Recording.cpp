@@ -1,13 +1,22 @@
 #include "records/Recording.h"
 
+#include "platform/Trace.h"
 #include "records/RecordFormat.h"
 
 bool CRecording::Start(const plat::SYSTEMTIME& now, std::string* reason) {
     m_recv.Clear();
     m_recordCount = 0;
     m_recordFile.Close();
-    if (!m_recordFile.Open(MakeRecordFileName(now), reason)) return false;
-    if (m_recordFile.Write(kRecordHeader, reason)) return true;
+    std::string why;
+    if (!m_recordFile.Open(MakeRecordFileName(now), &why)) {
+        plat::Trace("recording", std::string("cannot create ") + MakeRecordFileName(now) + ": " + why);
+        if (reason) *reason = why;
+        return false;
+    }
+    if (m_recordFile.Write(kRecordHeader, reason)) {
+        plat::Trace("recording", "recording to " + m_recordFile.GetFilePath());
+        return true;
+    }
     // A file without its header is no record file: take it away again.
     const std::string path = m_recordFile.GetFilePath();
     m_recordFile.Close();
@@ -36,7 +45,14 @@ CRecording::Batch CRecording::Receive(const ByteReader& read, const ReadingShown
     if (!m_lines.empty() && m_recordFile.IsOpen() && !m_recordFile.Write(m_lines, &batch.reason)) {
         m_recordFile.Close();
         batch.writeFailed = true;
+        plat::Trace("recording", "write failed: " + batch.reason + "; the file is closed");
     }
+    if (plat::TraceOn() && batch.receive.bytesRead > 0)
+        plat::Trace("recording", std::to_string(batch.receive.bytesRead) + " bytes in " +
+                                     std::to_string(batch.receive.reads) + " reads, " +
+                                     std::to_string(batch.receive.linesCut) + " lines, " +
+                                     std::to_string(batch.receive.readings) + " readings, count " +
+                                     std::to_string(m_recordCount));
     return batch;
 }
 
@@ -44,6 +60,7 @@ bool CRecording::Flush(std::string* reason) {
     if (!m_recordFile.IsOpen()) return true;
     if (m_recordFile.Flush(reason)) return true;
     m_recordFile.Close();
+    plat::Trace("recording", std::string("sync to disk failed: ") + (reason ? *reason : std::string("?")));
     return false;
 }
 
@@ -52,7 +69,11 @@ CRecording::End CRecording::Finish(std::string* path, std::string* reason) {
     const std::string full = m_recordFile.GetFilePath();
     if (path) *path = full;
     m_recordFile.Close(reason);
-    if (m_recordCount != 0) return End::Kept;
+    if (m_recordCount != 0) {
+        plat::Trace("recording", "kept " + full + ", count " + std::to_string(m_recordCount));
+        return End::Kept;
+    }
+    plat::Trace("recording", "nothing counted: " + full + " deleted");
     return plat::CFile::Remove(full, reason) ? End::Deleted : End::DeleteFailed;
 }
 

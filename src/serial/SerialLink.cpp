@@ -83,7 +83,7 @@ bool CSerialLink::OpenPort(const PortId& port) {
         return false;
     }
     m_handle = m_serial.Fd();
-    TraceLink("opened " + m_port.Label() + ", fd " + std::to_string(m_handle));
+    TraceLink(std::string("opened ") + m_port.Label() + ", fd " + std::to_string(m_handle));
     if (!m_autoStartThread) return true;
 
     if (!m_worker) {
@@ -139,7 +139,7 @@ plat::BOOL CSerialLink::ClosePort() {
     StopWorker();
     bool closed = m_serial.Close();
     m_handle = -1;
-    TraceLink("closed " + m_port.Label());
+    TraceLink(std::string("closed ") + m_port.Label());
     return closed ? 1 : 0;
 }
 

@@ -188,7 +188,7 @@ TEST_F(Receive, AFullBufferWarnsOnceAndReadingGoesOn) {
         if (box.text != kBufferFull) return;
         // A second over-long line after the end of the first, then a reading
         // that shows when the handler has been through all of it.
-        ASSERT_TRUE(port.Send("\r\n" + std::string(3000, '7') + "\r\n5.5\r\n"));
+        ASSERT_TRUE(port.Send(std::string("\r\n").append(3000, '7').append("\r\n5.5\r\n")));
         ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.GetDlgItemText(res::IDC_CURRENT) == "5.500000"; }, kWaitMs));
         warningsInside = env.prompter.CountText(kBufferFull);
     };

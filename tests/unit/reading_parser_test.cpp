@@ -97,9 +97,10 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"JustBelowMarker", "+9.89E+37", 9.89e37},
         ParseCase{"ScaledPastMarker", "1E30 GHz", std::nullopt},
         ParseCase{"ExponentOverflow", "1E400", std::nullopt},
-        ParseCase{"FourHundredDigits", "1" + std::string(399, '0'), std::nullopt},
-        ParseCase{"FourHundredDigitsNegative", "-" + std::string(400, '9') + " MHz", std::nullopt},
-        ParseCase{"FourHundredFractionDigits", "0." + std::string(400, '0') + "1", 0.0},
+        // Built with append: GCC 12 warns falsely (-Wrestrict) on a literal + a temporary string.
+        ParseCase{"FourHundredDigits", std::string("1").append(399, '0'), std::nullopt},
+        ParseCase{"FourHundredDigitsNegative", std::string("-").append(400, '9').append(" MHz"), std::nullopt},
+        ParseCase{"FourHundredFractionDigits", std::string("0.").append(400, '0').append("1"), 0.0},
         ParseCase{"ThousandDigitLine", std::string(1013, '3'), std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
