@@ -1,6 +1,6 @@
-// The C runtime's rand() as the demo readings have always used it: a linear
-// congruential generator whose state starts at 1, so every run of the program
-// produces the same sequence.
+// The C runtime's rand() for the demo readings: a linear congruential
+// generator whose state starts at 1, so every run of the program produces the
+// same sequence.
 #pragma once
 #include <cstdint>
 

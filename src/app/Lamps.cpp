@@ -8,9 +8,9 @@ constexpr plat::COLORREF kLampOn = 0x0000FF00;
 }  // namespace
 
 void CLoggerDlg::DrawLamp(plat::CDC& dc, int x, int y, int state) {
-    const plat::PenSpec black{plat::PenStyle::Solid, 2, 0x00000000};
-    const plat::PenSpec white{plat::PenStyle::Solid, 2, 0x00FFFFFF};
-    const plat::PenSpec oldPen = dc.SelectPen(black);
+    const plat::LogPen black{plat::PenStyle::Solid, 2, 0x00000000};
+    const plat::LogPen white{plat::PenStyle::Solid, 2, 0x00FFFFFF};
+    const plat::LogPen oldPen = dc.SelectPen(black);
     const auto oldBrush = dc.SelectBrush(state == LAMP_ON ? kLampOn : kLampOff);
     dc.Ellipse(plat::RECT{x, y, x + kLampSize, y + kLampSize});
     // A small highlight in the upper left.

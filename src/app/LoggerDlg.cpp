@@ -58,7 +58,8 @@ bool CLoggerDlg::OnInitDialog() {
 
     ComboSetCurSel(res::IDC_DEVICE_LIST, 0);
 
-    // Another instance runs: this one ends without showing its window or a message.
+    // Another instance runs: this one ends without showing its window. The
+    // port warning above comes first, so it may have been shown already.
     if (!plat::ClaimSingleInstance(kSingleInstanceName)) {
         DestroyWindow();
         return false;
@@ -164,9 +165,9 @@ void CLoggerDlg::OnPaint(plat::CDC& dc) {
 // the right edge of the client area whatever frame the window manager adds.
 void CLoggerDlg::DrawSeparators(plat::CDC& dc) {
     const int right = std::max(GetWindowRect().Width() - 2, GetClientRect().Width());
-    const plat::PenSpec dark{plat::PenStyle::Solid, 1, kGrooveDark};
-    const plat::PenSpec light{plat::PenStyle::Solid, 1, kGrooveLight};
-    const plat::PenSpec previous = dc.SelectPen(dark);
+    const plat::LogPen dark{plat::PenStyle::Solid, 1, kGrooveDark};
+    const plat::LogPen light{plat::PenStyle::Solid, 1, kGrooveLight};
+    const plat::LogPen previous = dc.SelectPen(dark);
     for (int y : {0, 36}) {
         dc.SelectPen(dark);
         dc.MoveTo(2, y);

@@ -27,7 +27,7 @@ void COffscreenDC::FillSolidRect(const plat::RECT& rc, plat::COLORREF color) {
     if (m_bmpSurface) m_bmpSurface->FillSolidRect(rc, color);
 }
 
-plat::PenSpec COffscreenDC::SelectPen(const plat::PenSpec& pen) {
+plat::LogPen COffscreenDC::SelectPen(const plat::LogPen& pen) {
     if (m_bmpSurface) return m_bmpSurface->SelectPen(pen);
     return std::exchange(m_pen, pen);
 }

@@ -18,7 +18,7 @@ public:
     void SetWindowOrg(int x, int y) override;
     plat::POINT GetWindowOrg() const override;
     void FillSolidRect(const plat::RECT& rc, plat::COLORREF color) override;
-    plat::PenSpec SelectPen(const plat::PenSpec& pen) override;
+    plat::LogPen SelectPen(const plat::LogPen& pen) override;
     std::optional<plat::COLORREF> SelectBrush(std::optional<plat::COLORREF> brush) override;
     void MoveTo(int x, int y) override;
     void LineTo(int x, int y) override;
@@ -36,6 +36,6 @@ private:
     plat::CDC* m_pTargetDC;                    // not owned
     plat::RECT m_rcArea;
     // What a surface-less context reports back.
-    plat::PenSpec m_pen{};
+    plat::LogPen m_pen{};
     std::optional<plat::COLORREF> m_brush;
 };

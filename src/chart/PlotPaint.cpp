@@ -17,10 +17,10 @@ namespace {
 constexpr std::size_t kMaxTracePoints = 2 * CPlotCtrl::kMaxColCapacity + 2;
 
 void DrawGrid(plat::CDC& dc, const PlotViewState& c) {
-    const plat::PenSpec pen = c.m_penGrid.IsCreated()
+    const plat::LogPen pen = c.m_penGrid.IsCreated()
                                   ? c.m_penGrid.Spec()
-                                  : plat::PenSpec{plat::PenStyle::Dot, c.m_nGridPenWidth, c.m_crGrid};
-    const plat::PenSpec previous = dc.SelectPen(pen);
+                                  : plat::LogPen{plat::PenStyle::Dot, c.m_nGridPenWidth, c.m_crGrid};
+    const plat::LogPen previous = dc.SelectPen(pen);
     const int w = c.m_nPlotWidth;
     const int h = c.m_nPlotHeight;
     // A spacing of 0 or less has no lines to draw (and must not be divided by).
@@ -106,7 +106,7 @@ void DrawTrace(plat::CDC& dc, PlotViewState& c) {
         default: return;  // no such mode: nothing to draw
     }
 
-    const plat::PenSpec previous = dc.SelectPen({plat::PenStyle::Solid, c.m_nTracePenWidth, c.m_crTrace});
+    const plat::LogPen previous = dc.SelectPen({plat::PenStyle::Solid, c.m_nTracePenWidth, c.m_crTrace});
     dc.Polyline(std::span<const plat::POINT>(points.data(), n));
     dc.SelectPen(previous);
 }

@@ -13,26 +13,26 @@ namespace plat {
 
 enum class PenStyle { Solid, Dot };
 
-struct PenSpec {
+struct LogPen {
     PenStyle style = PenStyle::Solid;
     int width = 1;
     COLORREF color = 0;
-    bool operator==(const PenSpec&) const = default;
+    bool operator==(const LogPen&) const = default;
 };
 
 // A pen object as the chart keeps one: created, deleted, selected by value.
 class CPen {
 public:
     bool CreatePen(PenStyle style, int width, COLORREF color) {
-        m_spec = PenSpec{style, width, color};
+        m_spec = LogPen{style, width, color};
         return true;
     }
     void DeleteObject() { m_spec.reset(); }
     bool IsCreated() const { return m_spec.has_value(); }
-    const PenSpec& Spec() const { return *m_spec; }
+    const LogPen& Spec() const { return *m_spec; }
 
 private:
-    std::optional<PenSpec> m_spec;
+    std::optional<LogPen> m_spec;
 };
 
 class CDC {
@@ -45,7 +45,7 @@ public:
     virtual POINT GetWindowOrg() const = 0;
     virtual void FillSolidRect(const RECT& rc, COLORREF color) = 0;
     // Selects a pen and returns the one it replaces.
-    virtual PenSpec SelectPen(const PenSpec& pen) = 0;
+    virtual LogPen SelectPen(const LogPen& pen) = 0;
     // Selects a solid brush (nothing: hollow) and returns the one it replaces.
     virtual std::optional<COLORREF> SelectBrush(std::optional<COLORREF> brush) = 0;
     virtual void MoveTo(int x, int y) = 0;

@@ -24,7 +24,7 @@ TEST(OffscreenDC, ClipBoxAwayFromOriginIsCoveredAndCopiedInPlace) {
         EXPECT_EQ(surface.GetClipBox(), clip);
         EXPECT_EQ(surface.GetWindowOrg(), (plat::POINT{30, 20}));
         surface.FillSolidRect(clip, kWhite);
-        const plat::PenSpec previous = surface.SelectPen({plat::PenStyle::Solid, 1, kRed});
+        const plat::LogPen previous = surface.SelectPen({plat::PenStyle::Solid, 1, kRed});
         surface.MoveTo(40, 30);
         surface.LineTo(60, 30);
         surface.SelectPen(previous);

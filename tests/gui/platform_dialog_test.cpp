@@ -511,10 +511,10 @@ TEST_F(DialogTest, OnPaintDrawsOnTheClientAreaAfterTheBackground) {
     dlg.painter = [](CDC& dc) {
         const RECT clip = dc.GetClipBox();
         EXPECT_GT(clip.Width(), 0);
-        dc.SelectPen(PenSpec{PenStyle::Solid, 1, 0x006F6F6F});
+        dc.SelectPen(LogPen{PenStyle::Solid, 1, 0x006F6F6F});
         dc.MoveTo(2, 0);
         dc.LineTo(50, 0);
-        dc.SelectPen(PenSpec{PenStyle::Solid, 1, 0x00EFEFEF});
+        dc.SelectPen(LogPen{PenStyle::Solid, 1, 0x00EFEFEF});
         dc.MoveTo(2, 1);
         dc.LineTo(50, 1);
     };

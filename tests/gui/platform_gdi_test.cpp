@@ -52,7 +52,7 @@ TEST(GdiTest, ColoursKeepTheirByteOrder) {
     auto dc = WhiteImage();
     dc->FillSolidRect(RECT{0, 0, 4, 4}, RGB(1, 2, 3));
     EXPECT_EQ(dc->GetPixel(1, 1), RGB(1, 2, 3));
-    dc->SelectPen(PenSpec{PenStyle::Solid, 1, RGB(250, 10, 20)});
+    dc->SelectPen(LogPen{PenStyle::Solid, 1, RGB(250, 10, 20)});
     dc->MoveTo(0, 10);
     dc->LineTo(5, 10);
     EXPECT_EQ(dc->GetPixel(0, 10), RGB(250, 10, 20));
@@ -70,11 +70,11 @@ TEST(GdiTest, FillSolidRectLeavesRightAndBottomOut) {
 
 TEST(GdiTest, DottedPenLeavesGapsAndSolidPenNone) {
     auto dc = WhiteImage(64, 8);
-    const PenSpec old = dc->SelectPen(PenSpec{PenStyle::Dot, 1, 0x00404040});
-    EXPECT_EQ(old, PenSpec{});  // a fresh context draws black, solid, one pixel
+    const LogPen old = dc->SelectPen(LogPen{PenStyle::Dot, 1, 0x00404040});
+    EXPECT_EQ(old, LogPen{});  // a fresh context draws black, solid, one pixel
     dc->MoveTo(0, 2);
     dc->LineTo(60, 2);
-    dc->SelectPen(PenSpec{PenStyle::Solid, 1, 0x00404040});
+    dc->SelectPen(LogPen{PenStyle::Solid, 1, 0x00404040});
     dc->MoveTo(0, 5);
     dc->LineTo(60, 5);
     int dotted = 0, solid = 0;
@@ -105,7 +105,7 @@ TEST(GdiTest, PolylineLeavesOnlyTheLastPointOut) {
 
 TEST(GdiTest, EllipseFillsItsBoxWithRightAndBottomOut) {
     auto dc = WhiteImage();
-    dc->SelectPen(PenSpec{PenStyle::Solid, 1, kBlack});
+    dc->SelectPen(LogPen{PenStyle::Solid, 1, kBlack});
     const auto oldBrush = dc->SelectBrush(kGreen);
     EXPECT_EQ(oldBrush, std::optional<COLORREF>(kWhite));
     dc->Ellipse(RECT{10, 10, 22, 22});

@@ -9,7 +9,7 @@
 namespace plat::qt {
 namespace {
 
-QPen MakeWidePen(const PenSpec& spec) {
+QPen MakeWidePen(const LogPen& spec) {
     QPen pen(ToQColor(spec.color));
     pen.setWidth(spec.width);
     pen.setCapStyle(Qt::RoundCap);
@@ -47,10 +47,10 @@ private:
     QRect m_run;
 };
 
-// A one-pixel line from a to b with the end point left out, as the program's
-// drawing has always done it whichever way the line runs. A dotted line sets
-// one pixel in three, starting with its first.
-void DrawThinLine(QPainter& p, const PenSpec& pen, POINT a, POINT b) {
+// A one-pixel line from a to b with the end point left out whichever way the
+// line runs, as line-to draws. A dotted line sets one pixel in three,
+// starting with its first.
+void DrawThinLine(QPainter& p, const LogPen& pen, POINT a, POINT b) {
     const long long dx = std::llabs((long long)b.x - a.x), dy = std::llabs((long long)b.y - a.y);
     const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
     const long long steps = std::max(dx, dy);
@@ -121,8 +121,8 @@ void PainterDCT<Base>::FillSolidRect(const RECT& rc, COLORREF color) {
 }
 
 template <class Base>
-PenSpec PainterDCT<Base>::SelectPen(const PenSpec& pen) {
-    PenSpec old = m_pen;
+LogPen PainterDCT<Base>::SelectPen(const LogPen& pen) {
+    LogPen old = m_pen;
     m_pen = pen;
     return old;
 }

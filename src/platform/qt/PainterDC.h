@@ -27,7 +27,7 @@ public:
     void SetWindowOrg(int x, int y) override;
     POINT GetWindowOrg() const override { return m_org; }
     void FillSolidRect(const RECT& rc, COLORREF color) override;
-    PenSpec SelectPen(const PenSpec& pen) override;
+    LogPen SelectPen(const LogPen& pen) override;
     std::optional<COLORREF> SelectBrush(std::optional<COLORREF> brush) override;
     void MoveTo(int x, int y) override { m_cur = {x, y}; }
     void LineTo(int x, int y) override;
@@ -50,7 +50,7 @@ protected:
     QRect m_clip;
     POINT m_org{};
     POINT m_cur{};
-    PenSpec m_pen{};                                  // black, solid, 1 pixel
+    LogPen m_pen{};                                  // black, solid, 1 pixel
     std::optional<COLORREF> m_brush = 0x00FFFFFFu;     // white, as a fresh context has
 };
 
