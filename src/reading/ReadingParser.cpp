@@ -14,10 +14,11 @@ struct Unit {
     double factor;
 };
 // Searched in this order; the whole unit text must match, case included.
-constexpr std::array<Unit, 5> kUnits{{
+constexpr std::array<Unit, 6> kUnits{{
     {"GHz", 1000000000.0},
     {"MHz", 1000000.0},
     {"KHz", 1000.0},
+    {"kHz", 1000.0},  // the SI spelling, as most instruments send it
     {"mHz", 0.001},
     {"uHz", 0.000001},
 }};
@@ -65,6 +66,12 @@ std::optional<double> ParseReading(std::string_view line) {
         // Everything else (blanks, commas, bytes of 128 and above) is ignored.
     }
 
+    // A line with no digit at all ("ERR", "OVLD", "----") is an instrument's
+    // word, not a measured zero.
+    bool anyDigit = false;
+    for (std::size_t i = 0; i < numberLen && !anyDigit; ++i) anyDigit = IsDigit(static_cast<unsigned char>(number[i]));
+    if (!anyDigit) return std::nullopt;
+
     double value = AtofText(std::string_view(number.data(), numberLen));
     const std::string_view unitText(unit.data(), unitLen);
     for (const Unit& u : kUnits) {
@@ -78,11 +85,18 @@ std::optional<double> ParseReading(std::string_view line) {
 }
 
 std::string FormatReading(double value) {
-    // "%.6f" without the locale: 309 integer digits at most for a double, so
-    // this buffer always holds the text; to_chars reports it if not.
-    std::array<char, 400> text;
-    const auto [end, ec] = std::to_chars(text.data(), text.data() + text.size(), value + 0.0000001,
-                                         std::chars_format::fixed, 6);
+    // The fewest decimals that read back as the same double, and at least
+    // six, so a counter's 10000012.3 still reads 10000012.300000 while a
+    // multimeter's 4.56789012E-06 keeps every digit. No locale takes part.
+    // 309 integer digits and 1074 decimals at most for a double, so this
+    // buffer always holds the text; to_chars reports it if not.
+    std::array<char, 1500> text;
+    const auto [end, ec] = std::to_chars(text.data(), text.data() + text.size() - 8, value, std::chars_format::fixed);
     if (ec != std::errc()) return {};
-    return std::string(text.data(), end);
+    std::string out(text.data(), end);
+    const std::size_t point = out.find('.');
+    const std::size_t decimals = point == std::string::npos ? 0 : out.size() - point - 1;
+    if (point == std::string::npos) out += '.';
+    if (decimals < 6) out.append(6 - decimals, '0');
+    return out;
 }

@@ -14,10 +14,12 @@
 // The longest line a reading is made of; the rest of a longer line is ignored.
 inline constexpr std::size_t kReadingLineChars = 1023;
 
-// The reading of one line, or nothing when the line's number is not finite or
-// is an instrument's overload / no-data marker (9.9e37 and beyond).
+// The reading of one line, or nothing when the line has no digit, or its
+// number is not finite or is an instrument's overload / no-data marker
+// (9.9e37 and beyond).
 std::optional<double> ParseReading(std::string_view line);
-// The reading plus 0.0000001 in "%.6f" form, for readouts and record lines.
+// The reading in fixed notation with at least six decimals and as many more
+// as it takes to read back as the same double, for readouts and record lines.
 std::string FormatReading(double value);
 
 // Reads the longest number at the front of `text` (after white space):

@@ -12,6 +12,10 @@ void TakeCompleteLines(CRecvBuffer& buffer, const ReadingSink& onReading, Receiv
         if (step == CRecvBuffer::TakeResult::Nothing) return;
         if (step == CRecvBuffer::TakeResult::EndsStripped) continue;
         ++result.linesCut;
+        // Whether a line is too long depends on its length alone, not on
+        // how its bytes happened to arrive: it goes like a line that filled
+        // the buffer.
+        if (step == CRecvBuffer::TakeResult::TooLong) ++result.bufferFullDiscards;
         if (step != CRecvBuffer::TakeResult::LineCut) continue;
         // An overload or no-data marker gives no reading: like a too-short line.
         if (auto reading = ParseReading(line)) {

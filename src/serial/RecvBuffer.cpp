@@ -67,5 +67,9 @@ CRecvBuffer::TakeResult CRecvBuffer::TakeLine(std::string& line) {
     line.assign(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(nul - begin));
     // Only the one terminator goes: the LF of a CR LF pair is stripped by a later step.
     consume(lineLen + 1);
+    if (lineLen > kFullLimit) {
+        line.clear();
+        return TakeResult::TooLong;
+    }
     return line.size() <= 2 ? TakeResult::TooShort : TakeResult::LineCut;
 }

@@ -18,7 +18,9 @@ public:
     static constexpr std::uint32_t kMaxRead = 100;     // one read from the port adds at most this
     static constexpr std::uint32_t kFullLimit = 914;   // above this many pending bytes no read is made
 
-    enum class TakeResult { Nothing, EndsStripped, TooShort, LineCut };
+    // TooLong: a line of more than kFullLimit characters, the longest that
+    // can wait whole in the buffer however its bytes arrive; it is dropped.
+    enum class TakeResult { Nothing, EndsStripped, TooShort, TooLong, LineCut };
 
     // Appends newly read bytes. Returns how many were taken: never more than
     // the free room, so the buffer's bounds always hold.

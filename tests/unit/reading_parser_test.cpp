@@ -39,7 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"MicroHzNegative", "-0.25 uHz", -0.00000025},
         ParseCase{"MilliHz", "3 mHz", 0.003},
         ParseCase{"HzNotInTable", "12.5 Hz", 12.5},
-        ParseCase{"LowerCaseKDiffers", "12.5 kHz", 12.5},
+        ParseCase{"SiKilo", "5.000 kHz", 5000.0},
+        ParseCase{"UpperCaseKHzToo", "5.000 KHz", 5000.0},
         ParseCase{"UpperCaseMDiffers", "3 MHZ", 3.0},
         ParseCase{"TrailingLetter", "12.5 MHzX", 12.5},
         ParseCase{"LettersAroundAllCount", "M1H2z", 12000000.0},
@@ -54,13 +55,18 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"Plain", "5.0", 5.0},
         ParseCase{"CommaIgnored", "1,234.5", 1234.5},
         ParseCase{"SecondPointStops", "1.2.3", 1.2},
-        ParseCase{"NoDigits", "ABC", 0.0},
-        ParseCase{"NoDigitsAtAll", "  :;", 0.0},
+        // An instrument's words are no readings, however much they look like signs.
+        ParseCase{"NoDigits", "ABC", std::nullopt},
+        ParseCase{"ErrorWord", "ERR", std::nullopt},
+        ParseCase{"OverloadWord", "OVLD", std::nullopt},
+        ParseCase{"Dashes", "----", std::nullopt},
+        ParseCase{"PointsAndSigns", "+-.", std::nullopt},
+        ParseCase{"NoDigitsAtAll", "  :;", std::nullopt},
         ParseCase{"TwoSignsGiveZero", "+-5", 0.0},
         ParseCase{"InnerMinusStops", "5-3", 5.0},
         ParseCase{"PlusSign", "+7.25", 7.25},
         ParseCase{"LeadingPoint", ".5", 0.5},
-        ParseCase{"LonePoint", ".", 0.0},
+        ParseCase{"LonePoint", ".", std::nullopt},
         ParseCase{"DigitsSplitByBlanks", "10.000 012 3 MHz", 10000012.3},
         ParseCase{"TimeLikeText", "12:30:45", 123045.0},
         ParseCase{"HighBytesIgnored", "\xB5" "1\xA0" "2.5\xFF", 12.5},
@@ -106,7 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Letters that would spell a special value never reach the number text.
 TEST(ParseReading, SpecialWordsAreLettersNotNumbers) {
-    for (const char* line : {"inf", "-inf", "nan", "+NaN", "0x1A", "-infinity 5", "0x10 MHz"}) {
+    for (const char* line : {"inf", "-inf", "nan", "+NaN"}) EXPECT_FALSE(ParseReading(line).has_value()) << line;
+    for (const char* line : {"0x1A", "-infinity 5", "0x10 MHz"}) {
         SCOPED_TRACE(line);
         const std::optional<double> got = ParseReading(line);
         ASSERT_TRUE(got.has_value());
@@ -126,10 +133,13 @@ class Format : public testing::TestWithParam<FormatCase> {};
 TEST_P(Format, Text) { EXPECT_EQ(FormatReading(GetParam().value), GetParam().text); }
 
 INSTANTIATE_TEST_SUITE_P(Readings, Format,
-                         testing::Values(FormatCase{0.12345649, "0.123457"}, FormatCase{0.1234565, "0.123457"},
-                                         FormatCase{0.0, "0.000000"}, FormatCase{-0.0000004, "-0.000000"},
-                                         FormatCase{-0.000000001, "0.000000"}, FormatCase{12345678.0, "12345678.000000"},
-                                         FormatCase{10000012.0, "10000012.000000"}, FormatCase{-2.5, "-2.500000"},
+                         testing::Values(FormatCase{0.123457, "0.123457"}, FormatCase{0.12345649, "0.12345649"},
+                                         FormatCase{0.0, "0.000000"}, FormatCase{-0.0, "-0.000000"},
+                                         FormatCase{-0.0000004, "-0.0000004"}, FormatCase{-2.5e-07, "-0.00000025"},
+                                         FormatCase{4.56789012e-06, "0.00000456789012"},
+                                         FormatCase{-0.000000001, "-0.000000001"}, FormatCase{12345678.0, "12345678.000000"},
+                                         FormatCase{10000012.3, "10000012.300000"}, FormatCase{-2.5, "-2.500000"},
+                                         FormatCase{1.23456789, "1.23456789"},
                                          FormatCase{9.89e37, "98900000000000000550324407325369040896.000000"}));
 
 TEST(FormatReading, HugeValuesGiveEveryDigit) {
@@ -142,11 +152,13 @@ TEST(FormatReading, HugeValuesGiveEveryDigit) {
     EXPECT_EQ(m.substr(0, 5), "-1797");
 }
 
-// The text reads back as the same six-decimal value, so records reload true.
-TEST(FormatReading, TextReadsBackThroughAtof) {
-    for (double v : {0.0, 1.5, -3.25, 10000012.0, 123456.789012, -0.0000004}) {
+// The text reads back as the very same double, so records reload true.
+TEST(FormatReading, TextReadsBackExactly) {
+    for (double v : {0.0, 1.5, -3.25, 10000012.0, 10000012.3, 123456.789012, -0.0000004, 4.56789012e-06,
+                     -2.5e-07, 1e-300, 0.1 + 0.2, 9.8e37, -1.7976931348623157e308}) {
         const std::string t = FormatReading(v);
-        EXPECT_NEAR(AtofText(t), v, 0.0000006) << t;
+        EXPECT_EQ(AtofText(t), v) << t;
+        EXPECT_EQ(ParseReading(t).value_or(v + 1), v) << t;
     }
 }
 

@@ -155,3 +155,52 @@ TEST_F(ReceiveLoop, FirstLineAfterEachResetIsDroppedAndTheRestRecorded) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bytes handed over `chunk` at a time, as a tty may deliver them.
+ReceiveResult ReceiveInChunks(const std::string& bytes, std::size_t chunk, std::vector<double>& readings) {
+    CRecvBuffer buffer;
+    ReceiveResult total;
+    for (std::size_t at = 0; at < bytes.size(); at += chunk) {
+        std::string piece = bytes.substr(at, chunk);
+        const ByteReader read = [&piece](std::uint8_t* dst, std::size_t max) -> long {
+            const std::size_t n = std::min(max, piece.size());
+            std::copy_n(piece.data(), n, dst);
+            piece.erase(0, n);
+            return static_cast<long>(n);
+        };
+        const ReceiveResult r = ReceivePending(buffer, read, [&](double v) { readings.push_back(v); });
+        total.bufferFullDiscards += r.bufferFullDiscards;
+    }
+    return total;
+}
+
+// A line's fate depends on its length alone: 914 characters are a reading,
+// 915 are too long, whether the bytes come one by one or 100 at a time.
+TEST(ReceiveChunking, SameReadingsWhateverTheChunks) {
+    const std::string longest = std::string(911, ' ') + "1.5\r\n";     // 914 characters
+    const std::string tooLong = std::string(912, ' ') + "1.5\r\n";     // 915 characters
+    const std::string longer = std::string(1010, ' ') + "1.5\r\n";     // 1013 characters
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<double> readings;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"Longest", longest + "2.5\r\n", {1.5, 2.5}, false},
+        {"OneTooLong", tooLong + "2.5\r\n", {2.5}, true},
+        {"MuchTooLong", longer + "2.5\r\n", {2.5}, true},
+    };
+    for (const Case& c : cases)
+        for (std::size_t chunk : {1u, 7u, 100u, 1000u, 4096u}) {
+            SCOPED_TRACE(std::string(c.name) + " in chunks of " + std::to_string(chunk));
+            std::vector<double> got;
+            const ReceiveResult r = ReceiveInChunks(c.bytes, chunk, got);
+            EXPECT_EQ(got, c.readings);
+            EXPECT_EQ(r.bufferFullDiscards > 0, c.warned);
+        }
+}
+
+}  // namespace

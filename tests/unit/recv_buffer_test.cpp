@@ -29,6 +29,7 @@ const char* Name(R r) {
         case R::Nothing: return "Nothing";
         case R::EndsStripped: return "EndsStripped";
         case R::TooShort: return "TooShort";
+        case R::TooLong: return "TooLong";
         case R::LineCut: return "LineCut";
     }
     return "?";
@@ -94,14 +95,19 @@ TEST(RecvBufferBounds, FullAtMoreThan914AndReadRoomFollows) {
     EXPECT_EQ(buf.ReadRoom(), 0u);
 }
 
-TEST(RecvBufferBounds, LongestLineOfTheLimitIsCutWhole) {
-    CRecvBuffer buf;
-    const std::string text(1013, '7');
-    ASSERT_EQ(buf.Append(text + "\r"), 1014u);
-    std::string line;
-    EXPECT_EQ(buf.TakeLine(line), R::LineCut);
-    EXPECT_EQ(line, text);
-    EXPECT_EQ(buf.PendingBytes(), 0u);
+// 914 characters is the longest line that can wait whole whatever the reads;
+// a longer one is dropped even when it arrived whole with its line end.
+TEST(RecvBufferBounds, LinesUpToTheLimitAreCutLongerOnesDropped) {
+    for (const auto& [length, want] : {std::pair{914u, R::LineCut}, {915u, R::TooLong}, {1013u, R::TooLong}}) {
+        SCOPED_TRACE(length);
+        CRecvBuffer buf;
+        const std::string text(length, '7');
+        ASSERT_EQ(buf.Append(text + "\r"), length + 1);
+        std::string line;
+        EXPECT_EQ(buf.TakeLine(line), want);
+        EXPECT_EQ(line, want == R::LineCut ? text : std::string());
+        EXPECT_EQ(buf.PendingBytes(), 0u);
+    }
 }
 
 TEST(RecvBufferBounds, AppendNeverPassesTheArray) {
