@@ -1,13 +1,21 @@
 // Connect and Disconnect (button 1002): open the chosen port and start a
 // record file, or close the port and finish the record file.
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "app/LoggerDlg.h"
+#include "platform/PortNames.h"
 #include "records/RecordFormat.h"
 #include "res/Strings.h"
 
 namespace {
+
+std::string FullPath(const std::string& name) {
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(name, ec);
+    return ec ? name : full.string();
+}
 
 // "115200bps" -> 115200.
 std::uint32_t SelectedBaudRate(const plat::CDialog& dlg) {
@@ -18,10 +26,18 @@ std::uint32_t SelectedBaudRate(const plat::CDialog& dlg) {
 
 }  // namespace
 
+// The present port that the port list's text names ("COM3", typed or
+// picked), or none.
+const PortInfo* CLoggerDlg::NamedPort() const {
+    const unsigned n = plat::ParseComName(GetDlgItemText(res::IDC_PORT_LIST));
+    for (const PortInfo& p : m_ports)
+        if (n != 0 && p.id.number == n) return &p;
+    return nullptr;
+}
+
 void CLoggerDlg::OnConnect() {
-    const int sel = ComboGetCurSel(res::IDC_PORT_LIST);
-    const bool chosen = sel >= 0 && static_cast<std::size_t>(sel) < m_ports.size();
-    m_connectedPort = chosen ? m_ports[static_cast<std::size_t>(sel)].id.number : 0;
+    const PortInfo* named = NamedPort();
+    m_connectedPort = named ? named->id.number : 0;
     const std::uint32_t baud = SelectedBaudRate(*this);
     if (m_comm.IsOpen())
         Disconnect();
@@ -34,7 +50,7 @@ void CLoggerDlg::Connect(std::uint32_t baud) {
         MessageBox(res::text::kNoPortChosen, res::text::kWarning, plat::MB_OK);
         return;
     }
-    const PortId port = m_ports[static_cast<std::size_t>(ComboGetCurSel(res::IDC_PORT_LIST))].id;
+    const PortId port = NamedPort()->id;
 
     // A port that cannot be opened or set up is said so once, with the device
     // and the reason, and the dialog stays as it was: no connected state
@@ -46,23 +62,28 @@ void CLoggerDlg::Connect(std::uint32_t baud) {
         return;
     }
 
-    EnableLists(false);
-    SetDlgItemText(res::IDC_CONNECT, res::LoadString(res::IDS_DISCONNECT));
-
     // A pty has no modem lines; that is no fault.
     m_comm.ClearDtr();
 
+    // No record file, no connection: a recording that saves nothing would
+    // only look like one. The dialog stays as before the press.
     const plat::SYSTEMTIME now = plat::GetLocalTime();
-    if (!m_recording.Start(now)) {
-        MessageBox(res::text::kFileCreateWrong, res::text::kWrong, plat::MB_OK);
+    std::string reason;
+    if (!m_recording.Start(now, &reason)) {
+        m_comm.ClosePort();
+        MessageBox(res::text::FileCreateFailed(FullPath(MakeRecordFileName(now)), reason), res::text::kWrong,
+                   plat::MB_OK);
         return;
     }
+    EnableLists(false);
+    SetDlgItemText(res::IDC_CONNECT, res::LoadString(res::IDS_DISCONNECT));
     SetWindowText(res::text::SavingCaption(MakeRecordFileName(now)));
 
     StopDemo();
     EnableDlgItem(res::IDC_DEMO, false);
 
     m_chart.ResetForRecording();
+    m_chart.ResetView();
     OnClearAll();
 }
 

@@ -33,10 +33,12 @@ void CLoggerDlg::OnDeviceChange(plat::WPARAM nEventType, plat::LPARAM dwData) {
     m_comm.ClosePort();
     EnableLists(true);
     SetDlgItemText(res::IDC_CONNECT, res::LoadString(res::IDS_CONNECT));
-    // The file stays on disk whatever it holds; the caption still names it.
+    // The file stays on disk whatever it holds; the caption no longer says
+    // that one is being saved.
     std::string reason;
     const bool wasOpen = m_recording.IsFileOpen();
     const bool closed = m_recording.CloseKeep(&reason);
+    SetWindowText(res::LoadString(res::IDS_CAPTION));
     MessageBox(res::text::kPortGone, res::text::kWrong, plat::MB_OK);
     if (wasOpen && !closed) OnRecordFileFailed(reason);
 }

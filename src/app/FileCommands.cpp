@@ -1,4 +1,5 @@
 // File menu, close box and the end of a connection's record file.
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -14,13 +15,13 @@
 
 namespace {
 
-// "%.4f" of any double, however many digits a huge reading takes.
+// "%.4f" of any double, however many digits a huge reading takes, with a
+// point whatever the desktop's locale.
 std::string Fixed4(double value) {
-    const int n = std::snprintf(nullptr, 0, "%.4f", value);
-    if (n <= 0) return {};
-    std::vector<char> text(static_cast<std::size_t>(n) + 1);
-    std::snprintf(text.data(), text.size(), "%.4f", value);
-    return std::string(text.data(), static_cast<std::size_t>(n));
+    std::vector<char> text(400);
+    const auto [end, ec] = std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, 4);
+    if (ec != std::errc()) return {};
+    return std::string(text.data(), end);
 }
 
 }  // namespace
@@ -46,6 +47,7 @@ void CLoggerDlg::OnFileOpen() {
     StopDemo();
 
     m_chart.ClearSamples();
+    m_chart.ResetView();
     m_recording.ResetCount();
     const LoadOutcome loaded = LoadRecordFile(path.string(), [this](std::span<const LoadedRecord> batch) {
         std::vector<double> values;
@@ -60,7 +62,10 @@ void CLoggerDlg::OnFileOpen() {
     });
     m_recording.ResetCount(static_cast<std::uint32_t>(loaded.records));
 
-    if (loaded.records == 0) MessageBox(res::text::kNoDataInFile, res::text::kPrompt, plat::MB_OK);
+    if (loaded.records == 0)
+        MessageBox(res::text::kNoDataInFile, res::text::kPrompt, plat::MB_OK);
+    else if (loaded.skipped > 0)
+        MessageBox(res::text::LinesSkipped(loaded.skipped), res::text::kPrompt, plat::MB_OK);
     SetDlgItemText(res::IDC_RECORDS, std::to_string(static_cast<std::int32_t>(m_recording.RecordCount())));
     SetDlgItemText(res::IDC_MAXIMUM, Fixed4(m_chart.Store().Maximum()));
     SetDlgItemText(res::IDC_MINIMUM, Fixed4(m_chart.Store().Minimum()));
@@ -81,6 +86,15 @@ void CLoggerDlg::OnFileSave() {
 }
 
 void CLoggerDlg::OnFileExit() { OnClose(); }
+
+void CLoggerDlg::OnOK() {
+    // Ending a recording asks first and keeps or deletes its file; Enter is
+    // no quicker way out of that.
+    if (m_comm.IsOpen())
+        OnClose();
+    else
+        CDialog::OnOK();
+}
 
 void CLoggerDlg::OnClose() {
     if (m_comm.IsOpen()) {

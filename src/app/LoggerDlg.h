@@ -34,6 +34,8 @@ public:
 
     // The readouts after a reading: the count, the reading, the shown extremes.
     void RefreshReadouts(std::int32_t count, double value);
+    // Maximum and Minimum from the chart's last paint.
+    void RefreshExtremes();
 
     // Handlers, public so tests can drive them as the window would.
     void OnClearAll();
@@ -89,6 +91,7 @@ public:
     int m_nRxLamp = LAMP_OFF;
     // Tells this window of serial ports that come and go.
     plat::DeviceWatch m_deviceWatch;
+    std::string m_szRecordsTip;  // the tooltip of Records and the chart (a full store)
 
 protected:
     bool OnInitDialog() override;
@@ -100,12 +103,16 @@ protected:
     void OnPaint(plat::CDC& dc) override;
     bool OnMessage(plat::UINT msg, plat::WPARAM wParam, plat::LPARAM lParam) override;
     bool PreTranslateKey(plat::UINT vk) override;
+    // Enter outside a push button: while connected it asks, as the close box does.
+    void OnOK() override;
 
 private:
     void DoDataExchange();
     // Probes the ports and fills the port list, keeping `keep` selected when
     // it is still there (else the first port). Returns the ports found.
     const std::vector<PortInfo>& FillPortList(std::uint32_t keep = 0);
+    // The present port the port list's text names, or none.
+    const PortInfo* NamedPort() const;
     // The port, baud and device lists are usable only while disconnected.
     void EnableLists(bool enable);
     void StopDemo();

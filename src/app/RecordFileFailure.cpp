@@ -4,5 +4,7 @@
 #include "res/Strings.h"
 
 void CLoggerDlg::OnRecordFileFailed(const std::string& reason) {
+    // Nothing is saved any more: the caption stops saying so.
+    SetWindowText(res::LoadString(res::IDS_CAPTION));
     MessageBox(res::text::RecordFileFailed(m_recording.FilePath(), reason), res::text::kWrong, plat::MB_OK);
 }

@@ -33,3 +33,14 @@ void CLoggerDlg::RefreshReadouts(std::int32_t count, double value) {
     SetDlgItemText(res::IDC_MAXIMUM, ShownExtentText(m_chart.ShownMax()));
     SetDlgItemText(res::IDC_MINIMUM, ShownExtentText(m_chart.ShownMin()));
 }
+
+// Maximum and Minimum describe the chart on screen: after a paint they follow
+// its columns even when no reading arrives. Until a paint has shown a column
+// they keep what they show.
+void CLoggerDlg::RefreshExtremes() {
+    const double high = m_chart.ShownMax(), low = m_chart.ShownMin();
+    if (high <= CPlotCtrl::kNoMax || low >= CPlotCtrl::kNoMin) return;
+    const std::string max = FormatReading(high), min = FormatReading(low);
+    if (GetDlgItemText(res::IDC_MAXIMUM) != max) SetDlgItemText(res::IDC_MAXIMUM, max);
+    if (GetDlgItemText(res::IDC_MINIMUM) != min) SetDlgItemText(res::IDC_MINIMUM, min);
+}

@@ -9,6 +9,7 @@
 
 #include "app/LoggerDlg.h"
 #include "chart/SaturatingMath.h"
+#include "res/Strings.h"
 
 namespace {
 
@@ -65,6 +66,15 @@ void CLoggerDlg::UpdateXAxisLabels() {
 
 void CLoggerDlg::RefreshViewControls() {
     UpdateYAxisLabels();
+    RefreshExtremes();
+    // A full store takes no more samples; say so where the count is read,
+    // without a box that would stop an unattended recording.
+    const std::string fullTip = m_chart.Store().IsFull() ? res::text::kChartFull : "";
+    if (fullTip != m_szRecordsTip) {
+        m_szRecordsTip = fullTip;
+        SetDlgItemToolTip(res::IDC_RECORDS, fullTip);
+        SetDlgItemToolTip(res::IDC_CHART, fullTip);
+    }
     EnableDlgItem(res::IDC_AUTO_Y, !m_chart.IsAutoY());
     if (m_chart.IsAutoX()) {
         EnableDlgItem(res::IDC_AUTO_X, false);
@@ -92,7 +102,7 @@ void CLoggerDlg::OnAutoY() {
 }
 
 void CLoggerDlg::OnAutoX() {
-    // The next paint fits the samples from the current view start to the newest.
+    // The next paint fits every stored sample.
     m_chart.SetAutoX(true);
     EnableDlgItem(res::IDC_AUTO_X, false);
     EnableDlgItem(res::IDC_X_SCROLL, false);

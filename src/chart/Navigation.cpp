@@ -104,6 +104,19 @@ plat::CursorShape CPlotCtrl::OnKeyDown(plat::UINT nChar) {
     return plat::CursorShape::None;
 }
 
+void CPlotCtrl::SetAutoX(bool on) {
+    m_bAutoX = on;
+    if (on) m_nViewStart = 0;
+}
+
+void CPlotCtrl::ResetView() {
+    SetAutoX(true);
+    m_bXScroll = false;
+    m_bAutoY = true;
+    m_dSamplesPerCol = 1.0;
+    m_nColCount = 0;
+}
+
 void CPlotCtrl::SetXScroll(bool on) {
     m_bXScroll = on;
     if (!on) return;

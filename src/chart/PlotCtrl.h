@@ -23,6 +23,9 @@ struct PlotViewState {
     static constexpr int kYTickSlots = 21;
     static constexpr double kNoMin = 1e200;               // "no value yet" for a minimum
     static constexpr double kNoMax = -1e200;              // "no value yet" for a maximum
+    // The band at the right edge of a chart whose store is full.
+    static constexpr int kFullMarkWidth = 4;
+    static constexpr plat::COLORREF kFullMarkColour = 0x000080FF;  // orange
     // Largest X zoom kept: beyond it a column already spans the whole store,
     // and the zoom stays a number that index arithmetic can take.
     static constexpr double kMaxSamplesPerCol = 500000.0;
@@ -133,7 +136,11 @@ public:
     // View modes. Turning X-Scroll on puts the newest sample at the right edge at once.
     void SetDisplayMode(DisplayMode mode) { m_nDisplayMode = static_cast<int>(mode); }
     void SetAutoY(bool on) { m_bAutoY = on; }
-    void SetAutoX(bool on) { m_bAutoX = on; }
+    // Auto X on brings every stored sample into view, from the first.
+    void SetAutoX(bool on);
+    // The automatic view a new recording or a newly opened file starts from:
+    // Auto X from the first sample, no X-Scroll, Auto Y.
+    void ResetView();
     void SetXScroll(bool on);
     bool IsAutoY() const { return m_bAutoY; }
     bool IsAutoX() const { return m_bAutoX; }

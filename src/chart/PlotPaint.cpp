@@ -125,5 +125,11 @@ void CPlotCtrl::DrawItem(plat::CDC& dc) {
     surface.FillSolidRect(area, m_crBackground);
     DrawGrid(surface, *this);
     if (HasStorage()) DrawTrace(surface, *this);
+    // A full store takes no more samples: a band down the right edge says
+    // that the chart has stopped while the record file goes on.
+    if (m_store.IsFull()) {
+        const int left = std::max(0, m_rcPlot.right - kFullMarkWidth);
+        surface.FillSolidRect({left, m_rcPlot.top, m_rcPlot.right, m_rcPlot.bottom}, kFullMarkColour);
+    }
     // The surface copies the clip box to `dc` as it goes out of scope.
 }

@@ -1,5 +1,7 @@
 #include <array>
 #include <charconv>
+#include <cmath>
+#include <string>
 #include <cstddef>
 
 #include "reading/ReadingText.h"
@@ -11,16 +13,16 @@ constexpr std::size_t kUnitTextChars = 199;
 
 struct Unit {
     std::string_view text;
-    double factor;
+    int exponent;  // the unit is 10^exponent hertz
 };
 // Searched in this order; the whole unit text must match, case included.
 constexpr std::array<Unit, 6> kUnits{{
-    {"GHz", 1000000000.0},
-    {"MHz", 1000000.0},
-    {"KHz", 1000.0},
-    {"kHz", 1000.0},  // the SI spelling, as most instruments send it
-    {"mHz", 0.001},
-    {"uHz", 0.000001},
+    {"GHz", 9},
+    {"MHz", 6},
+    {"KHz", 3},
+    {"kHz", 3},  // the SI spelling, as most instruments send it
+    {"mHz", -3},
+    {"uHz", -6},
 }};
 
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
@@ -39,6 +41,27 @@ bool IsExponentAt(std::string_view line, std::size_t i) {
     std::size_t j = i + 1;
     if (j < line.size() && (line[j] == '+' || line[j] == '-')) ++j;
     return j < line.size() && IsDigit(static_cast<unsigned char>(line[j]));
+}
+
+// value * 10^exponent, rounded once from the decimal the instrument sent:
+// 10.0000123 MHz is 10000012.3 exactly as a double can hold it, where a
+// multiplication would round twice and give 10000012.299999999.
+double ScaleByPowerOfTen(double value, int exponent) {
+    if (value == 0.0 || !std::isfinite(value)) return value;
+    std::array<char, 64> text;
+    const auto [end, ec] = std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::scientific);
+    if (ec != std::errc()) return value * std::pow(10.0, exponent);
+    const std::string_view shortest(text.data(), static_cast<std::size_t>(end - text.data()));
+    const std::size_t e = shortest.find('e');
+    int power = 0;
+    std::from_chars(shortest.data() + e + (shortest[e + 1] == '+' ? 2 : 1), shortest.data() + shortest.size(), power);
+    const std::string scaled = std::string(shortest.substr(0, e + 1)) + std::to_string(power + exponent);
+    double result = 0.0;
+    const auto [stop, err] = std::from_chars(scaled.data(), scaled.data() + scaled.size(), result);
+    (void)stop;
+    // Out of range either way: far beyond any reading, and no reading then.
+    if (err == std::errc::result_out_of_range) return power + exponent > 0 ? HUGE_VAL * (value < 0 ? -1 : 1) : 0.0;
+    return result;
 }
 
 }  // namespace
@@ -76,7 +99,7 @@ std::optional<double> ParseReading(std::string_view line) {
     const std::string_view unitText(unit.data(), unitLen);
     for (const Unit& u : kUnits) {
         if (unitText == u.text) {
-            value *= u.factor;
+            value = ScaleByPowerOfTen(value, u.exponent);
             break;
         }
     }

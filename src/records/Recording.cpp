@@ -6,6 +6,7 @@
 bool CRecording::Start(const plat::SYSTEMTIME& now, std::string* reason) {
     m_recv.Clear();
     m_recordCount = 0;
+    m_bDropFirst = true;
     m_recordFile.Close();
     std::string why;
     if (!m_recordFile.Open(MakeRecordFileName(now), &why)) {
@@ -25,7 +26,8 @@ bool CRecording::Start(const plat::SYSTEMTIME& now, std::string* reason) {
 }
 
 bool CRecording::CountReading() {
-    if (m_recordCount == 0) {
+    if (m_bDropFirst) {
+        m_bDropFirst = false;
         m_recordCount = 1;
         return false;
     }

@@ -34,7 +34,8 @@ public:
     // every reading counted and shown, and its record line written.
     Batch Receive(const ByteReader& read, const ReadingShown& onReading);
 
-    // Clear All and File > Open: the counter starts again from `count`.
+    // Clear All and File > Open: the counter starts again from `count`; the
+    // next line is a reading like any other.
     void ResetCount(std::uint32_t count = 0) { m_recordCount = count; }
     // Drops the bytes of a line not yet complete.
     void ClearPending() { m_recv.Clear(); }
@@ -58,12 +59,14 @@ public:
     std::uint32_t PendingBytes() const { return m_recv.PendingBytes(); }
 
 private:
-    // The first line after a reset of the counter only sets it to 1 and is
-    // dropped: it may be the tail of a line sent before we listened.
+    // The first line after Start only sets the counter to 1 and is dropped:
+    // it may be the tail of a line sent before we listened. Every later line
+    // counts, Clear All or not.
     bool CountReading();
 
     CRecvBuffer m_recv;
     std::uint32_t m_recordCount = 0;
+    bool m_bDropFirst = false;  // until the first line after Start
     plat::CFile m_recordFile;
     std::string m_lines;  // the record lines of one notification, written at once
 

@@ -28,6 +28,15 @@ std::string PortCannotOpen(const std::string& where, const std::string& reason) 
     return "  " + where + " cannot be opened: " + (reason.empty() ? "The port cannot be used." : reason) + "  ";
 }
 
+std::string FileCreateFailed(const std::string& path, const std::string& reason) {
+    return std::string(kFileCreateWrong) + "\n" + path + ": " + reason;
+}
+
+std::string LinesSkipped(unsigned long long count) {
+    return std::string("  ") + std::to_string(count) + (count == 1 ? " line was" : " lines were") +
+           " not a record (time, milliseconds and a value) and " + (count == 1 ? "was" : "were") + " skipped.  ";
+}
+
 std::string RecordFileFailed(const std::string& path, const std::string& reason) {
     return "  Record file write wrong: " + path + ": " + reason + ". The file is closed and kept on disk.  ";
 }

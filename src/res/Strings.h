@@ -45,10 +45,17 @@ std::string SavingCaption(const std::string& fileName);
 std::string OpenedCaption(const std::string& fileName);
 // A port that cannot be used: where (port and device) and why.
 std::string PortCannotOpen(const std::string& where, const std::string& reason);
+// A record file that cannot be made at Connect: its full path and why.
+std::string FileCreateFailed(const std::string& path, const std::string& reason);
 // A record file that can no longer be written.
 std::string RecordFileFailed(const std::string& path, const std::string& reason);
 // The buffer-full warning of the headless recorder, with what was dropped.
 std::string BufferFullDetail(unsigned limit);
+// After File > Open: lines that were no records.
+std::string LinesSkipped(unsigned long long count);
+
+// Where the chart says that it takes no more samples.
+inline constexpr const char* kChartFull = "chart full: later readings are recorded but not drawn";
 
 }  // namespace text
 }  // namespace res

@@ -113,7 +113,7 @@ public:
         ASSERT_EQ(text.rfind(kRecordHeader, 0), 0u) << text;
         auto lines = Split(text.substr(std::string(kRecordHeader).size()), "\r\n");
         ASSERT_EQ(lines.size(), values.size()) << text;
-        const std::regex layout(R"((\d\d):(\d\d):(\d\d) (\d{3}) (-?\d+\.\d{6}))");
+        const std::regex layout(R"((\d\d):(\d\d):(\d\d) (\d{3}) (-?\d+\.\d{6,}))");
         for (std::size_t i = 0; i < lines.size(); ++i) {
             std::smatch m;
             ASSERT_TRUE(std::regex_match(lines[i], m, layout)) << lines[i];

@@ -199,3 +199,20 @@ TEST(IsUsableReading, MarkersAndNonFinite) {
 }
 
 }  // namespace
+
+// A unit scales the decimal the instrument sent, rounded once, so the text
+// of the reading shows the instrument's digits and nothing else.
+TEST(ParseReading, UnitsScaleTheSentDecimalExactly) {
+    const std::pair<const char*, double> cases[] = {
+        {"10.000 012 3 MHz", 10000012.3}, {"9.9999998 MHz", 9999999.8}, {"+1.00000012E+001 MHz", 10000001.2},
+        {"0.1 GHz", 100000000.0},         {"123.456 kHz", 123456.0},    {"0.3 mHz", 0.0003},
+        {"-7.1 uHz", -0.0000071},         {"1e-320 GHz", 1e-311},       {"5e40 uHz", 5e34},
+    };
+    for (const auto& [line, want] : cases) {
+        EXPECT_EQ(ParseReading(line).value_or(-1), want) << line;
+        EXPECT_EQ(AtofText(FormatReading(want)), want) << line;
+    }
+    EXPECT_EQ(FormatReading(*ParseReading("10.000 012 3 MHz")), "10000012.300000");
+    EXPECT_EQ(FormatReading(*ParseReading("9.9999998 MHz")), "9999999.800000");
+    EXPECT_FALSE(ParseReading("9e30 GHz").has_value());  // beyond the overload marker
+}

@@ -131,7 +131,9 @@ struct FixedClock {
     ~FixedClock() { plat::SetClockForTesting({}); }
 };
 
-TEST_F(ReceiveLoop, FirstLineAfterEachResetIsDroppedAndTheRestRecorded) {
+// Only the first line after the start may be a tail of a line sent before we
+// listened; after Clear All the next line is a reading like any other.
+TEST_F(ReceiveLoop, OnlyTheFirstLineAfterTheStartIsDropped) {
     FixedClock clock;
     TempDir dir;
     ScopedCwd cwd(dir.path());
@@ -151,6 +153,7 @@ TEST_F(ReceiveLoop, FirstLineAfterEachResetIsDroppedAndTheRestRecorded) {
     EXPECT_EQ(ReadWholeFile(dir / "120118_090503.TXT"), std::string(kRecordHeader) +
                                                              "09:05:03 007 11000000.000000\r\n"
                                                              "09:05:03 007 12000000.000000\r\n"
+                                                             "09:05:03 007 13000000.000000\r\n"
                                                              "09:05:03 007 14000000.000000\r\n");
 }
 

@@ -44,8 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
     Lines, RecordLine,
     testing::Values(LineCase{Time(9, 5, 3, 7, 2012, 1, 18), 12345678.0, "09:05:03 007 12345678.000000\r\n"},
                     LineCase{Time(15, 30, 45, 7, 2012, 1, 18), 10000012.0, "15:30:45 007 10000012.000000\r\n"},
-                    LineCase{Time(0, 0, 0, 0, 2012, 1, 18), -0.0000004, "00:00:00 000 -0.000000\r\n"},
-                    LineCase{Time(23, 59, 59, 999, 2012, 1, 18), 0.12345649, "23:59:59 999 0.123457\r\n"}));
+                    LineCase{Time(0, 0, 0, 0, 2012, 1, 18), -0.0000004, "00:00:00 000 -0.0000004\r\n"},
+                    LineCase{Time(23, 59, 59, 999, 2012, 1, 18), 0.12345649, "23:59:59 999 0.12345649\r\n"}));
 
 TEST(RecordLineHuge, EveryDigitOfAHugeValue) {
     const std::string line = FormatRecordLine(Time(1, 2, 3, 4, 2012, 1, 18), -1.7976931348623157e308);
@@ -56,13 +56,15 @@ TEST(RecordLineHuge, EveryDigitOfAHugeValue) {
 
 TEST(RecordHeader, Text) { EXPECT_STREQ(kRecordHeader, ";HH:MM:SS ms Datas Unit\r\n"); }
 
-// Lines written as the program writes them load as the adjusted values
-// (reading + 0.0000001, six decimals).
+// Counter and multimeter readings written as the program writes them load
+// back as the very same doubles.
 TEST(RecordRoundTrip, WrittenLinesLoadAsTheirText) {
     TempDir dir;
     const std::string path = (dir / MakeRecordFileName(Time(15, 30, 45, 0, 2012, 1, 18))).string();
-    const std::vector<double> readings = {12345678.0, -0.0000004, 0.12345649, -2.5, 10000012.3, 0.0};
-    const std::vector<double> expected = {12345678.0, -0.0, 0.123457, -2.5, 10000012.3, 0.0};
+    const std::vector<double> readings = {12345678.0, -0.0000004,  0.12345649, -2.5,          10000012.3,
+                                          0.0,        4.56789012e-06, -2.5e-07, 1.23456789, 9.8765e-11,
+                                          -0.0,       1e-300,     9.8e37,     -9.8e37,       10000012.34567891};
+    const std::vector<double> expected = readings;  // every digit comes back
     {
         plat::CFile file;
         ASSERT_TRUE(file.Open(path));
@@ -78,7 +80,7 @@ TEST(RecordRoundTrip, WrittenLinesLoadAsTheirText) {
     });
     ASSERT_EQ(out.records, readings.size());
     ASSERT_EQ(loaded.size(), readings.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_DOUBLE_EQ(loaded[i], expected[i]) << i;
+    EXPECT_EQ(loaded, expected);
 }
 
 }  // namespace

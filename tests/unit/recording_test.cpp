@@ -3,6 +3,7 @@
 // decision at the end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -83,11 +84,29 @@ TEST(Recording, FirstLineDroppedThenEveryReadingCountedShownAndWritten) {
     EXPECT_EQ(values, (std::vector<std::string>{"1.500000", "2500000.000000", "-3.000000"}));
 }
 
+// Clear All during a recording loses nothing: the next line is counted,
+// shown and written.
+TEST(Recording, AfterAResetTheNextLineIsAReading) {
+    TempDir dir;
+    ScopedCwd cwd(dir.path());
+    CRecording rec;
+    ASSERT_TRUE(rec.Start(Time(15, 30, 45)));
+    Shown shown;
+    rec.Receive(Once("1.0\r\n2.0\r\n"), shown.Sink());
+    for (int i = 0; i < 3; ++i) {
+        rec.ResetCount();
+        rec.Receive(Once("3.0\r\n"), shown.Sink());
+    }
+    EXPECT_EQ(shown.readings, (std::vector<double>{2.0, 3.0, 3.0, 3.0}));
+    EXPECT_EQ(shown.counts, (std::vector<std::uint32_t>{2, 1, 1, 1}));
+    const std::string text = ReadWholeFile(rec.FilePath());
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 5);  // the header and four readings
+}
+
 TEST(Recording, FailedWriteClosesTheFileAndIsReportedOnce) {
     CRecording rec;
     ASSERT_TRUE(RecordingTestAccess::File(rec).Open("/dev/full"));
     Shown shown;
-    rec.Receive(Once("1.0\r\n"), shown.Sink());  // the dropped first line
     const auto failed = rec.Receive(Once("2.0\r\n"), shown.Sink());
     EXPECT_TRUE(failed.writeFailed);
     EXPECT_NE(failed.reason.find("No space"), std::string::npos) << failed.reason;
@@ -96,7 +115,7 @@ TEST(Recording, FailedWriteClosesTheFileAndIsReportedOnce) {
     // Acquisition goes on: counted and shown, not written, no second failure.
     const auto later = rec.Receive(Once("3.0\r\n"), shown.Sink());
     EXPECT_FALSE(later.writeFailed);
-    EXPECT_EQ(rec.RecordCount(), 3u);
+    EXPECT_EQ(rec.RecordCount(), 2u);
     EXPECT_EQ(shown.readings, (std::vector<double>{2.0, 3.0}));
 }
 

@@ -122,7 +122,7 @@ TEST(Reduction, ViewStartIsClampedIntoTheStore) {
     };
     for (const Row& r : rows) {
         auto c = MakePlot(Ramp(10), 480, 1.0, r.start);
-        c->SetAutoX(r.autoX);
+        State(*c).m_bAutoX = r.autoX;
         Paint(*c);
         EXPECT_EQ(c->ViewStart(), r.wantStart) << r.start;
         EXPECT_EQ(c->ColumnCount(), r.wantCols) << r.start;
@@ -191,7 +191,7 @@ TEST(Reduction, SingleSampleZoomedIn) {
 
 TEST(Reduction, AutoXDoesNotStretchFewSamples) {
     auto c = MakePlot(Ramp(100), 480, 7.0, 0, kPeakToPeak);
-    c->SetAutoX(true);
+    State(*c).m_bAutoX = true;
     Paint(*c);
     EXPECT_EQ(c->SamplesPerColumn(), 1.0);
     ASSERT_EQ(c->ColumnCount(), 100);
@@ -201,7 +201,7 @@ TEST(Reduction, AutoXDoesNotStretchFewSamples) {
 
 TEST(Reduction, AutoXSpreadsTheViewOverTheWidth) {
     auto c = MakePlot(Ramp(1000), 101, 1.0, 200, kEquidistant);
-    c->SetAutoX(true);
+    State(*c).m_bAutoX = true;
     State(*c).m_bXScroll = true;  // Auto X takes precedence
     Paint(*c);
     EXPECT_EQ(c->ViewStart(), 200);
@@ -213,7 +213,7 @@ TEST(Reduction, AutoXSpreadsTheViewOverTheWidth) {
 
 TEST(Reduction, AutoXWithCapacityOneDoesNotDivideByZero) {
     auto c = MakePlot(Ramp(100), 1, 5.0);
-    c->SetAutoX(true);
+    State(*c).m_bAutoX = true;
     Paint(*c);
     EXPECT_EQ(c->SamplesPerColumn(), 1.0);
     EXPECT_EQ(c->ColumnCount(), 0);
@@ -261,7 +261,7 @@ TEST(Reduction, FullStoreStaysInsideStoreAndColumns) {
     v.back() = 1e6;
     for (int mode : {kEquidistant, kAverage, kPeakToPeak}) {
         auto c = MakePlot(v, CPlotCtrl::kMaxColCapacity, 1.0, 0, mode);
-        c->SetAutoX(true);
+        State(*c).m_bAutoX = true;
         Paint(*c);
         EXPECT_EQ(c->ColumnCount(), CPlotCtrl::kMaxColCapacity - 2) << mode;
         EXPECT_LT(c->ShownMax(), 1.0001) << mode;
@@ -269,7 +269,7 @@ TEST(Reduction, FullStoreStaysInsideStoreAndColumns) {
     }
     // A capacity beyond the arrays is held to their size.
     auto c = MakePlot(v, 100000, 1.0, 0, kPeakToPeak);
-    c->SetAutoX(true);
+    State(*c).m_bAutoX = true;
     Paint(*c);
     EXPECT_EQ(c->ColumnCount(), CPlotCtrl::kColArraySize);
 }
@@ -301,6 +301,32 @@ TEST(Reduction, MissingStorageFillsNothing) {
     State(*c).m_nColCount = 5;
     Paint(*c);
     EXPECT_EQ(c->ColumnCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Pressing Auto X after any pan or zoom shows every stored sample again, and
+// a reset view (Connect, File > Open) starts from the whole store.
+TEST(Reduction, AutoXAndAResetViewShowTheWholeStore) {
+    for (const bool reset : {false, true}) {
+        SCOPED_TRACE(reset ? "ResetView" : "SetAutoX");
+        auto c = MakePlot(Ramp(1000), 101, 3.0, 900, kEquidistant);
+        State(*c).m_bAutoX = false;
+        Paint(*c);
+        ASSERT_EQ(c->ViewStart(), 900);
+        State(*c).m_bXScroll = reset;
+        if (reset)
+            c->ResetView();
+        else
+            c->SetAutoX(true);
+        Paint(*c);
+        EXPECT_EQ(c->ViewStart(), 0);
+        EXPECT_EQ(c->SamplesPerColumn(), 10.0);  // 1000 samples over 100 intervals
+        EXPECT_FALSE(c->IsXScroll() && reset);
+        EXPECT_EQ(State(*c).m_pColValue[0], 0);
+    }
 }
 
 }  // namespace
