@@ -8,6 +8,7 @@
 
 #include <QFontDatabase>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QWidget>
 #include <cctype>
@@ -133,6 +134,26 @@ TEST(HighDpi, SameLayoutAndASharpChartAtTheScreensScale) {
     EXPECT_EQ(u.charHeight, fm.height());
     EXPECT_EQ(dlg.GetDlgItemClientPos(res::IDC_CHART), dlg.MapDialogRect({71, 33, 71 + 320, 33 + 221}));
     EXPECT_EQ(Joined(textfit::ClippedTexts(dlg.Window())), "");
+
+    // The about box's icon: 32 pixels, with `scale` device pixels a pixel, each
+    // block one colour (not blurred from the 32-pixel image).
+    {
+        CAboutDlg about;
+        ASSERT_TRUE(about.Create(&dlg));
+        EXPECT_EQ(Joined(textfit::ClippedTexts(about.impl().window)), "") << "about box";
+        QImage icon;
+        for (QLabel* l : about.impl().window->findChildren<QLabel*>())
+            if (!l->pixmap().isNull()) icon = l->pixmap().toImage();
+        ASSERT_FALSE(icon.isNull());
+        EXPECT_EQ(icon.deviceIndependentSize(), QSizeF(32, 32));
+        EXPECT_EQ(icon.devicePixelRatio(), scale);
+        int blurred = 0;
+        for (int y = 0; y + scale <= icon.height(); y += scale)
+            for (int x = 0; x + scale <= icon.width(); x += scale)
+                for (int d = 1; d < scale * scale; ++d) blurred += icon.pixel(x + d % scale, y + d / scale) != icon.pixel(x, y);
+        EXPECT_EQ(blurred, 0);
+        about.DestroyWindow();
+    }
 
     FillWithReadings(dlg);
     QWidget* chart = dlg.Item(res::IDC_CHART);
