@@ -10,7 +10,7 @@ void CLoggerDlg::OnSysCommand(plat::UINT id, plat::LPARAM lParam) {
     // The low four bits of a window-menu command belong to the platform.
     if ((id & 0xFFF0u) == res::IDM_ABOUTBOX) {
         CAboutDlg about;
-        about.DoModal();
+        about.DoModal(this);
         return;
     }
     CDialog::OnSysCommand(id, lParam);

@@ -14,7 +14,7 @@ void CLoggerDlg::OnDemo() {
         StopDemo();
         return;
     }
-    MessageBox(res::text::kDemoNote, res::text::kPrompt, plat::MB_OK);
+    MessageBox(res::text::Readable(res::text::kDemoNote), res::text::kPrompt, plat::MB_OK);
     SetTimer(TIMER_DEMO, 50);
     m_bDemo = true;
     SetDlgItemText(res::IDC_DEMO, res::text::kStopDemo);

@@ -28,12 +28,16 @@ std::string Fixed4(double value) {
 
 void CLoggerDlg::OnFileOpen() {
     const std::optional<std::string> chosen = plat::Prompter().OpenFile(GetSafeHwnd(), res::text::kOpenFilter);
-    if (!chosen) return;
+    if (chosen) OpenRecordFile(*chosen);
+}
 
+void CLoggerDlg::OpenRecordFile(const std::string& chosen) {
     // The chosen file's folder becomes the current one, so the record files
-    // of later connections are made beside it.
-    const std::filesystem::path path(*chosen);
+    // of later connections are made beside it. A path from the command line
+    // may be relative to the folder we started in.
     std::error_code ec;
+    std::filesystem::path path = std::filesystem::absolute(chosen, ec);
+    if (ec) path = chosen;
     if (path.has_parent_path()) std::filesystem::current_path(path.parent_path(), ec);
 
     std::FILE* probe = std::fopen(path.c_str(), "r");
@@ -98,8 +102,8 @@ void CLoggerDlg::OnOK() {
 
 void CLoggerDlg::OnClose() {
     if (m_comm.IsOpen()) {
-        if (MessageBox(res::text::kExitQuestion, res::text::kExitCaption, plat::MB_OKCANCEL | plat::MB_ICONEXCLAMATION | plat::MB_DEFBUTTON2) !=
-            plat::IDOK)
+        if (MessageBox(res::text::Readable(res::text::kExitQuestion), res::text::ReadableCaption(res::text::kExitCaption),
+                       plat::MB_OKCANCEL | plat::MB_ICONEXCLAMATION | plat::MB_DEFBUTTON2) != plat::IDOK)
             return;
         // The port may have gone while the question was up.
         if (m_comm.IsOpen()) m_comm.ClosePort();

@@ -5,7 +5,15 @@
 namespace {
 constexpr plat::COLORREF kLampOff = 0x00AFAFAF;
 constexpr plat::COLORREF kLampOn = 0x0000FF00;
+
+// Just right of a label at (labelX, 5) that is 13 x 8 units, centred on its height.
+plat::POINT LampPos(const plat::DialogUnits& u, int labelX) {
+    return plat::POINT{u.X(labelX + 13), u.Y(5) + (u.Y(8) - CLoggerDlg::kLampSize) / 2};
+}
 }  // namespace
+
+plat::POINT CLoggerDlg::TxLampPos() const { return LampPos(GetDialogUnits(), 87); }
+plat::POINT CLoggerDlg::RxLampPos() const { return LampPos(GetDialogUnits(), 112); }
 
 void CLoggerDlg::DrawLamp(plat::CDC& dc, int x, int y, int state) {
     const plat::LogPen black{plat::PenStyle::Solid, 2, 0x00000000};

@@ -6,6 +6,7 @@ CLoggerApp theApp;
 
 plat::BOOL CLoggerApp::InitInstance() {
     CLoggerDlg dlg;
+    dlg.m_strOpenAtStart = m_strFileToOpen;
     dlg.DoModal();
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Messages.h"
 #include "platform/SingleInstance.h"
 #include "platform/Application.h"
 #include "res/Icon.h"
@@ -92,6 +93,8 @@ bool CLoggerDlg::OnInitDialog() {
     SetTimer(TIMER_FLUSH, CRecording::kFlushPeriodMs);
     // Port arrivals and removals come as WM_DEVICECHANGE from here on.
     m_deviceWatch.Start(GetSafeHwnd());
+    // A file named at start opens over the shown window, as File > Open does.
+    if (!m_strOpenAtStart.empty()) plat::PostMessage(GetSafeHwnd(), WM_OPEN_AT_START, 0, 0);
     return true;  // the focus goes to the first tab stop, the port list
 }
 
@@ -117,6 +120,7 @@ bool CLoggerDlg::OnMessage(plat::UINT msg, plat::WPARAM wParam, plat::LPARAM lPa
     switch (msg) {
         case WM_COMM_RECEIVE: OnCommReceive(wParam, lParam); return true;
         case plat::WM_DEVICECHANGE: OnDeviceChange(wParam, lParam); return true;
+        case WM_OPEN_AT_START: OpenRecordFile(m_strOpenAtStart); return true;
         default: return CDialog::OnMessage(msg, wParam, lParam);
     }
 }
@@ -157,18 +161,21 @@ void CLoggerDlg::OnClearAll() {
 
 void CLoggerDlg::OnPaint(plat::CDC& dc) {
     DrawSeparators(dc);
-    DrawLamp(dc, kTxLampX, kLampY, m_nTxLamp);
-    DrawLamp(dc, kRxLampX, kLampY, m_nRxLamp);
+    const plat::POINT tx = TxLampPos();
+    const plat::POINT rx = RxLampPos();
+    DrawLamp(dc, tx.x, tx.y, m_nTxLamp);
+    DrawLamp(dc, rx.x, rx.y, m_nRxLamp);
 }
 
-// Two grooves, dark over light, frame the top row of controls. They run to
-// the right edge of the client area whatever frame the window manager adds.
+// Two grooves, dark over light, frame the top row of controls: one at the
+// top, one 24 units down, between the row and the chart. They run to the
+// right edge of the client area whatever frame the window manager adds.
 void CLoggerDlg::DrawSeparators(plat::CDC& dc) {
     const int right = std::max(GetWindowRect().Width() - 2, GetClientRect().Width());
     const plat::LogPen dark{plat::PenStyle::Solid, 1, kGrooveDark};
     const plat::LogPen light{plat::PenStyle::Solid, 1, kGrooveLight};
     const plat::LogPen previous = dc.SelectPen(dark);
-    for (int y : {0, 36}) {
+    for (int y : {0, GetDialogUnits().Y(24)}) {
         dc.SelectPen(dark);
         dc.MoveTo(2, y);
         dc.LineTo(right, y);

@@ -20,6 +20,9 @@ constexpr plat::UINT TIMER_RX_LAMP = 4;
 constexpr plat::UINT TIMER_FLUSH = 5;
 constexpr plat::UINT TIMER_VIEW = 6;
 
+// Posted to itself once the window is up: open the record file named at start.
+constexpr plat::UINT WM_OPEN_AT_START = plat::WM_USER + 1;
+
 // Lamp states.
 constexpr int LAMP_OFF = 0;
 constexpr int LAMP_ON = 2;
@@ -43,6 +46,8 @@ public:
     void OnCommReceive(plat::WPARAM wParam, plat::LPARAM lParam);
     void OnDeviceChange(plat::WPARAM nEventType, plat::LPARAM dwData);
     void OnFileOpen();
+    // File > Open's work once a path is chosen; also the file named on the command line.
+    void OpenRecordFile(const std::string& path);
     void OnFileSave();
     void OnFileExit();
     void CloseRecordFile();
@@ -61,10 +66,10 @@ public:
     // Lamps: the state is kept and the lamps are drawn with the dialog's paint.
     // Each stands just right of its label ("Tx" at 87, "Rx" at 112, both 13 x 8
     // dialog units at y 5), vertically centred on it, clear of the baud list.
+    // Their places are in dialog units, so they follow the font; the size is pixels.
     static constexpr int kLampSize = 12;
-    static constexpr int kTxLampX = plat::DluToPx(87 + 13);
-    static constexpr int kRxLampX = plat::DluToPx(112 + 13);
-    static constexpr int kLampY = plat::DluToPx(5) + (plat::DluToPx(8) - kLampSize) / 2;
+    plat::POINT TxLampPos() const;  // top left, client pixels
+    plat::POINT RxLampPos() const;
     void DrawLamp(plat::CDC& dc, int x, int y, int state);
     void SetTxLamp(int state);
     void SetRxLamp(int state);
@@ -72,6 +77,9 @@ public:
     // A record-file write or flush failed (the file is closed already): one
     // message with the reason; acquisition goes on in the chart.
     void OnRecordFileFailed(const std::string& reason);
+
+    // A record file to open as soon as the window is up (the command line's).
+    std::string m_strOpenAtStart;
 
     // Members. Destruction runs in reverse order: the device watch, the
     // serial port (its worker stopped), the chart, the recording (its file

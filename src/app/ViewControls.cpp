@@ -17,7 +17,8 @@ using sat::ToInt;
 
 constexpr int kYLabelWidth = 104;
 constexpr int kXLabelWidth = 50;
-constexpr int kLabelHeight = 12;
+// A label is one line of the dialog font high: 8 vertical dialog units.
+constexpr int kLabelHeightDlu = 8;
 // The X labels stand this far below the plot's bottom edge.
 constexpr int kXLabelGap = 4;
 
@@ -37,7 +38,8 @@ void CLoggerDlg::UpdateYAxisLabels() {
             continue;
         }
         const std::int64_t row = std::int64_t{chart.top} + m_chart.YTickRow(i);
-        MoveDlgItem(id, chart.left - kYLabelWidth, ToInt(row - kLabelHeight / 2), kYLabelWidth, kLabelHeight, true);
+        const int height = GetDialogUnits().Y(kLabelHeightDlu);
+        MoveDlgItem(id, chart.left - kYLabelWidth, ToInt(row - height / 2), kYLabelWidth, height, true);
         SetDlgItemText(id, std::string(m_chart.YLabelText(i)));
         ShowDlgItem(id, true);
     }
@@ -58,7 +60,7 @@ void CLoggerDlg::UpdateXAxisLabels() {
             continue;
         }
         const std::int64_t x = std::int64_t{chart.left} + std::int64_t{i} * sp - kXLabelWidth / 2;
-        MoveDlgItem(id, ToInt(x), y, kXLabelWidth, kLabelHeight, true);
+        MoveDlgItem(id, ToInt(x), y, kXLabelWidth, GetDialogUnits().Y(kLabelHeightDlu), true);
         SetDlgItemText(id, std::to_string(m_chart.XLabelIndex(i)));
         ShowDlgItem(id, true);
     }

@@ -6,13 +6,16 @@
 #include <new>
 
 #include "platform/Prompter.h"
+#include "res/Strings.h"
 
 CPlotCtrl::CPlotCtrl() {
     m_pColValue.reset(new (std::nothrow) double[kColArraySize]());
     m_pColMax.reset(new (std::nothrow) double[kColArraySize]());
     m_pColMin.reset(new (std::nothrow) double[kColArraySize]());
     m_pColAvg.reset(new (std::nothrow) double[kColArraySize]());
-    if (!HasStorage()) plat::MessageBox(0, "  内存不足!  ", "警告!", plat::MB_OK);
+    if (!HasStorage())
+        plat::MessageBox(0, res::text::Readable(res::text::kOutOfMemory),
+                         res::text::ReadableCaption(res::text::kOutOfMemoryCaption), plat::MB_OK);
 }
 
 CPlotCtrl::~CPlotCtrl() = default;

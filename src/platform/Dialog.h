@@ -69,6 +69,12 @@ public:
     // goes after the menu bar's popups (a Help menu); OnSysCommand(id) follows.
     void AppendAboutItem(UINT id, const std::string& text);
     int MessageBox(const std::string& text, const std::string& caption, UINT type = MB_OK);
+    // The dialog units of this window, measured from its font when it was
+    // built (before that, from the font it will get).
+    DialogUnits GetDialogUnits() const;
+    // A rectangle in dialog units as client pixels, placed as the template's
+    // boxes are: its corner, then its size.
+    RECT MapDialogRect(const RECT& dlu) const;
 
     // Controls by id.
     bool HasDlgItem(int id) const;

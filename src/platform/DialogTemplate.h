@@ -1,6 +1,7 @@
 // Dialog templates as data: what a dialog holds, where, with which texts.
-// Positions are in dialog units (1 unit = 1.5 pixels on both axes).
+// Positions are in dialog units, which follow the dialog's font (below).
 #pragma once
+#include <optional>
 #include <span>
 
 namespace plat {
@@ -60,7 +61,22 @@ struct MenuPopup {
     std::span<const MenuItem> items;
 };
 
-constexpr double kDialogUnitPx = 1.5;
-constexpr int DluToPx(int dlu) { return static_cast<int>(dlu * 3 / 2); }
+// A horizontal dialog unit is a quarter of the dialog font's average
+// character width, a vertical unit an eighth of its height, so a box drawn to
+// hold a text in the template holds it in whatever font the desktop gives.
+// Pixels are the window's own (device-independent) pixels; a high-dpi screen
+// scales them on top.
+struct DialogUnits {
+    int charWidth = 6;    // average width of the font's letters, pixels
+    int charHeight = 12;  // height of one line of it, pixels
+    constexpr int X(int dlu) const { return dlu * charWidth / 4; }
+    constexpr int Y(int dlu) const { return dlu * charHeight / 8; }
+    bool operator==(const DialogUnits&) const = default;
+};
+
+// Tests whose examples assume a chart of a certain pixel size pin the units
+// (6 x 12 is 1.5 pixels a unit, the size the templates were first laid out
+// at); nothing measures from the font again until they are unpinned.
+void PinDialogUnitsForTesting(std::optional<DialogUnits> units);
 
 }  // namespace plat

@@ -18,10 +18,13 @@ using plat::SS_SUNKEN;
 using plat::WS_GROUP;
 using plat::WS_TABSTOP;
 
+// The instrument list reaches the right edge of the readouts (463): at 73
+// units, as first drawn, its edit field beside the drop arrow is too narrow
+// for "HP/Agilent 34401A" in any desktop font.
 constexpr DlgControl kFixedControls[] = {
     {IDC_PORT_LIST, CtlKind::ComboBox, "", 27, 3, 44, 16, WS_TABSTOP},
     {IDC_BAUD_LIST, CtlKind::ComboBox, "", 137, 3, 60, 17, WS_TABSTOP},
-    {IDC_DEVICE_LIST, CtlKind::ComboBox, "", 326, 3, 73, 101, WS_TABSTOP},
+    {IDC_DEVICE_LIST, CtlKind::ComboBox, "", 326, 3, 137, 101, WS_TABSTOP},
     {IDC_CONNECT, CtlKind::PushButton, "Connect", 210, 2, 69, 14, WS_TABSTOP},
     {IDC_AUTO_Y, CtlKind::PushButton, "Auto Y", 7, 274, 45, 14, WS_TABSTOP},
     {IDC_HSCROLL, CtlKind::HScrollBar, "", 71, 276, 241, 10, 0},

@@ -1,5 +1,8 @@
 #include "res/Strings.h"
 
+#include <cstdlib>
+#include <string_view>
+
 #include "res/Resource.h"
 
 namespace res {
@@ -15,6 +18,24 @@ std::string LoadString(int id) {
 }
 
 namespace text {
+
+bool ChineseMessages() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return std::string_view(value).starts_with("zh");
+    }
+    return false;
+}
+
+std::string Readable(Bilingual text) {
+    if (ChineseMessages()) return text.chinese;
+    return std::string(text.chinese) + "\n" + text.english;
+}
+
+std::string ReadableCaption(Bilingual caption) {
+    if (ChineseMessages()) return caption.chinese;
+    return std::string(caption.chinese) + " " + caption.english;
+}
 
 std::string SavedTo(const std::string& path) { return " Datas have been saved to file \" " + path + " \""; }
 

@@ -29,10 +29,29 @@ inline constexpr const char* kNoDataInFile = "  Datas not found in file.  ";
 inline constexpr const char* kSaveNotNeeded = " Save datas not need. ";
 inline constexpr const char* kOpenFilter = "File type(*.TXT)|*.TXT||";
 
-inline constexpr const char* kExitQuestion = "  确定要退出! ";
-inline constexpr const char* kExitCaption = "提示";
-inline constexpr const char* kDemoNote =
-    "注意: 演示过程的输入数据由数学函数产生,\r\n除没有数据写入磁盘文件外,\r\n其他与正常无异.";
+// The texts the program has always shown in Chinese alone, with what they
+// say in English. They are shown through Readable and ReadableCaption.
+struct Bilingual {
+    const char* chinese;
+    const char* english;
+};
+inline constexpr Bilingual kExitQuestion{"  确定要退出! ", "Exit Quillon?"};
+inline constexpr Bilingual kExitCaption{"提示", "Prompt"};
+inline constexpr Bilingual kDemoNote{
+    "注意: 演示过程的输入数据由数学函数产生,\r\n除没有数据写入磁盘文件外,\r\n其他与正常无异.",
+    "Note: in the demo the readings come from a mathematical function; nothing is written to a file, "
+    "all else works as usual."};
+inline constexpr Bilingual kOutOfMemory{"  内存不足!  ", "Not enough memory for the chart."};
+inline constexpr Bilingual kOutOfMemoryCaption{"警告!", "Warning!"};
+
+// Whether the user reads messages in Chinese: the message locale (LC_ALL,
+// else LC_MESSAGES, else LANG, the first one set) starts with "zh".
+bool ChineseMessages();
+// A Chinese-only text as this user should see it: as it stands under a
+// Chinese locale, else followed by a line in English; a caption gets the
+// English words on the same line.
+std::string Readable(Bilingual text);
+std::string ReadableCaption(Bilingual caption);
 
 inline constexpr const char* kDemo = "Demo";
 inline constexpr const char* kStopDemo = "Stop Demo";

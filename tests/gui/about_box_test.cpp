@@ -107,7 +107,8 @@ TEST_P(AboutBoxTest, OpensFromItsMenuItemShowsNameVersionAndYearAndCloses) {
     EXPECT_TRUE(seen.allTextFits);
     EXPECT_TRUE(seen.iconShown);
     EXPECT_TRUE(seen.okIsDefault);
-    EXPECT_EQ(seen.clientSize, QSize(plat::DluToPx(323), plat::DluToPx(117)));
+    const plat::RECT size = dlg.MapDialogRect({0, 0, 323, 117});
+    EXPECT_EQ(seen.clientSize, QSize(size.right, size.bottom));
 
     // Back in the main window, nothing changed.
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);

@@ -3,6 +3,11 @@
 // its record file kept, whichever report of the unplug comes first.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QHelpEvent>
+#include <QLineEdit>
+#include <QToolTip>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -36,6 +41,46 @@ void ExpectClosedByRemoval(const TestLoggerDlg& dlg, bool demoEnabled) {
     EXPECT_EQ(dlg.GetDlgItemText(res::IDC_CONNECT), "Connect");
     EXPECT_EQ(dlg.GetWindowText(), "Quillon Ver0.3  - Datas being saved to file 120118_153045.TXT");
     EXPECT_EQ(dlg.IsDlgItemEnabled(res::IDC_DEMO), demoEnabled);
+}
+
+// The tooltip shown when the pointer rests on `w`; nothing when none shows.
+std::optional<std::string> ToolTipOver(QWidget* w) {
+    const QPoint at = w->rect().center();
+    QHelpEvent e(QEvent::ToolTip, at, w->mapToGlobal(at));
+    QApplication::sendEvent(w, &e);  // passed on to the parents, as the pointer's would be
+    if (!e.isAccepted()) return std::nullopt;
+    return QToolTip::text().toStdString();
+}
+
+bool Names(const std::optional<std::string>& tip, const std::string& device) {
+    return tip && tip->find(device) != std::string::npos;
+}
+
+// The closed port list tells the chosen port's device, as its drop-down does
+// item by item, and follows the choice and the ports that come and go.
+TEST(DeviceChange, TheClosedPortListNamesTheChosenPortsDevice) {
+    LoggerDlgEnv env;
+    wf::HeldPort a(env, 3);
+    wf::HeldPort b(env, 5);
+    TestLoggerDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    auto* box = dlg.Item<QComboBox>(res::IDC_PORT_LIST);
+    QWidget* field = box->lineEdit();  // where the pointer rests on the closed list
+    ASSERT_EQ(ListItems(dlg), (std::vector<std::string>{"COM3", "COM5"}));
+    for (int i : {0, 1}) EXPECT_TRUE(Names(box->itemData(i, Qt::ToolTipRole).toString().toStdString(), (i ? b : a).Device()));
+
+    EXPECT_TRUE(Names(ToolTipOver(field), a.Device())) << ToolTipOver(field).value_or("(none)");
+    QTest::keyClick(field, Qt::Key_Down);  // the next port, as from the keyboard
+    ASSERT_EQ(dlg.ComboGetCurSel(res::IDC_PORT_LIST), 1);
+    EXPECT_TRUE(Names(ToolTipOver(field), b.Device())) << ToolTipOver(field).value_or("(none)");
+
+    b.Unplug();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.ComboGetCount(res::IDC_PORT_LIST) == 1; }, kWaitMs));
+    EXPECT_TRUE(Names(ToolTipOver(field), a.Device())) << ToolTipOver(field).value_or("(none)");
+
+    a.Unplug();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.ComboGetCount(res::IDC_PORT_LIST) == 0; }, kWaitMs));
+    EXPECT_EQ(ToolTipOver(field), std::nullopt);
 }
 
 // The real instrument is unplugged after its sixth line while recording.

@@ -119,6 +119,81 @@ TEST(FileOpen, KeepsEachRecordsArrivalTimeInTheChartsStore) {
               (std::vector<std::int64_t>{k153045 + 7, k153045 + 1011, k153045 + 2015}));
 }
 
+// A file named on the command line opens once the window is shown, exactly
+// as File > Open of the same file would: caption, readouts, chart, messages
+// and the current folder. A relative name is taken from the folder Quillon
+// was started in.
+TEST(FileOpen, AFileNamedAtStartOpensOverTheShownWindowAsFileOpenWould) {
+    struct Case {
+        const char* given;  // as typed after "quillon", relative to the start folder
+        std::optional<std::string> content;
+    };
+    const Case cases[] = {
+        {"records/120118_153045.TXT", kThreeRecords},
+        {"records/header_only.TXT", ReadWholeFile(fs::path(QUILLON_TEST_DATA) / "record_header_only.TXT")},
+        {"records/missing.TXT", std::nullopt},
+        {"records/../records/120118_153045.TXT", kThreeRecords},
+    };
+    struct Seen {
+        std::string caption, records, maximum, minimum;
+        std::int64_t samples;
+        std::vector<std::string> boxes;
+        fs::path cwd;
+    };
+    auto seen = [](const TestLoggerDlg& dlg, const ScriptedPrompter& prompter) {
+        Seen s{dlg.GetWindowText(), dlg.GetDlgItemText(res::IDC_RECORDS), dlg.GetDlgItemText(res::IDC_MAXIMUM), dlg.GetDlgItemText(res::IDC_MINIMUM),
+               dlg.m_chart.Store().Count(), {}, fs::current_path()};
+        for (const ScriptedPrompter::Box& b : prompter.Boxes()) s.boxes.push_back(b.text + " | " + b.caption);
+        return s;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        Seen atStart, byMenu;
+        {
+            LoggerDlgEnv env;
+            fs::create_directory(env.dir() / "records");
+            if (c.content) WriteWholeFile(env.dir() / "records" / fs::path(c.given).filename(), *c.content);
+            std::vector<bool> windowShown;
+            TestLoggerDlg dlg;
+            dlg.m_strOpenAtStart = c.given;
+            ASSERT_TRUE(dlg.Create());
+            env.prompter.Clear();  // the port warning
+            env.prompter.whileShowing = [&](const ScriptedPrompter::Box&) { windowShown.push_back(dlg.Window()->isVisible()); };
+            // Nothing happens before the window is up; then the file opens.
+            EXPECT_EQ(dlg.GetWindowText(), wf::kCaption);
+            EXPECT_EQ(fs::current_path(), env.dir());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.GetWindowText() != wf::kCaption || !env.prompter.Boxes().empty(); },
+                                        kWaitMs));
+            QCoreApplication::processEvents();
+            atStart = seen(dlg, env.prompter);
+            // Each dialog runs in a temp folder of its own: the folders below it count.
+            atStart.cwd = fs::relative(atStart.cwd, env.dir());
+            EXPECT_EQ(windowShown, std::vector<bool>(env.prompter.Boxes().size(), true));
+            EXPECT_TRUE(env.prompter.OpenFileFilters().empty());  // nobody was asked for a file
+        }
+        {
+            LoggerDlgEnv env;
+            fs::create_directory(env.dir() / "records");
+            if (c.content) WriteWholeFile(env.dir() / "records" / fs::path(c.given).filename(), *c.content);
+            TestLoggerDlg dlg;
+            ASSERT_TRUE(dlg.Create());
+            env.prompter.Clear();
+            env.prompter.QueueOpenFile(fs::absolute(c.given).lexically_normal().string());
+            Menu(dlg, "&Open...");
+            byMenu = seen(dlg, env.prompter);
+            byMenu.cwd = fs::relative(byMenu.cwd, env.dir());
+        }
+        EXPECT_EQ(atStart.caption, byMenu.caption);
+        EXPECT_EQ(atStart.records, byMenu.records);
+        EXPECT_EQ(atStart.maximum, byMenu.maximum);
+        EXPECT_EQ(atStart.minimum, byMenu.minimum);
+        EXPECT_EQ(atStart.samples, byMenu.samples);
+        EXPECT_EQ(atStart.boxes, byMenu.boxes);
+        EXPECT_EQ(atStart.cwd, fs::path("records"));
+        EXPECT_EQ(atStart.cwd, byMenu.cwd);
+    }
+}
+
 // Opening stops demo mode without touching its button's enabled state;
 // demo readings started again follow the loaded samples. The file's folder
 // becomes the current one, so the next connection records there.

@@ -104,18 +104,18 @@ TEST(LoggerDlgStartup, EveryControlStandsWithItsIdTextAndState) {
                           1032, 1043, 1033, 1034, 1036, 1037, 1038, 1039, 1040, 1041};
     const int xIds[21] = {1077, 1057, 1058, 1059, 1060, 1061, 1062, 1063, 1064, 1065, 1066,
                           1067, 1068, 1069, 1070, 1071, 1072, 1074, 1075, 1076, 1073};
+    const plat::DialogUnits u = dlg.GetDialogUnits();
     for (int k = 0; k < 21; ++k) {
         EXPECT_EQ(dlg.m_pYLabel[k], yIds[k]);
         EXPECT_EQ(dlg.m_pXLabel[k], xIds[k]);
         EXPECT_EQ(dlg.GetDlgItemText(yIds[k]), "-");
         EXPECT_EQ(dlg.GetDlgItemText(xIds[k]), "|");
         const plat::RECT y = dlg.GetDlgItemClientPos(yIds[k]);
-        EXPECT_EQ(y, (plat::RECT{16, plat::DluToPx(251 - 11 * k), 16 + plat::DluToPx(53),
-                                 plat::DluToPx(251 - 11 * k) + plat::DluToPx(8)}))
+        EXPECT_EQ(y, (plat::RECT{u.X(11), u.Y(251 - 11 * k), u.X(11) + u.X(53), u.Y(251 - 11 * k) + u.Y(8)}))
             << "Y label " << k;
         const plat::RECT x = dlg.GetDlgItemClientPos(xIds[k]);
-        EXPECT_EQ(x.left, plat::DluToPx(75 + 14 * k)) << "X label " << k;
-        EXPECT_EQ(x.top, plat::DluToPx(257)) << "X label " << k;
+        EXPECT_EQ(x.left, u.X(75 + 14 * k)) << "X label " << k;
+        EXPECT_EQ(x.top, u.Y(257)) << "X label " << k;
     }
 
     // Lists: no port, 9600 bps, the first instrument.
@@ -424,9 +424,10 @@ TEST(LoggerDlgPaint, GroovesAndLampsOnTheClientArea) {
         EXPECT_NE(pixel(1, y), 0x006F6F6Fu) << y;
     }
 
-    const int lampY = CLoggerDlg::kLampY + 8;
-    const int txX = CLoggerDlg::kTxLampX + 8;
-    const int rxX = CLoggerDlg::kRxLampX + 8;
+    const int lampY = dlg.TxLampPos().y + 8;
+    ASSERT_EQ(dlg.RxLampPos().y + 8, lampY);
+    const int txX = dlg.TxLampPos().x + 8;
+    const int rxX = dlg.RxLampPos().x + 8;
     EXPECT_EQ(pixel(txX, lampY), 0x00AFAFAFu);
     EXPECT_EQ(pixel(rxX, lampY), 0x00AFAFAFu);
     dlg.SetRxLamp(LAMP_ON);

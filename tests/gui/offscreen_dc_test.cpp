@@ -3,10 +3,15 @@
 // nothing reaches the target before the one copy at the end.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "chart/OffscreenDC.h"
 #include "platform/Gdi.h"
+#include "platform/qt/PainterDC.h"
 
 namespace {
 
@@ -79,6 +84,48 @@ TEST(OffscreenDC, EmptyClipBoxDrawsAndCopiesNothing) {
         for (int y = 0; y < 50; y += 7)
             for (int x = 0; x < 50; x += 7) ASSERT_EQ(target->GetPixel(x, y), kBlack) << x << "," << y;
     }
+}
+
+// On a screen of two device pixels a pixel the surface has as many device
+// pixels as the screen: what is drawn through it and copied is the very
+// picture drawn on the screen directly, fine curves and wide lines included,
+// not a picture of half the resolution blown up.
+TEST(OffscreenDC, OnAHighDpiTargetTheCopyIsThePictureDrawnDirectly) {
+    auto draw = [](plat::CDC& dc) {
+        dc.FillSolidRect({0, 0, 60, 40}, kWhite);
+        dc.SelectPen({plat::PenStyle::Solid, 2, kRed});
+        dc.SelectBrush(std::optional<plat::COLORREF>(kBlack));
+        dc.Ellipse({5, 5, 28, 30});
+        dc.MoveTo(30, 35);
+        dc.LineTo(57, 4);
+        dc.SelectPen({plat::PenStyle::Dot, 1, kBlack});
+        dc.MoveTo(0, 38);
+        dc.LineTo(60, 38);
+    };
+    auto picture = [](const std::function<void(plat::CDC&)>& paint) {
+        QImage image(120, 80, QImage::Format_RGB32);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        plat::qt::WidgetDC dc(painter, QRect(0, 0, 60, 40));
+        paint(dc);
+        return image;
+    };
+    const QImage direct = picture(draw);
+    const QImage copied = picture([&](plat::CDC& dc) {
+        COffscreenDC surface(dc);
+        draw(surface);
+    });
+    int differ = 0, halfPixelSteps = 0;
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 120; ++x) {
+            differ += copied.pixel(x, y) != direct.pixel(x, y);
+            // The outline changes colour within a 2 x 2 block somewhere:
+            // drawn at the full resolution.
+            if (x % 2 == 1) halfPixelSteps += direct.pixel(x, y) != direct.pixel(x - 1, y);
+        }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(halfPixelSteps, 0);
 }
 
 }  // namespace

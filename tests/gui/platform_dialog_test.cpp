@@ -253,7 +253,7 @@ TEST_F(DialogTest, ComboKeepsItemsInOrderAndSelectsOnlyWhenTold) {
     dlg.ComboSetItemTip(kCombo, 1, "/dev/ttyS0");
     EXPECT_EQ(dlg.Item<QComboBox>(kCombo)->itemData(1, Qt::ToolTipRole).toString(), QString("/dev/ttyS0"));
     // The box keeps its own height; the template height is the drop list's.
-    EXPECT_LT(dlg.GetDlgItemClientPos(kCombo).Height(), DluToPx(60));
+    EXPECT_LT(dlg.GetDlgItemClientPos(kCombo).Height(), dlg.GetDialogUnits().Y(60));
     EXPECT_EQ(dlg.GetDlgItemClientPos(kCombo).Width(), 90);
 }
 

@@ -46,12 +46,16 @@ inline std::filesystem::path MakeEmptyPortFolder(const std::filesystem::path& di
     return dir;
 }
 
+// The dialog's surroundings. Messages that exist only in Chinese get an
+// English line outside a Chinese locale; the tests run under one, where they
+// stand as they always have (a test of the English line sets its own locale).
 class LoggerDlgEnv {
 public:
     LoggerDlgEnv()
         : m_cwd(m_tmp.path()),
           m_ports("QUILLON_PORTS", MakeEmptyPortFolder(m_tmp / "ports").string()),
-          m_runtime("XDG_RUNTIME_DIR", MakeDir(m_tmp / "runtime").string()) {}
+          m_runtime("XDG_RUNTIME_DIR", MakeDir(m_tmp / "runtime").string()),
+          m_locale("LC_ALL", "zh_CN.UTF-8") {}
 
     const std::filesystem::path& dir() const { return m_tmp.path(); }
     std::filesystem::path runtimeDir() const { return m_tmp / "runtime"; }
@@ -62,6 +66,7 @@ private:
     ScopedCwd m_cwd;
     ScopedEnv m_ports;
     ScopedEnv m_runtime;
+    ScopedEnv m_locale;
 };
 
 // The dialog with its protected handlers open to the test, and its widgets by id.

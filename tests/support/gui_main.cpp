@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "FontUnits.h"
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    plat::PinDialogUnitsForTesting(kPinnedTestUnits);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -35,6 +35,14 @@ QIcon AppIcon() {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return QIcon();
     QIcon icon;
     for (const auto& [w, image] : IconImages()) icon.addPixmap(QPixmap::fromImage(image));
+    // A high-dpi screen asks for twice the pixels. The largest image doubled
+    // pixel for pixel keeps the small-palette icon crisp, where the icon's
+    // own smooth scaling would blur it.
+    if (!IconImages().empty()) {
+        const QImage& large = IconImages().rbegin()->second;
+        if (!IconImages().count(large.width() * 2))
+            icon.addPixmap(QPixmap::fromImage(large.scaled(large.size() * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation)));
+    }
     return icon;
 }
 

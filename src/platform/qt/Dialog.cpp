@@ -228,6 +228,17 @@ int CDialog::MessageBox(const std::string& text, const std::string& caption, UIN
     return plat::MessageBox(GetSafeHwnd(), text, caption, type);
 }
 
+DialogUnits CDialog::GetDialogUnits() const {
+    return m_impl->window ? m_impl->units : MeasureDialogUnits(DialogFont());
+}
+
+RECT CDialog::MapDialogRect(const RECT& dlu) const {
+    // As the template's boxes are placed: the corner, then the size.
+    const DialogUnits u = GetDialogUnits();
+    const int left = u.X(dlu.left), top = u.Y(dlu.top);
+    return RECT{left, top, left + u.X(dlu.right - dlu.left), top + u.Y(dlu.bottom - dlu.top)};
+}
+
 void CDialog::OnSysCommand(UINT id, LPARAM lParam) {
     (void)lParam;
     if ((id & 0xFFF0u) == SC_CLOSE) OnClose();

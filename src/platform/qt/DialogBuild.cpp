@@ -8,7 +8,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <algorithm>
+#include <optional>
 
 #include "platform/qt/AppIcon.h"
 #include "platform/qt/DialogWindow.h"
@@ -17,8 +19,12 @@
 namespace plat {
 namespace {
 
-constexpr int kDialogFontPt = 9;
 constexpr int kIconPx = 32;
+
+std::optional<DialogUnits>& PinnedUnits() {
+    static std::optional<DialogUnits> pinned;
+    return pinned;
+}
 
 Qt::Alignment StaticAlignment(unsigned style) {
     Qt::Alignment a = (style & SS_CENTERIMAGE) ? Qt::AlignVCenter : Qt::AlignTop;
@@ -38,6 +44,19 @@ void SetDropHeight(QComboBox* box, int dropPx) {
 
 }  // namespace
 
+void PinDialogUnitsForTesting(std::optional<DialogUnits> units) { PinnedUnits() = units; }
+
+DialogUnits MeasureDialogUnits(const QFont& font) {
+    if (PinnedUnits()) return *PinnedUnits();
+    // The average width of the 52 letters, rounded, as the dialog manager
+    // the templates were drawn for takes it; the height is one line.
+    const QFontMetrics fm(font);
+    const int letters = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    return DialogUnits{std::max(1, (letters + 26) / 52), std::max(1, fm.height())};
+}
+
+QFont DialogFont() { return QApplication::font(); }
+
 void CDialog::Impl::Build(CDialog* parent) {
     QWidget* parentWidget = parent ? parent->impl().window.data() : nullptr;
     // A main window gets minimise and maximise; a fixed modal frame does not.
@@ -47,9 +66,9 @@ void CDialog::Impl::Build(CDialog* parent) {
     guard = std::make_unique<QObject>();
     window = new qt::DialogWindow(*this, parentWidget, flags);
     window->setWindowTitle(qt::ToQString(tpl.caption ? tpl.caption : ""));
-    QFont font = QApplication::font();
-    font.setPointSize(kDialogFontPt);
-    window->setFont(font);
+    // The desktop's own font, whatever its size: the units follow it.
+    window->setFont(DialogFont());
+    units = MeasureDialogUnits(window->font());
 
     client = new qt::ClientArea(*this, window);
     BuildMenu();
@@ -67,7 +86,7 @@ void CDialog::Impl::Build(CDialog* parent) {
     }
     window->installEventFilter(window);
     UpdateTabOrder();
-    SetFrameSize(DluToPx(tpl.cx), DluToPx(tpl.cy));
+    SetFrameSize(units.X(tpl.cx), units.Y(tpl.cy));
     if (parentWidget) {
         const QRect pr = parentWidget->frameGeometry();
         window->move(pr.center() - QPoint(window->width() / 2, window->height() / 2));
@@ -79,7 +98,7 @@ void CDialog::Impl::BuildControl(const DlgControl& c, QButtonGroup*& radioGroup)
     rec.id = c.id;
     rec.kind = c.kind;
     rec.style = c.style;
-    const QRect geo(DluToPx(c.x), DluToPx(c.y), DluToPx(c.cx), DluToPx(c.cy));
+    const QRect geo(units.X(c.x), units.Y(c.y), units.X(c.cx), units.Y(c.cy));
     const std::string text = c.text ? c.text : "";
     // A control that starts a group ends the radio group before it.
     if (c.style & WS_GROUP) radioGroup = nullptr;
@@ -133,8 +152,10 @@ void CDialog::Impl::BuildControl(const DlgControl& c, QButtonGroup*& radioGroup)
         SetDropHeight(box, geo.height());
         // A chosen item shows from its start: the narrow edit fields would
         // otherwise scroll to the end and cut the front ("gilent 53131A").
+        // The closed box shows the chosen item's tip (a port's device and adapter) too.
         QObject::connect(box, &QComboBox::currentIndexChanged, box, [box] {
             if (QLineEdit* edit = box->lineEdit()) edit->setCursorPosition(0);
+            qt::ShowCurrentItemTip(box);
         });
         w = box;
         break;
@@ -149,7 +170,12 @@ void CDialog::Impl::BuildControl(const DlgControl& c, QButtonGroup*& radioGroup)
         const UINT id = UINT(c.id);
         QObject::connect(radio, &QRadioButton::clicked, guard.get(), [this, id] { Command(id); });
         w = radio;
-        w->setGeometry(geo);
+        // With a small font the box gets lower than the round mark, which
+        // keeps its size in pixels: the box grows about its middle.
+        const int need = std::max(radio->fontMetrics().height(),
+                                  radio->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, nullptr, radio));
+        const int grow = std::max(0, need - geo.height());
+        w->setGeometry(geo.adjusted(0, -grow / 2, 0, grow - grow / 2));
         break;
     }
     case CtlKind::HScrollBar: {

@@ -41,6 +41,15 @@ W* As(const qt::ControlRec* rec) {
 
 }  // namespace
 
+namespace qt {
+
+void ShowCurrentItemTip(QComboBox* box) {
+    const int index = box->currentIndex();
+    box->setToolTip(index >= 0 ? box->itemData(index, Qt::ToolTipRole).toString() : QString());
+}
+
+}  // namespace qt
+
 qt::ControlRec* CDialog::Impl::Find(int id) {
     if (id == -1) return nullptr;
     for (qt::ControlRec& rec : controls) {
@@ -261,6 +270,7 @@ void CDialog::ComboResetContent(int id) {
     if (auto* box = As<QComboBox>(m_impl->Find(id))) {
         box->clear();
         box->setEditText(QString());
+        qt::ShowCurrentItemTip(box);
     }
 }
 
@@ -307,7 +317,9 @@ std::string CDialog::ComboGetLBText(int id, int index) const {
 
 void CDialog::ComboSetItemTip(int id, int index, const std::string& tip) {
     auto* box = As<QComboBox>(m_impl->Find(id));
-    if (box && index >= 0 && index < box->count()) box->setItemData(index, qt::ToQString(tip), Qt::ToolTipRole);
+    if (!box || index < 0 || index >= box->count()) return;
+    box->setItemData(index, qt::ToQString(tip), Qt::ToolTipRole);
+    qt::ShowCurrentItemTip(box);
 }
 
 // ---- radio buttons -----------------------------------------------------------

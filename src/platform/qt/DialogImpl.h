@@ -1,6 +1,7 @@
 // The Qt side of CDialog: the window, its client area, its controls by id,
 // its timers and the calls into the program's handlers.
 #pragma once
+#include <QFont>
 #include <QPointer>
 #include <QWidget>
 #include <map>
@@ -11,6 +12,7 @@
 #include "platform/Dialog.h"
 
 class QButtonGroup;
+class QComboBox;
 class QEventLoop;
 class QKeyEvent;
 class QMenuBar;
@@ -38,9 +40,16 @@ struct ControlRec {
 // The top-level widget of a window handle, for owners of message boxes (UI thread only).
 QWidget* WidgetForHandle(HWND hwnd);
 
+// A combo box's own tooltip is its current item's (none without one).
+void ShowCurrentItemTip(QComboBox* box);
+
 }  // namespace plat::qt
 
 namespace plat {
+
+// The units of a dialog in `font` (or the pinned ones), and the font dialogs get.
+DialogUnits MeasureDialogUnits(const QFont& font);
+QFont DialogFont();
 
 struct CDialog::Impl {
     Impl(CDialog& self, const DlgTemplate& tpl, std::vector<MenuPopup> menu);
@@ -55,6 +64,7 @@ struct CDialog::Impl {
     QPointer<qt::ClientArea> client;
     QPointer<QMenuBar> menuBar;
     std::vector<qt::ControlRec> controls;
+    DialogUnits units;  // measured from the window's font when it is built
     // The owner-drawn controls' window objects stay valid (and inert) after
     // the window is gone, because the program may still hold them.
     std::vector<std::unique_ptr<qt::ControlWindow>> ownerDrawn;

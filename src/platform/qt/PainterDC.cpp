@@ -1,6 +1,7 @@
 #include "platform/qt/PainterDC.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -163,8 +164,10 @@ void PainterDCT<Base>::LineTo(int x, int y) {
 
 template <class Base>
 std::unique_ptr<CDC> PainterDCT<Base>::CreateCompatible(int w, int h) {
-    // Every surface here is a 32-bit image, whatever this context paints on.
-    return std::make_unique<ImageDC>(w, h, std::nullopt);
+    // Every surface here is a 32-bit image, whatever this context paints on,
+    // with as many device pixels as the target has: a chart painted on it and
+    // copied to a high-dpi screen is not blown up from a low-resolution image.
+    return std::make_unique<ImageDC>(w, h, std::nullopt, PixelRatio());
 }
 
 template <class Base>
@@ -197,13 +200,16 @@ void PainterDCT<Base>::BitBlt(int x, int y, int w, int h, CDC& src, int sx, int 
     const QImage* image = surface ? surface->SurfaceImage() : nullptr;
     if (!image || image->isNull()) return;
     const POINT so = surface->SurfaceOrg();
-    const QRect from(sx - so.x, sy - so.y, w, h);
+    // The source rectangle in the image's own (device) pixels.
+    const qreal r = image->devicePixelRatio();
+    const QRect from = QRectF((sx - so.x) * r, (sy - so.y) * r, w * r, h * r).toAlignedRect();
+    const QRect to(x, y, w, h);
     const QPainter::CompositionMode mode = m_painter->compositionMode();
     m_painter->setCompositionMode(QPainter::CompositionMode_Source);
     if (image == SurfaceImage()) {
-        m_painter->drawImage(QPoint(x, y), image->copy(from));  // a copy within one surface
+        m_painter->drawImage(to, image->copy(from));  // a copy within one surface
     } else {
-        m_painter->drawImage(QPoint(x, y), *image, from);
+        m_painter->drawImage(to, *image, from);
     }
     m_painter->setCompositionMode(mode);
 }
@@ -211,15 +217,21 @@ void PainterDCT<Base>::BitBlt(int x, int y, int w, int h, CDC& src, int sx, int 
 template class PainterDCT<CDC>;
 template class PainterDCT<CImageDC>;
 
-ImageDC::ImageDC(int w, int h, std::optional<COLORREF> fill)
-    : m_image(w > 0 && h > 0 ? QImage(w, h, QImage::Format_RGB32) : QImage()) {
+ImageDC::ImageDC(int w, int h, std::optional<COLORREF> fill, qreal pixelRatio) {
+    const qreal ratio = pixelRatio > 0 ? pixelRatio : 1.0;
+    if (w > 0 && h > 0) {
+        m_image = QImage(int(std::ceil(w * ratio)), int(std::ceil(h * ratio)), QImage::Format_RGB32);
+        m_image.setDevicePixelRatio(ratio);
+    }
     if (m_image.isNull()) {
         Attach(nullptr, QRect());
         return;
     }
+    m_width = w;
+    m_height = h;
     m_image.fill(fill ? ToQColor(*fill) : QColor(Qt::black));
     m_own.begin(&m_image);
-    Attach(&m_own, m_image.rect());
+    Attach(&m_own, QRect(0, 0, w, h));
 }
 
 ImageDC::~ImageDC() {
@@ -227,8 +239,9 @@ ImageDC::~ImageDC() {
 }
 
 COLORREF ImageDC::GetPixel(int x, int y) const {
-    if (!m_image.valid(x, y)) return 0xFFFFFFFFu;  // no such pixel
-    return ToColorRef(m_image.pixel(x, y));
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height) return 0xFFFFFFFFu;  // no such pixel
+    const qreal r = m_image.devicePixelRatio();
+    return ToColorRef(m_image.pixel(int(x * r), int(y * r)));
 }
 
 bool ImageDC::SavePng(const std::string& path) const { return m_image.save(ToQString(path), "PNG"); }

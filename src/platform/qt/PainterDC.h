@@ -2,6 +2,7 @@
 // operations, used both for a widget's paint and for an image in memory.
 #pragma once
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <memory>
 #include <optional>
@@ -45,6 +46,15 @@ protected:
     void SetDeviceClip(const QRect& deviceClip);
     bool Active() const { return m_painter && m_painter->isActive(); }
     void ApplyPenAndBrush();
+    // Device pixels per pixel of what this context paints on (2 on a high-dpi
+    // screen): the engine's own device, which a widget's paint redirected into
+    // an image (grab, render) has in place of the widget's screen.
+    qreal PixelRatio() const {
+        if (!Active()) return 1.0;
+        const QPaintEngine* engine = m_painter->paintEngine();
+        const QPaintDevice* target = engine && engine->paintDevice() ? engine->paintDevice() : m_painter->device();
+        return target->devicePixelRatio();
+    }
 
     QPainter* m_painter = nullptr;
     QRect m_clip;
@@ -61,19 +71,23 @@ public:
 };
 
 // A context over its own image.
+// Its size and coordinates are pixels of the surface it stands in for; with a
+// pixel ratio above 1 (a surface for a high-dpi screen) the image holds that
+// many device pixels per pixel, so what is painted stays sharp when copied.
 class ImageDC final : public PainterDCT<CImageDC> {
 public:
-    ImageDC(int w, int h, std::optional<COLORREF> fill);
+    ImageDC(int w, int h, std::optional<COLORREF> fill, qreal pixelRatio = 1.0);
     ~ImageDC() override;
     COLORREF GetPixel(int x, int y) const override;
-    int Width() const override { return m_image.width(); }
-    int Height() const override { return m_image.height(); }
+    int Width() const override { return m_width; }
+    int Height() const override { return m_height; }
     bool SavePng(const std::string& path) const override;
     void SetClipBox(const RECT& rc) override;
     const QImage* SurfaceImage() const override { return &m_image; }
     const QImage& Image() const { return m_image; }
 
 private:
+    int m_width = 0, m_height = 0;
     QImage m_image;
     QPainter m_own;
 };
