@@ -204,35 +204,49 @@ TEST(Connect, APortWithoutPermissionPointsToTheDialoutGroup) {
     EXPECT_TRUE(wf::TxtFiles(env.dir()).empty());
 }
 
-// The record file cannot be made (a folder stands under its name): the port
-// stays open and readings are still shown, but nothing is written, and the
-// next press disconnects.
-TEST(Connect, ARecordFileThatCannotBeCreatedLeavesThePortOpenAndSaysSo) {
-    LoggerDlgEnv env;
-    wf::TestClock clock(wf::Time(15, 30, 45, 0));
-    wf::HeldPort port(env, 3);
-    fs::create_directory(env.dir() / "120118_153045.TXT");
-    TestLoggerDlg dlg;
-    ASSERT_TRUE(dlg.Create());
+// No record file, no connection: whether a folder stands under the file's
+// name or the current folder is gone, one message names the full path and
+// the reason, the port is closed again and demo mode runs on as it did.
+TEST(Connect, ARecordFileThatCannotBeCreatedLeavesTheDialogDisconnected) {
+    struct Case {
+        const char* what;
+        bool folderGone;
+        const char* reason;
+    };
+    for (const Case& c : {Case{"a folder under the name", false, "Is a directory"},
+                          Case{"the current folder removed", true, "No such file or directory"}}) {
+        SCOPED_TRACE(c.what);
+        LoggerDlgEnv env;
+        wf::TestClock clock(wf::Time(15, 30, 45, 0));
+        wf::HeldPort port(env, 3);
+        const fs::path where = env.dir() / "records";
+        fs::create_directories(where);
+        ScopedCwd cwd(where);
+        if (c.folderGone)
+            fs::remove(where);
+        else
+            fs::create_directory(where / "120118_153045.TXT");
+        TestLoggerDlg dlg;
+        ASSERT_TRUE(dlg.Create());
+        Click(dlg, res::IDC_DEMO);  // the demo note is answered with OK
+        ASSERT_TRUE(dlg.m_bDemo);
+        const std::size_t before = env.prompter.Boxes().size();
 
-    Click(dlg, res::IDC_CONNECT);
-    ASSERT_EQ(env.prompter.Boxes().size(), 1u);
-    EXPECT_EQ(env.prompter.Boxes()[0].text, "  File create wrong.  ");
-    EXPECT_EQ(env.prompter.Boxes()[0].caption, "Wrong!");
-    EXPECT_TRUE(dlg.m_comm.IsOpen());
-    EXPECT_FALSE(dlg.m_recording.IsFileOpen());
-    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_CONNECT), "Disconnect");
-    EXPECT_EQ(dlg.GetWindowText(), wf::kCaption);
-
-    ASSERT_TRUE(port.WaitForReader());
-    ASSERT_TRUE(port.Send("1.5\r\n2.5\r\n"));
-    ASSERT_TRUE(wf::WaitRecords(dlg, 2));
-    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_CURRENT), "2.500000");
-
-    Click(dlg, res::IDC_CONNECT);
-    ExpectDisconnected(dlg);
-    EXPECT_EQ(env.prompter.Boxes().size(), 1u);  // no saved-file message: there is no file
-    EXPECT_TRUE(fs::is_directory(env.dir() / "120118_153045.TXT"));
+        Click(dlg, res::IDC_CONNECT);
+        ASSERT_EQ(env.prompter.Boxes().size(), before + 1);
+        const auto& box = env.prompter.Boxes().back();
+        EXPECT_EQ(box.caption, "Wrong!");
+        // A removed folder has no path any more: the file's name stands alone.
+        const std::string path = c.folderGone ? "120118_153045.TXT" : (where / "120118_153045.TXT").string();
+        EXPECT_EQ(box.text, "  File create wrong.  \n" + path + ": " + c.reason);
+        EXPECT_FALSE(dlg.m_comm.IsOpen());
+        EXPECT_FALSE(dlg.m_recording.IsFileOpen());
+        ExpectDisconnected(dlg);
+        EXPECT_EQ(dlg.GetWindowText(), wf::kCaption);
+        EXPECT_TRUE(dlg.m_bDemo);
+        EXPECT_TRUE(dlg.IsDlgItemEnabled(res::IDC_DEMO));
+        EXPECT_EQ(dlg.GetDlgItemText(res::IDC_DEMO), "Stop Demo");
+    }
 }
 
 }  // namespace

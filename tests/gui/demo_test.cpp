@@ -54,9 +54,9 @@ TEST(Demo, ShowsTheNoteThenTheFirstReadingsOfTheProcess) {
     };
     const Tick ticks[] = {
         {"1", "0.000000", 0.0},
-        {"2", "369.315378", 18467 * std::sin(0.02)},
-        {"3", "253.292443", 6334 * std::sin(0.04)},
-        {"4", "1589.046172", 26500 * std::sin(0.06)},
+        {"2", "369.315377825782", 18467 * std::sin(0.02)},
+        {"3", "253.29244273814078", 6334 * std::sin(0.04)},
+        {"4", "1589.0461717052817", 26500 * std::sin(0.06)},
     };
     for (const Tick& t : ticks) {
         dlg.OnTimer(TIMER_DEMO);
@@ -73,7 +73,7 @@ TEST(Demo, ShowsTheNoteThenTheFirstReadingsOfTheProcess) {
     EXPECT_FALSE(dlg.m_bDemo);
     EXPECT_EQ(dlg.GetDlgItemText(res::IDC_DEMO), "Demo");
     EXPECT_EQ(dlg.impl().timers.count(TIMER_DEMO), 0u);
-    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_CURRENT), "1589.046172");  // what was shown stays
+    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_CURRENT), "1589.0461717052817");  // what was shown stays
     EXPECT_EQ(env.prompter.Boxes().size(), 1u);
 }
 

@@ -33,13 +33,14 @@ std::vector<std::string> ListItems(const TestLoggerDlg& dlg) {
 }
 
 // The state after the port in use has gone: disconnected, the file closed
-// and kept, the caption still naming it, the Demo button left as it was.
+// and kept, the caption back to the program's title (nothing is being saved
+// any more), the Demo button left as it was.
 void ExpectClosedByRemoval(const TestLoggerDlg& dlg, bool demoEnabled) {
     EXPECT_FALSE(dlg.m_comm.IsOpen());
     EXPECT_FALSE(dlg.m_recording.IsFileOpen());
     for (int id : {res::IDC_PORT_LIST, res::IDC_BAUD_LIST, res::IDC_DEVICE_LIST}) EXPECT_TRUE(dlg.IsDlgItemEnabled(id)) << id;
     EXPECT_EQ(dlg.GetDlgItemText(res::IDC_CONNECT), "Connect");
-    EXPECT_EQ(dlg.GetWindowText(), "Quillon Ver0.3  - Datas being saved to file 120118_153045.TXT");
+    EXPECT_EQ(dlg.GetWindowText(), "Quillon Ver0.3");
     EXPECT_EQ(dlg.IsDlgItemEnabled(res::IDC_DEMO), demoEnabled);
 }
 

@@ -62,7 +62,7 @@ TEST_F(PlotNavigationTest, DraggingPansTheSamplesAndStopsAtBothEnds) {
 
     Press({200, 100});
     MoveHeld({210, 100});  // the first move only anchors the drag
-    EXPECT_EQ(chart().ViewStart(), res::IDC_CHART);
+    EXPECT_EQ(chart().ViewStart(), 1000);
     EXPECT_FALSE(chart().IsAutoY());
     EXPECT_TRUE(chart().IsAutoX());
     EXPECT_EQ(Pointer(), Qt::PointingHandCursor);
@@ -75,8 +75,8 @@ TEST_F(PlotNavigationTest, DraggingPansTheSamplesAndStopsAtBothEnds) {
     const Step steps[] = {
         {250, 1.0, 960},    // to the right: older samples come in from the left
         {150, 1.0, 1059},   // -99.5 truncates toward zero: 99 samples
-        {153, 2.5, res::IDC_MODE_EQUIDISTANT},   // 3 pixels of 2.5 samples: 8 (7.5 rounded)
-        {res::IDC_CHART, 2.5, 0},     // stops at the first sample
+        {153, 2.5, 1051},   // 3 pixels of 2.5 samples: 8 (7.5 rounded)
+        {1000, 2.5, 0},     // stops at the first sample
         {-1000, 10.0, 2000},  // and at the newest
     };
     for (const Step& s : steps) {

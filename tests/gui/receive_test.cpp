@@ -80,8 +80,13 @@ TEST_F(Receive, CounterAndMultimeterLinesGiveTheirReadings) {
         {"10.000 012 3 MHz\r\n", 1, "10000012.300000"},
         {"12.5KHz\r\n", 1, "12500.000000"},
         {"3 mHz\r\n", 1, "0.003000"},
-        {"-0.25 uHz\r\n", 1, "-0.000000"},
-        {"+1.23456789E+00\r\n", 1, "1.234568"},
+        // Every significant digit of a small reading reaches readout and file.
+        {"-0.25 uHz\r\n", 1, "-0.00000025"},
+        {"+1.23456789E+00\r\n", 1, "1.23456789"},
+        {"+4.56789012E-06 VDC\r\n", 1, "0.00000456789012"},
+        {"-2.5E-07\r\n", 1, "-0.00000025"},
+        // An instrument's words are no readings; kHz scales as KHz does.
+        {"ERR\r\nOVLD\r\n----\r\n5.000 kHz\r\n", 1, "5000.000000"},
         {"+1.00000012E+007\r\n", 1, "10000001.200000"},
         {"-4.5E-03 VDC\r\n", 1, "-0.004500"},
         {"1,234.5\r\n", 1, "1234.500000"},
@@ -117,21 +122,25 @@ TEST_F(Receive, SeveralLinesInOneWriteAreAllTaken) {
     EXPECT_EQ(lines[6], "15:30:45 000 4.500000");
 }
 
-TEST_F(Receive, ClearAllDuringAConnectionDropsTheNextLineAgain) {
+// Clear All empties the chart and the counter but loses no reading: the
+// next line is counted, drawn and written.
+TEST_F(Receive, ClearAllDuringAConnectionKeepsEveryLine) {
     SendAndWait("1.0\r\n2.0\r\n3.0\r\n", 3);
     Click(dlg, res::IDC_CLEAR_ALL);
     EXPECT_EQ(dlg.m_recording.RecordCount(), 0u);
     EXPECT_EQ(dlg.m_chart.Store().Count(), 0);
 
     SendAndWait("4.0\r\n", 1);
-    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_RECORDS), "0");
-    EXPECT_EQ(dlg.m_chart.Store().Count(), 0);
-    EXPECT_EQ(FileLines().size(), 3u);  // header and two lines
+    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_RECORDS), "1");
+    EXPECT_EQ(dlg.m_chart.Store().Count(), 1);
+    EXPECT_EQ(FileLines().back(), "15:30:45 000 4.000000");
+    EXPECT_EQ(FileLines().size(), 4u);  // header and three readings
 
-    SendAndWait("5.0\r\n", 2);
-    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_RECORDS), "2");
+    for (int i = 0; i < 3; ++i) Click(dlg, res::IDC_CLEAR_ALL);
+    SendAndWait("5.0\r\n", 1);
+    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_RECORDS), "1");
     EXPECT_EQ(FileLines().back(), "15:30:45 000 5.000000");
-    EXPECT_EQ(FileLines().size(), 4u);
+    EXPECT_EQ(FileLines().size(), 5u);
 }
 
 TEST_F(Receive, DisconnectAfterLinesKeepsTheFileAndSaysSo) {
@@ -192,7 +201,7 @@ TEST_F(Receive, AFullBufferWarnsOnceAndReadingGoesOn) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.GetDlgItemText(res::IDC_CURRENT) == "5.500000"; }, kWaitMs));
         warningsInside = env.prompter.CountText(kBufferFull);
     };
-    ASSERT_TRUE(port.Send(std::string(res::IDC_CHART, '7')));
+    ASSERT_TRUE(port.Send(std::string(1000, '7')));
     ASSERT_TRUE(QTest::qWaitFor([&] { return env.prompter.CountText(kBufferFull) == 1; }, kWaitMs));
     EXPECT_EQ(warningsInside, 1u);
     EXPECT_EQ(env.prompter.Boxes().back().caption, "Warning!");

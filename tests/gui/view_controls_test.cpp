@@ -78,7 +78,7 @@ TEST_F(ViewControlsTest, TheButtonsAreEnabledExactlyWhenTheirModeIsOff) {
 }
 
 TEST_F(ViewControlsTest, TheButtonsSwitchTheirModesBackOn) {
-    Append(res::IDC_CHART, 3.2, 9.7);
+    Append(1000, 3.2, 9.7);
     chart().SetAutoX(false);
     chart().SetAutoY(false);
     State(chart()).m_dSamplesPerCol = 1.5;
@@ -95,11 +95,11 @@ TEST_F(ViewControlsTest, TheButtonsSwitchTheirModesBackOn) {
     EXPECT_FALSE(dlg.IsDlgItemEnabled(kXScroll));
     EXPECT_TRUE(dlg.IsDlgItemEnabled(kAutoX));
 
-    // Auto X: the view start is left to the next paint.
+    // Auto X: every stored sample comes into view, from the first.
     QTest::mouseClick(dlg.Item<QPushButton>(kAutoX), Qt::LeftButton);
     EXPECT_TRUE(chart().IsAutoX());
     EXPECT_TRUE(chart().IsXScroll());
-    EXPECT_EQ(chart().ViewStart(), 283);
+    EXPECT_EQ(chart().ViewStart(), 0);
     EXPECT_FALSE(dlg.IsDlgItemEnabled(kAutoX));
     EXPECT_FALSE(dlg.IsDlgItemEnabled(kXScroll));
 
@@ -159,7 +159,7 @@ TEST_F(ViewControlsTest, TheScrollBarShowsTheViewsShareAndPlace) {
         {"X-Scroll: at the right end", 10000, 478, 1.0, 2500, false, true, true, 5, 96},
         {"Auto X away from the first sample: at the right end", 10000, 478, 1.0, 2500, true, false, true, 5, 96},
         {"plot not full: at the right end", 10000, 100, 1.0, 2500, false, false, true, 3, 98},
-        {"a long store: at least 3 units", 500000, 478, 1.0, res::IDC_CHART, false, false, true, 3, 0},
+        {"a long store: at least 3 units", 500000, 478, 1.0, 1000, false, false, true, 3, 0},
         {"no finite share: the whole bar", 10000, 478, kInf, 2500, false, false, true, 100, 1},
         {"no share at all: the whole bar", 10000, 478, kNaN, 2500, false, false, true, 100, 1},
     };
@@ -171,7 +171,7 @@ TEST_F(ViewControlsTest, TheScrollBarShowsTheViewsShareAndPlace) {
         State(chart()).m_nColCount = c.columns;
         State(chart()).m_dSamplesPerCol = c.zoom;
         State(chart()).m_nViewStart = c.start;
-        chart().SetAutoX(c.autoX);
+        State(chart()).m_bAutoX = c.autoX;
         State(chart()).m_bXScroll = c.xScroll;
         dlg.RefreshViewControls();
         EXPECT_EQ(dlg.AreScrollBarArrowsEnabled(kBar), c.arrows);
@@ -191,23 +191,23 @@ TEST_F(ViewControlsTest, EveryScrollCodeMovesTheViewStartAsItShould) {
     };
     // Range 0..100, page 10, the bar at 30: one unit is a hundredth of the store.
     const Case cases[] = {
-        {SB_LINELEFT, 0, res::IDC_CHART, 500, 490},   {SB_LINELEFT, 0, res::IDC_CHART, 5, 0},
-        {SB_LINERIGHT, 0, res::IDC_CHART, 500, 510},  {SB_LINERIGHT, 0, res::IDC_CHART, 995, res::IDC_CHART},
+        {SB_LINELEFT, 0, 1000, 500, 490},   {SB_LINELEFT, 0, 1000, 5, 0},
+        {SB_LINERIGHT, 0, 1000, 500, 510},  {SB_LINERIGHT, 0, 1000, 995, 1000},
         {SB_LINERIGHT, 0, 7, 3, 3},         // a hundredth of 7 samples truncates to none
-        {SB_PAGELEFT, 0, res::IDC_CHART, 500, 400},   {SB_PAGELEFT, 0, res::IDC_CHART, 50, 0},
-        {SB_PAGERIGHT, 0, res::IDC_CHART, 500, 600},  {SB_PAGERIGHT, 0, res::IDC_CHART, 950, res::IDC_CHART},
-        {SB_THUMBPOSITION, 30, res::IDC_CHART, 500, 500},  // let go where it stood
-        {SB_THUMBPOSITION, 70, res::IDC_CHART, 500, 700},  {SB_THUMBPOSITION, 0, res::IDC_CHART, 500, 0},
-        {SB_THUMBPOSITION, 100, res::IDC_CHART, 500, res::IDC_CHART},
-        {SB_THUMBTRACK, 70, res::IDC_CHART, 500, 500}, {SB_TOP, 0, res::IDC_CHART, 500, 500},
-        {SB_BOTTOM, 0, res::IDC_CHART, 500, 500},      {SB_ENDSCROLL, 0, res::IDC_CHART, 500, 500},
+        {SB_PAGELEFT, 0, 1000, 500, 400},   {SB_PAGELEFT, 0, 1000, 50, 0},
+        {SB_PAGERIGHT, 0, 1000, 500, 600},  {SB_PAGERIGHT, 0, 1000, 950, 1000},
+        {SB_THUMBPOSITION, 30, 1000, 500, 500},  // let go where it stood
+        {SB_THUMBPOSITION, 70, 1000, 500, 700},  {SB_THUMBPOSITION, 0, 1000, 500, 0},
+        {SB_THUMBPOSITION, 100, 1000, 500, 1000},
+        {SB_THUMBTRACK, 70, 1000, 500, 500}, {SB_TOP, 0, 1000, 500, 500},
+        {SB_BOTTOM, 0, 1000, 500, 500},      {SB_ENDSCROLL, 0, 1000, 500, 500},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "code " << c.code << " pos " << c.pos << " from " << c.from);
         dlg.SetScrollInfo(kBar, SCROLLINFO{0, 100, 10, 30});
         Hold(c.count);
         State(chart()).m_nViewStart = c.from;
-        chart().SetAutoX(true);
+        State(chart()).m_bAutoX = true;
         State(chart()).m_bXScroll = true;
         dlg.OnHScroll(c.code, c.pos, kBar);
         EXPECT_EQ(chart().ViewStart(), c.to);
@@ -224,7 +224,7 @@ TEST_F(ViewControlsTest, EveryScrollCodeMovesTheViewStartAsItShould) {
     // A bar without a range divides by nothing: the view stays in the store.
     dlg.SetScrollInfo(kBar, SCROLLINFO{0, 0, 0, 0});
     dlg.OnHScroll(SB_LINERIGHT, 0, kBar);
-    EXPECT_EQ(chart().ViewStart(), res::IDC_CHART);
+    EXPECT_EQ(chart().ViewStart(), 1000);
     dlg.OnHScroll(SB_LINELEFT, 0, kBar);
     EXPECT_EQ(chart().ViewStart(), 0);
 }
