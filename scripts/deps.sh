@@ -18,4 +18,4 @@ quillon_need_packages() {
 }
 
 QUILLON_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libudev-dev
-  libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core fonts-wqy-microhei dpkg-dev)
+  libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core fonts-wqy-microhei dpkg-dev locales)
