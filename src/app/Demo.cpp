@@ -33,7 +33,8 @@ void CLoggerDlg::DemoTick() {
     const std::int64_t k = g_nDemoTick++;
     // A sine of period 2*pi/0.02 ticks whose amplitude jumps at random.
     const double v = r * std::sin(0.02 * static_cast<double>(k));
-    m_chart.AppendSample(v);
+    // One reading every 50 ms: the tick counts the time.
+    m_chart.AppendSample(v, k * 50);
     m_chart.AutoScaleY();
     RefreshReadouts(static_cast<std::int32_t>(g_nDemoTick), v);
 }

@@ -33,8 +33,8 @@ void CLoggerDlg::OnCommReceive(plat::WPARAM wParam, plat::LPARAM lParam) {
     };
     // Message boxes wait until the loop is done: their own message loop may
     // run this handler again, which must find the pending bytes settled.
-    const CRecording::Batch batch = m_recording.Receive(read, [&](double reading, std::uint32_t count) {
-        if (m_chart.HasWindow()) m_chart.AppendSample(reading);
+    const CRecording::Batch batch = m_recording.Receive(read, [&](double reading, std::uint32_t count, std::int64_t arrivalMs) {
+        if (m_chart.HasWindow()) m_chart.AppendSample(reading, arrivalMs);
         UpdateYAxisLabels();
         RefreshReadouts(static_cast<std::int32_t>(count), reading);
     });

@@ -1,9 +1,24 @@
 #include "records/Recording.h"
 
+#include <chrono>
+
 #include "platform/Trace.h"
 #include "records/RecordFormat.h"
 
+namespace {
+std::int64_t DayNumber(const plat::SYSTEMTIME& t) {
+    using namespace std::chrono;
+    return sys_days(year_month_day(year(t.wYear), month(t.wMonth), day(t.wDay))).time_since_epoch().count();
+}
+}  // namespace
+
+std::int64_t CRecording::ArrivalMs(const plat::SYSTEMTIME& t) const {
+    const std::int64_t msOfDay = ((t.wHour * 60LL + t.wMinute) * 60 + t.wSecond) * 1000 + t.wMilliseconds;
+    return (DayNumber(t) - DayNumber(m_start)) * 86400000LL + msOfDay;
+}
+
 bool CRecording::Start(const plat::SYSTEMTIME& now, std::string* reason) {
+    m_start = now;
     m_recv.Clear();
     m_recordCount = 0;
     m_bDropFirst = true;
@@ -40,8 +55,9 @@ CRecording::Batch CRecording::Receive(const ByteReader& read, const ReadingShown
     m_lines.clear();
     batch.receive = ReceivePending(m_recv, read, [&](double reading) {
         if (!CountReading()) return;
-        if (onReading) onReading(reading, m_recordCount);
-        if (m_recordFile.IsOpen()) m_lines += FormatRecordLine(plat::GetLocalTime(), reading);
+        const plat::SYSTEMTIME now = plat::GetLocalTime();
+        if (onReading) onReading(reading, m_recordCount, ArrivalMs(now));
+        if (m_recordFile.IsOpen()) m_lines += FormatRecordLine(now, reading);
     });
     // The lines of one notification reach the system in one write.
     if (!m_lines.empty() && m_recordFile.IsOpen() && !m_recordFile.Write(m_lines, &batch.reason)) {

@@ -16,8 +16,10 @@ public:
     // The record file is synced to the disk this often while it is open.
     static constexpr unsigned kFlushPeriodMs = 5000;
 
-    // Called for every counted reading, with the counter after it.
-    using ReadingShown = std::function<void(double reading, std::uint32_t count)>;
+    // Called for every counted reading, with the counter after it and the
+    // time of arrival in milliseconds since midnight of the day the
+    // recording started (counting on past midnight), as a loaded file gives.
+    using ReadingShown = std::function<void(double reading, std::uint32_t count, std::int64_t arrivalMs)>;
 
     // Connect: the pending bytes and the counter start empty, and the record
     // file YYMMDD_HHMMSS.TXT (named after `now`) is made in the current
@@ -64,7 +66,11 @@ private:
     // counts, Clear All or not.
     bool CountReading();
 
+    // Milliseconds of `t` since midnight of the start's day.
+    std::int64_t ArrivalMs(const plat::SYSTEMTIME& t) const;
+
     CRecvBuffer m_recv;
+    plat::SYSTEMTIME m_start{};
     std::uint32_t m_recordCount = 0;
     bool m_bDropFirst = false;  // until the first line after Start
     plat::CFile m_recordFile;

@@ -33,10 +33,12 @@ ByteReader Once(const std::string& text) {
 struct Shown {
     std::vector<double> readings;
     std::vector<std::uint32_t> counts;
+    std::vector<std::int64_t> arrivals;
     CRecording::ReadingShown Sink() {
-        return [this](double r, std::uint32_t c) {
+        return [this](double r, std::uint32_t c, std::int64_t ms) {
             readings.push_back(r);
             counts.push_back(c);
+            arrivals.push_back(ms);
         };
     }
 };
@@ -101,6 +103,23 @@ TEST(Recording, AfterAResetTheNextLineIsAReading) {
     EXPECT_EQ(shown.counts, (std::vector<std::uint32_t>{2, 1, 1, 1}));
     const std::string text = ReadWholeFile(rec.FilePath());
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 5);  // the header and four readings
+}
+
+// Each reading arrives with its time in the store's terms: milliseconds since
+// midnight of the day the recording started, counting on past midnight.
+TEST(Recording, ReadingsCarryTheirArrivalTime) {
+    TempDir dir;
+    ScopedCwd cwd(dir.path());
+    plat::SYSTEMTIME now = Time(23, 59, 59, 900);
+    plat::SetClockForTesting([&now] { return now; });
+    CRecording rec;
+    ASSERT_TRUE(rec.Start(now));
+    Shown shown;
+    rec.Receive(Once("1.0\r\n2.0\r\n"), shown.Sink());
+    now = Time(0, 0, 0, 250, 2012, 1, 19);
+    rec.Receive(Once("3.0\r\n"), shown.Sink());
+    plat::SetClockForTesting({});
+    EXPECT_EQ(shown.arrivals, (std::vector<std::int64_t>{86399900, 86400250}));
 }
 
 TEST(Recording, FailedWriteClosesTheFileAndIsReportedOnce) {

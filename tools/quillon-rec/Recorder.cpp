@@ -18,7 +18,7 @@ bool CRecorder::Start(std::string& error) {
 }
 
 bool CRecorder::Receive(const ByteReader& read) {
-    const CRecording::Batch batch = m_recording.Receive(read, [this](double reading, std::uint32_t count) {
+    const CRecording::Batch batch = m_recording.Receive(read, [this](double reading, std::uint32_t count, std::int64_t) {
         m_fullWarned = false;
         std::printf("%u %s\n", count, FormatReading(reading).c_str());
     });
