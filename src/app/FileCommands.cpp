@@ -72,6 +72,7 @@ void CLoggerDlg::OnFileSave() {
         return;
     }
     // "Saved" is said only once the lines are on the disk.
+    KeepLostRecordFile();
     std::string reason;
     if (!m_recording.Flush(&reason)) {
         OnRecordFileFailed(reason);
@@ -88,6 +89,7 @@ void CLoggerDlg::OnClose() {
             plat::IDOK)
             return;
         // The port may have gone while the question was up.
+        TakeWaitingBytes();
         if (m_comm.IsOpen()) m_comm.ClosePort();
         CloseRecordFile();
     }
@@ -95,6 +97,7 @@ void CLoggerDlg::OnClose() {
 }
 
 void CLoggerDlg::CloseRecordFile() {
+    if (m_recording.RecordCount() != 0) KeepLostRecordFile();
     std::string path;
     std::string reason;
     switch (m_recording.Finish(&path, &reason)) {

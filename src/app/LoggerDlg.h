@@ -70,6 +70,11 @@ public:
     // A record-file write or flush failed (the file is closed already): one
     // message with the reason; acquisition goes on in the chart.
     void OnRecordFileFailed(const std::string& reason);
+    // The record file or its folder was removed: its lines go on in a new
+    // file, and the user is told where (or that no file could take them).
+    void KeepLostRecordFile();
+    // At a stop: the bytes the system already holds for the port are recorded.
+    void TakeWaitingBytes();
 
     // Members. Destruction runs in reverse order: the device watch, the
     // serial port (its worker stopped), the chart, the recording (its file

@@ -10,6 +10,7 @@ void CLoggerDlg::OnTimer(plat::UINT id) {
         case TIMER_TX_LAMP: SetTxLamp(LAMP_OFF); break;
         case TIMER_RX_LAMP: SetRxLamp(LAMP_OFF); break;
         case TIMER_FLUSH: {
+            KeepLostRecordFile();
             std::string reason;
             if (!m_recording.Flush(&reason)) OnRecordFileFailed(reason);
             break;
