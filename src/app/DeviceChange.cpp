@@ -33,9 +33,9 @@ void CLoggerDlg::OnDeviceChange(plat::WPARAM nEventType, plat::LPARAM dwData) {
     m_comm.ClosePort();
     EnableLists(true);
     SetDlgItemText(res::IDC_CONNECT, res::LoadString(res::IDS_CONNECT));
+    KeepLostRecordFile();
     // The file stays on disk whatever it holds; the caption still names it.
     std::string reason;
-    KeepLostRecordFile();
     const bool wasOpen = m_recording.IsFileOpen();
     const bool closed = m_recording.CloseKeep(&reason);
     MessageBox(res::text::kPortGone, res::text::kWrong, plat::MB_OK);

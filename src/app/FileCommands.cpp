@@ -67,12 +67,12 @@ void CLoggerDlg::OnFileOpen() {
 }
 
 void CLoggerDlg::OnFileSave() {
+    if (!KeepLostRecordFile()) return;
     if (!m_recording.IsFileOpen()) {
         MessageBox(res::text::kSaveNotNeeded, res::text::kPrompt, plat::MB_OK);
         return;
     }
     // "Saved" is said only once the lines are on the disk.
-    KeepLostRecordFile();
     std::string reason;
     if (!m_recording.Flush(&reason)) {
         OnRecordFileFailed(reason);

@@ -71,8 +71,9 @@ public:
     // message with the reason; acquisition goes on in the chart.
     void OnRecordFileFailed(const std::string& reason);
     // The record file or its folder was removed: its lines go on in a new
-    // file, and the user is told where (or that no file could take them).
-    void KeepLostRecordFile();
+    // file, and the user is told where, or that no file could take them
+    // (false: the recording has lost its file).
+    bool KeepLostRecordFile();
     // At a stop: the bytes the system already holds for the port are recorded.
     void TakeWaitingBytes();
 

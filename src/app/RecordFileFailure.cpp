@@ -10,15 +10,16 @@ void CLoggerDlg::OnRecordFileFailed(const std::string& reason) {
     MessageBox(res::text::RecordFileFailed(m_recording.FilePath(), reason), res::text::kWrong, plat::MB_OK);
 }
 
-void CLoggerDlg::KeepLostRecordFile() {
+bool CLoggerDlg::KeepLostRecordFile() {
     const auto moved = m_recording.KeepLostFile(plat::GetLocalTime());
-    if (!moved) return;
+    if (!moved) return true;
     if (moved->newPath.empty()) {
         SetWindowText(res::LoadString(res::IDS_CAPTION));
         MessageBox(res::text::RecordFileLost(moved->lostPath, moved->reason), res::text::kWrong, plat::MB_OK);
-        return;
+        return false;
     }
     // The caption names the file being written.
     SetWindowText(res::text::SavingCaption(std::filesystem::path(moved->newPath).filename().string()));
     MessageBox(res::text::RecordFileMoved(moved->lostPath, moved->newPath), res::text::kWrong, plat::MB_OK);
+    return true;
 }

@@ -409,19 +409,29 @@ TEST(InstrumentRec, ARemovedRecordFolderIsNoticedAndRecordingGoesOnInTheHomeFold
     EXPECT_EQ(values, (std::vector<std::string>{"2.000000", "3.000000", "4.000000", "5.000000"}));
 }
 
-// The disk fills while the instrument floods the line: the file ends with
-// its last whole line, every line loads, and the recorder ends with status 1
-// and says how many readings it could not write.
+// The disk fills while lines come: the file ends with its last whole line,
+// every line loads, and the recorder ends with status 1 and says how many
+// readings it could not write. The lines come in parts of 50, each taken
+// before the next is sent, so the disk fills in the middle of one.
 TEST(InstrumentRec, AFullDiskEndsWithStatus1AndLeavesNoTornLine) {
     Rig rig;
     const fs::path disk = rig.Dir() / "disk";
     ScopedTmpfs tmpfs(disk, 64 * 1024);
     if (!tmpfs.Mounted()) GTEST_SKIP() << tmpfs.Why();
-    constexpr int kLines = 4000;
-    rig.StartInstrument({"--style", "dmm", "--rate", "max", "--count", std::to_string(kLines)});
-    rig.StartRecorder(rig.recorder, {"COM4", "115200"}, disk);
-    ASSERT_TRUE(rig.instrument.WaitForStderr("sent " + std::to_string(kLines) + " lines", kWait))
-        << rig.instrument.Stderr();
+    HeldLine line(rig.Ports());
+    rig.StartRecorder(rig.recorder, {"COM4"}, disk);
+    ASSERT_TRUE(line.WaitForReader());
+    std::vector<std::string> sent;
+    for (int part = 0; part < 60; ++part) {
+        std::string bytes;
+        for (int i = 0; i < 50; ++i) {
+            sent.push_back(std::to_string(1000000 + sent.size()) + ".25 Hz");
+            bytes += sent.back() + "\r\n";
+        }
+        ASSERT_TRUE(line.Send(bytes));
+        // Each reading is printed, written or not; the very first line is dropped.
+        for (int i = part == 0 ? 1 : 0; i < 50; ++i) ASSERT_TRUE(rig.recorder.ReadLine(kWait)) << rig.recorder.Stderr();
+    }
     ASSERT_TRUE(rig.recorder.Signal(plat::SignalInterrupt()));
     const auto st = Rig::Exit(rig.recorder);
     EXPECT_EQ(st.code, 1) << rig.recorder.Stderr();
@@ -439,8 +449,8 @@ TEST(InstrumentRec, AFullDiskEndsWithStatus1AndLeavesNoTornLine) {
         for (const LoadedRecord& r : batch) loaded.push_back(FormatReading(r.value));
     });
     EXPECT_EQ(out.skipped, 0u);
-    const auto expected = ExpectedValues(Split(rig.SentBytes(), "\r\n"));
-    ASSERT_EQ(expected.size(), kLines - 1u);
+    const auto expected = ExpectedValues(sent);
+    ASSERT_EQ(expected.size(), sent.size() - 1);
     ASSERT_LT(loaded.size(), expected.size());
     ASSERT_GT(loaded.size(), 0u);
     EXPECT_TRUE(std::equal(loaded.begin(), loaded.end(), expected.begin())) << "the file holds the first readings";

@@ -17,20 +17,20 @@ bool CRecorder::Start(std::string& error) {
     return true;
 }
 
-bool CRecorder::Receive(const ByteReader& read) {
-    const CRecording::Batch batch = m_recording.Receive(read, [this](double reading, std::uint32_t count) {
+CRecording::ReadingShown CRecorder::Printer() {
+    return [this](double reading, std::uint32_t count) {
         m_fullWarned = false;
         std::printf("%u %s\n", count, FormatReading(reading).c_str());
-    });
+    };
+}
+
+bool CRecorder::Receive(const ByteReader& read) {
+    const CRecording::Batch batch = m_recording.Receive(read, Printer());
     Show(batch);
     return !batch.receive.readFailed;
 }
 
-void CRecorder::EndOfInput() {
-    Show(m_recording.EndOfInput([](double reading, std::uint32_t count) {
-        std::printf("%u %s\n", count, FormatReading(reading).c_str());
-    }));
-}
+void CRecorder::EndOfInput() { Show(m_recording.EndOfInput(Printer())); }
 
 void CRecorder::Show(const CRecording::Batch& batch) {
     if (batch.receive.bufferFullDiscards > 0 && !m_fullWarned) {

@@ -26,6 +26,9 @@ public:
     std::uint32_t RecordCount() const { return m_recording.RecordCount(); }
 
 private:
+    // Each reading goes to standard output as "RECORDS VALUE".
+    CRecording::ReadingShown Printer();
+    // The warnings of one batch.
     void Show(const CRecording::Batch& batch);
     void WriteFailed(const std::string& reason);
 
