@@ -1,4 +1,5 @@
-// The record file object: create, write straight through, sync, close, remove.
+// The record file object: create, write straight through (a failed write cut
+// back), sync, close, remove, and a file that lost its name copied out.
 #include <gtest/gtest.h>
 
 #include <cstdio>
