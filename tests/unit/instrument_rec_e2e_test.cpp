@@ -411,7 +411,7 @@ TEST(InstrumentRec, ARemovedRecordFolderIsNoticedAndRecordingGoesOnInTheHomeFold
 
 // The disk fills while lines come: the file ends with its last whole line,
 // every line loads, and the recorder ends with status 1 and says how many
-// readings it could not write. The lines come in parts of 50, each taken
+// readings it could not write. The lines come 50 at a time, each lot taken
 // before the next is sent, so the disk fills in the middle of one.
 TEST(InstrumentRec, AFullDiskEndsWithStatus1AndLeavesNoTornLine) {
     Rig rig;
@@ -422,7 +422,7 @@ TEST(InstrumentRec, AFullDiskEndsWithStatus1AndLeavesNoTornLine) {
     rig.StartRecorder(rig.recorder, {"COM4"}, disk);
     ASSERT_TRUE(line.WaitForReader());
     std::vector<std::string> sent;
-    for (int part = 0; part < 60; ++part) {
+    for (int lot = 0; lot < 60; ++lot) {
         std::string bytes;
         for (int i = 0; i < 50; ++i) {
             sent.push_back(std::to_string(1000000 + sent.size()) + ".25 Hz");
@@ -430,7 +430,7 @@ TEST(InstrumentRec, AFullDiskEndsWithStatus1AndLeavesNoTornLine) {
         }
         ASSERT_TRUE(line.Send(bytes));
         // Each reading is printed, written or not; the very first line is dropped.
-        for (int i = part == 0 ? 1 : 0; i < 50; ++i) ASSERT_TRUE(rig.recorder.ReadLine(kWait)) << rig.recorder.Stderr();
+        for (int i = lot == 0 ? 1 : 0; i < 50; ++i) ASSERT_TRUE(rig.recorder.ReadLine(kWait)) << rig.recorder.Stderr();
     }
     ASSERT_TRUE(rig.recorder.Signal(plat::SignalInterrupt()));
     const auto st = Rig::Exit(rig.recorder);
