@@ -19,3 +19,6 @@ quillon_need_packages() {
 
 QUILLON_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libudev-dev
   libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core fonts-wqy-microhei dpkg-dev locales)
+
+# The fuzz run of scripts/test: clang with libFuzzer and the sanitizer runtimes.
+QUILLON_FUZZ_PACKAGES=(clang libclang-rt-14-dev)

@@ -88,6 +88,7 @@ void CLoggerDlg::Connect(std::uint32_t baud) {
 }
 
 void CLoggerDlg::Disconnect() {
+    TakeWaitingBytes();
     m_comm.ClosePort();
     EnableLists(true);
     SetDlgItemText(res::IDC_CONNECT, res::LoadString(res::IDS_CONNECT));

@@ -33,6 +33,7 @@ void CLoggerDlg::OnDeviceChange(plat::WPARAM nEventType, plat::LPARAM dwData) {
     m_comm.ClosePort();
     EnableLists(true);
     SetDlgItemText(res::IDC_CONNECT, res::LoadString(res::IDS_CONNECT));
+    KeepLostRecordFile();
     // The file stays on disk whatever it holds; the caption no longer says
     // that one is being saved.
     std::string reason;

@@ -76,6 +76,7 @@ void CLoggerDlg::OpenRecordFile(const std::string& chosen) {
 }
 
 void CLoggerDlg::OnFileSave() {
+    if (!KeepLostRecordFile()) return;
     if (!m_recording.IsFileOpen()) {
         MessageBox(res::text::kSaveNotNeeded, res::text::kPrompt, plat::MB_OK);
         return;
@@ -106,6 +107,7 @@ void CLoggerDlg::OnClose() {
                        plat::MB_OKCANCEL | plat::MB_ICONEXCLAMATION | plat::MB_DEFBUTTON2) != plat::IDOK)
             return;
         // The port may have gone while the question was up.
+        TakeWaitingBytes();
         if (m_comm.IsOpen()) m_comm.ClosePort();
         CloseRecordFile();
     }
@@ -113,6 +115,7 @@ void CLoggerDlg::OnClose() {
 }
 
 void CLoggerDlg::CloseRecordFile() {
+    if (m_recording.RecordCount() != 0) KeepLostRecordFile();
     std::string path;
     std::string reason;
     switch (m_recording.Finish(&path, &reason)) {

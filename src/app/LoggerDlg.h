@@ -77,6 +77,12 @@ public:
     // A record-file write or flush failed (the file is closed already): one
     // message with the reason; acquisition goes on in the chart.
     void OnRecordFileFailed(const std::string& reason);
+    // The record file or its folder was removed: its lines go on in a new
+    // file, and the user is told where, or that no file could take them
+    // (false: the recording has lost its file).
+    bool KeepLostRecordFile();
+    // At a stop: the bytes the system already holds for the port are recorded.
+    void TakeWaitingBytes();
 
     // A record file to open as soon as the window is up (the command line's).
     std::string m_strOpenAtStart;

@@ -1,5 +1,6 @@
 // WM_COMM_RECEIVE from the serial worker: every waiting byte is read and every
-// complete line taken, each reading shown, charted and recorded.
+// complete line taken, each reading shown, charted and recorded. The same at
+// a stop, before the port closes.
 #include <string>
 
 #include "app/LoggerDlg.h"
@@ -13,6 +14,22 @@ namespace {
 // show would otherwise keep the queue from ever running empty and hold the
 // window; the rest is taken at a notification we post to ourselves.
 constexpr std::size_t kReadsPerNotification = 64;
+
+// Each reading goes to the chart and the readouts.
+CRecording::ReadingShown ShowReading(CLoggerDlg& dlg) {
+    return [&dlg](double reading, std::uint32_t count, std::int64_t arrivalMs) {
+        if (dlg.m_chart.HasWindow()) dlg.m_chart.AppendSample(reading, arrivalMs);
+        dlg.UpdateYAxisLabels();
+        dlg.RefreshReadouts(static_cast<std::int32_t>(count), reading);
+    };
+}
+
+void TellBatch(CLoggerDlg& dlg, const CRecording::Batch& batch) {
+    // The over-long line is gone already; one warning at a time says so.
+    if (batch.receive.bufferFullDiscards > 0 && !plat::IsMessageBoxShowing(res::text::kBufferFull))
+        dlg.MessageBox(res::text::kBufferFull, res::text::kWarning, plat::MB_OK);
+    if (batch.writeFailed) dlg.OnRecordFileFailed(batch.reason);
+}
 
 }  // namespace
 
@@ -33,15 +50,16 @@ void CLoggerDlg::OnCommReceive(plat::WPARAM wParam, plat::LPARAM lParam) {
     };
     // Message boxes wait until the loop is done: their own message loop may
     // run this handler again, which must find the pending bytes settled.
-    const CRecording::Batch batch = m_recording.Receive(read, [&](double reading, std::uint32_t count, std::int64_t arrivalMs) {
-        if (m_chart.HasWindow()) m_chart.AppendSample(reading, arrivalMs);
-        UpdateYAxisLabels();
-        RefreshReadouts(static_cast<std::int32_t>(count), reading);
-    });
+    const CRecording::Batch batch = m_recording.Receive(read, ShowReading(*this));
 
     if (more) plat::PostMessage(GetSafeHwnd(), WM_COMM_RECEIVE, m_connectedPort, 0);
-    // The over-long line is gone already; one warning at a time says so.
-    if (batch.receive.bufferFullDiscards > 0 && !plat::IsMessageBoxShowing(res::text::kBufferFull))
-        MessageBox(res::text::kBufferFull, res::text::kWarning, plat::MB_OK);
-    if (batch.writeFailed) OnRecordFileFailed(batch.reason);
+    TellBatch(*this, batch);
+}
+
+void CLoggerDlg::TakeWaitingBytes() {
+    if (!m_comm.IsOpen()) return;
+    // The notification for these bytes may still be on its way: without this
+    // read they would go with the port.
+    const ByteReader read = [this](std::uint8_t* dst, std::size_t max) { return m_comm.ReadInput(dst, max); };
+    TellBatch(*this, m_recording.Receive(read, ShowReading(*this)));
 }

@@ -10,6 +10,7 @@ void CLoggerDlg::OnTimer(plat::UINT id) {
         case TIMER_TX_LAMP: SetTxLamp(LAMP_OFF); break;
         case TIMER_RX_LAMP: SetRxLamp(LAMP_OFF); break;
         case TIMER_FLUSH: {
+            KeepLostRecordFile();
             std::string reason;
             if (!m_recording.Flush(&reason)) OnRecordFileFailed(reason);
             break;
@@ -40,7 +41,12 @@ void CLoggerDlg::RefreshReadouts(std::int32_t count, double value) {
 void CLoggerDlg::RefreshExtremes() {
     const double high = m_chart.ShownMax(), low = m_chart.ShownMin();
     if (high <= CPlotCtrl::kNoMax || low >= CPlotCtrl::kNoMin) return;
-    const std::string max = FormatReading(high), min = FormatReading(low);
-    if (GetDlgItemText(res::IDC_MAXIMUM) != max) SetDlgItemText(res::IDC_MAXIMUM, max);
-    if (GetDlgItemText(res::IDC_MINIMUM) != min) SetDlgItemText(res::IDC_MINIMUM, min);
+    // A readout that already shows the value (File > Open writes four
+    // decimals) keeps its text.
+    auto shows = [this](int id, double value) {
+        const std::string text = GetDlgItemText(id);
+        return text != "-" && AtofText(text) == value;
+    };
+    if (!shows(res::IDC_MAXIMUM, high)) SetDlgItemText(res::IDC_MAXIMUM, FormatReading(high));
+    if (!shows(res::IDC_MINIMUM, low)) SetDlgItemText(res::IDC_MINIMUM, FormatReading(low));
 }

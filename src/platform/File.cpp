@@ -7,6 +7,7 @@
 #include <memory>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,11 +31,28 @@ std::string FullPath(const std::string& name) {
 
 CFile::~CFile() { Close(); }
 
-bool CFile::Open(const std::string& name, std::string* reason) {
+CFile::CFile(CFile&& other) noexcept : m_hFile(other.m_hFile), m_path(std::move(other.m_path)) { other.m_hFile = 0; }
+
+CFile& CFile::operator=(CFile&& other) noexcept {
+    if (this != &other) {
+        Close();
+        m_hFile = other.m_hFile;
+        m_path = std::move(other.m_path);
+        other.m_hFile = 0;
+    }
+    return *this;
+}
+
+// Read access too: a file that lost its name can still be copied from its descriptor.
+bool CFile::Open(const std::string& name, std::string* reason) { return Create(name, O_TRUNC, reason); }
+
+bool CFile::OpenNew(const std::string& name, std::string* reason) { return Create(name, O_EXCL, reason); }
+
+bool CFile::Create(const std::string& name, int flags, std::string* reason) {
     Close();
     int fd;
     do {
-        fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | flags, 0644);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         SetReason(reason, errno);
@@ -62,19 +80,23 @@ bool CFile::Write(std::string_view bytes, std::string* reason) {
         SetReason(reason, EBADF);
         return false;
     }
+    // Where the file ends now: a write that fails half-way is cut back to
+    // here, so a full disk leaves no partial line that would load as a reading.
+    const off_t start = ::lseek(m_hFile, 0, SEEK_CUR);
+    const auto cutBack = [&](int err) {
+        if (start >= 0 && ::ftruncate(m_hFile, start) == 0) ::lseek(m_hFile, start, SEEK_SET);
+        SetReason(reason, err);
+        return false;
+    };
     const char* p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
         const ssize_t n = ::write(m_hFile, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
-            SetReason(reason, errno);
-            return false;
+            return cutBack(errno);
         }
-        if (n == 0) {  // a regular file never takes nothing; do not spin on it
-            SetReason(reason, EIO);
-            return false;
-        }
+        if (n == 0) return cutBack(EIO);  // a regular file never takes nothing; do not spin on it
         p += n;
         left -= static_cast<std::size_t>(n);
     }
@@ -108,6 +130,37 @@ bool CFile::Remove(const std::string& path, std::string* reason) {
     if (::unlink(path.c_str()) == 0) return true;
     SetReason(reason, errno);
     return false;
+}
+
+bool CFile::HasName() const {
+    struct stat st {};
+    // Without an answer there is no sign of a loss.
+    return !IsOpen() || ::fstat(m_hFile, &st) != 0 || st.st_nlink > 0;
+}
+
+bool CFile::CopyTo(CFile& target, std::string* reason) const {
+    if (!IsOpen()) {
+        SetReason(reason, EBADF);
+        return false;
+    }
+    std::string block(1 << 16, '\0');
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(m_hFile, block.data(), block.size(), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            SetReason(reason, errno);
+            return false;
+        }
+        if (n == 0) return true;
+        if (!target.Write(std::string_view(block.data(), static_cast<std::size_t>(n)), reason)) return false;
+        at += n;
+    }
+}
+
+std::string HomeFolder() {
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    return "/";
 }
 
 }  // namespace plat

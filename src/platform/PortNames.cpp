@@ -2,19 +2,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <pwd.h>
-#include <unistd.h>
+
+#include "platform/File.h"
 
 namespace plat {
-namespace {
-
-std::string HomeFolder() {
-    if (const char* home = std::getenv("HOME"); home && *home) return home;
-    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
-    return "/";
-}
-
-}  // namespace
 
 std::string PortFolder() {
     if (const char* folder = std::getenv("QUILLON_PORTS"); folder && *folder) return folder;

@@ -1,6 +1,7 @@
 #include "records/Recording.h"
 
 #include <chrono>
+#include <filesystem>
 
 #include "platform/Trace.h"
 #include "records/RecordFormat.h"
@@ -23,6 +24,8 @@ bool CRecording::Start(const plat::SYSTEMTIME& now, std::string* reason) {
     m_recordCount = 0;
     m_bDropFirst = true;
     m_recordFile.Close();
+    m_fileFailed = false;
+    m_unwritten = 0;
     std::string why;
     if (!m_recordFile.Open(MakeRecordFileName(now), &why)) {
         plat::Trace("recording", std::string("cannot create ") + MakeRecordFileName(now) + ": " + why);
@@ -53,15 +56,23 @@ bool CRecording::CountReading() {
 CRecording::Batch CRecording::Receive(const ByteReader& read, const ReadingShown& onReading) {
     Batch batch;
     m_lines.clear();
+    std::uint32_t lines = 0;
     batch.receive = ReceivePending(m_recv, read, [&](double reading) {
         if (!CountReading()) return;
         const plat::SYSTEMTIME now = plat::GetLocalTime();
         if (onReading) onReading(reading, m_recordCount, ArrivalMs(now));
-        if (m_recordFile.IsOpen()) m_lines += FormatRecordLine(now, reading);
+        if (m_recordFile.IsOpen()) {
+            m_lines += FormatRecordLine(now, reading);
+            ++lines;
+        } else if (m_fileFailed) {
+            ++m_unwritten;
+        }
     });
-    // The lines of one notification reach the system in one write.
+    // The lines of one notification reach the system in one write; a failed
+    // one is cut away whole, so none of them is in the file.
     if (!m_lines.empty() && m_recordFile.IsOpen() && !m_recordFile.Write(m_lines, &batch.reason)) {
-        m_recordFile.Close();
+        FileFailed();
+        m_unwritten += lines;
         batch.writeFailed = true;
         plat::Trace("recording", "write failed: " + batch.reason + "; the file is closed");
     }
@@ -74,15 +85,56 @@ CRecording::Batch CRecording::Receive(const ByteReader& read, const ReadingShown
     return batch;
 }
 
+CRecording::Batch CRecording::EndOfInput(const ReadingShown& onReading) {
+    if (m_recv.PendingBytes() == 0) return {};
+    m_recv.Append("\n");
+    return Receive([](std::uint8_t*, std::size_t) -> long { return 0; }, onReading);
+}
+
+void CRecording::FileFailed() {
+    m_recordFile.Close();
+    m_fileFailed = true;
+}
+
 bool CRecording::Flush(std::string* reason) {
     if (!m_recordFile.IsOpen()) return true;
     if (m_recordFile.Flush(reason)) return true;
-    m_recordFile.Close();
+    FileFailed();
     plat::Trace("recording", std::string("sync to disk failed: ") + (reason ? *reason : std::string("?")));
     return false;
 }
 
+std::optional<CRecording::Relocation> CRecording::KeepLostFile(const plat::SYSTEMTIME& now) {
+    if (!m_recordFile.IsOpen() || m_recordFile.HasName()) return std::nullopt;
+    Relocation moved;
+    moved.lostPath = m_recordFile.GetFilePath();
+    const std::string name = MakeRecordFileName(now);
+    plat::CFile fresh;
+    std::string why;
+    // Never over another file: a name taken here is tried in the home folder.
+    const bool made = fresh.OpenNew(name, &why) ||
+                      fresh.OpenNew((std::filesystem::path(plat::HomeFolder()) / name).string(), &why);
+    if (made && m_recordFile.CopyTo(fresh, &why)) {
+        m_recordFile = std::move(fresh);
+        moved.newPath = m_recordFile.GetFilePath();
+        plat::Trace("recording", moved.lostPath + " lost its name; its lines go on in " + moved.newPath);
+        return moved;
+    }
+    // Half a copy ends inside a line: it is no record file.
+    if (made) {
+        const std::string partial = fresh.GetFilePath();
+        fresh.Close();
+        plat::CFile::Remove(partial);
+    }
+    FileFailed();
+    moved.reason = why;
+    plat::Trace("recording", moved.lostPath + " lost its name and no new file could take its lines: " + why);
+    return moved;
+}
+
 CRecording::End CRecording::Finish(std::string* path, std::string* reason) {
+    // A file without a name would go with its lines at the close.
+    if (m_recordCount != 0) KeepLostFile(plat::GetLocalTime());
     if (!m_recordFile.IsOpen()) return End::NoneOpen;
     const std::string full = m_recordFile.GetFilePath();
     if (path) *path = full;

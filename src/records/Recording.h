@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/Clock.h"
@@ -35,6 +36,8 @@ public:
     // One receive notification's work: everything `read` holds now is read,
     // every reading counted and shown, and its record line written.
     Batch Receive(const ByteReader& read, const ReadingShown& onReading);
+    // The input has ended: a last line without a line end is a line too.
+    Batch EndOfInput(const ReadingShown& onReading);
 
     // Clear All and File > Open: the counter starts again from `count`; the
     // next line is a reading like any other.
@@ -46,15 +49,33 @@ public:
     // disk with what it holds; true when no file is open.
     bool Flush(std::string* reason = nullptr);
 
+    struct Relocation {
+        std::string lostPath;  // the name the file had
+        std::string newPath;   // where its lines are now; empty when no file could take them
+        std::string reason;    // why not, when newPath is empty (the recording then has no file)
+    };
+    // The open record file has lost its name: it, or its folder, was removed.
+    // Its lines are still readable through the open descriptor, so they go to
+    // a new record file named after `now`, in the current folder or, when
+    // that cannot take it (gone too), in the home folder, and recording goes
+    // on there. Nothing when the file still has its name or none is open.
+    std::optional<Relocation> KeepLostFile(const plat::SYSTEMTIME& now);
+
     enum class End { NoneOpen, Kept, Deleted, DeleteFailed };
     // Ends the recording: the file is kept when a line was counted, deleted
-    // otherwise. `path` gets its full path; `reason` a late close error.
+    // otherwise. `path` gets its full path; `reason` a late close error. A
+    // file that lost its name goes to a new one first (see KeepLostFile; call
+    // that before, to tell the user).
     End Finish(std::string* path = nullptr, std::string* reason = nullptr);
     // The port has gone: the file is closed and stays whatever it holds.
     // False with the reason when the close reported a late write error.
     bool CloseKeep(std::string* reason = nullptr);
 
     std::uint32_t RecordCount() const { return m_recordCount; }
+    // Readings that should have gone to the record file since Start but did
+    // not, because a write failed or the file was lost (the failed write's
+    // whole batch included: it was cut away again).
+    std::uint32_t UnwrittenCount() const { return m_unwritten; }
     bool IsFileOpen() const { return m_recordFile.IsOpen(); }
     // The full path of the open (or last) record file.
     const std::string& FilePath() const { return m_recordFile.GetFilePath(); }
@@ -65,6 +86,8 @@ private:
     // it may be the tail of a line sent before we listened. Every later line
     // counts, Clear All or not.
     bool CountReading();
+    // The file failed and is closed: later readings are not written.
+    void FileFailed();
 
     // Milliseconds of `t` since midnight of the start's day.
     std::int64_t ArrivalMs(const plat::SYSTEMTIME& t) const;
@@ -74,6 +97,8 @@ private:
     std::uint32_t m_recordCount = 0;
     bool m_bDropFirst = false;  // until the first line after Start
     plat::CFile m_recordFile;
+    bool m_fileFailed = false;  // the file of this recording failed and was closed
+    std::uint32_t m_unwritten = 0;
     std::string m_lines;  // the record lines of one notification, written at once
 
     friend struct RecordingTestAccess;

@@ -62,6 +62,16 @@ std::string RecordFileFailed(const std::string& path, const std::string& reason)
     return "  Record file write wrong: " + path + ": " + reason + ". The file is closed and kept on disk.  ";
 }
 
+std::string RecordFileMoved(const std::string& lostPath, const std::string& newPath) {
+    return "  Record file " + lostPath + " was removed while recording. Its datas are saved to file " + newPath +
+           " and recording goes on there.  ";
+}
+
+std::string RecordFileLost(const std::string& lostPath, const std::string& reason) {
+    return "  Record file " + lostPath + " was removed while recording, and no new file could be made: " + reason +
+           ". Recording goes on without a file.  ";
+}
+
 std::string BufferFullDetail(unsigned limit) {
     return std::string(kBufferFull) + " (more than " + std::to_string(limit) +
            " bytes without a line end were discarded)";

@@ -68,6 +68,10 @@ std::string PortCannotOpen(const std::string& where, const std::string& reason);
 std::string FileCreateFailed(const std::string& path, const std::string& reason);
 // A record file that can no longer be written.
 std::string RecordFileFailed(const std::string& path, const std::string& reason);
+// The record file was removed while recording; its lines went to `newPath`.
+std::string RecordFileMoved(const std::string& lostPath, const std::string& newPath);
+// The same, when no new file could take them.
+std::string RecordFileLost(const std::string& lostPath, const std::string& reason);
 // The buffer-full warning of the headless recorder, with what was dropped.
 std::string BufferFullDetail(unsigned limit);
 // After File > Open: lines that were no records.

@@ -157,6 +157,33 @@ TEST_F(Receive, DisconnectAfterLinesKeepsTheFileAndSaysSo) {
     EXPECT_EQ(dlg.GetDlgItemText(res::IDC_RECORDS), "2");
 }
 
+// Lines that have reached the port but whose notification has not been
+// handled yet are recorded at a stop, before the port closes: the stop comes
+// right after the write, with no event handled in between.
+class AStopTakesTheWaitingLines : public Receive, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(AStopTakesTheWaitingLines, AllButTheFirstAreInTheFile) {
+    std::string bytes, expected = wf::kHeader;
+    for (int i = 1; i <= 5; ++i) {
+        bytes += std::to_string(i) + ".5\r\n";
+        if (i > 1) expected += "15:30:45 000 " + std::to_string(i) + ".500000\r\n";
+    }
+    ASSERT_TRUE(port.Send(bytes));
+    if (std::string(GetParam()) == "Disconnect")
+        Click(dlg, res::IDC_CONNECT);
+    else
+        dlg.OnFileExit();  // the exit question is answered with OK
+
+    EXPECT_FALSE(dlg.m_comm.IsOpen());
+    EXPECT_EQ(dlg.m_recording.RecordCount(), 5u);
+    EXPECT_EQ(ReadWholeFile(File()), expected);
+    ASSERT_FALSE(env.prompter.Boxes().empty());
+    EXPECT_EQ(env.prompter.Boxes().back().text,
+              " Datas have been saved to file \" " + fs::absolute(File()).string() + " \"");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, AStopTakesTheWaitingLines, ::testing::Values("Disconnect", "Exit"));
+
 // A notification for another port number, or with the port closed, changes
 // nothing: no byte is read, no lamp lit.
 TEST_F(Receive, ANotificationForAnotherPortChangesNothing) {

@@ -9,29 +9,11 @@
 #include <optional>
 #include <string>
 
+#include "ScopedEnv.h"
 #include "ScriptedPrompter.h"
 #include "TempDir.h"
 #include "app/LoggerDlg.h"
 #include "platform/qt/DialogWindow.h"
-
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
-        if (const char* old = std::getenv(name)) m_old = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (m_old) ::setenv(m_name, m_old->c_str(), 1);
-        else ::unsetenv(m_name);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
 
 inline std::filesystem::path MakeDir(const std::filesystem::path& p) {
     std::filesystem::create_directories(p);

@@ -1,4 +1,5 @@
-// The record file object: create, write straight through, sync, close, remove.
+// The record file object: create, write straight through (a failed write cut
+// back), sync, close, remove, and a file that lost its name copied out.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "TempDir.h"
+#include "Tmpfs.h"
 #include "platform/File.h"
 
 namespace fs = std::filesystem;
@@ -134,6 +136,67 @@ TEST(CFile, WriteToAFullDeviceFails) {
     std::string reason;
     EXPECT_FALSE(f.Write("15:30:45 007 10000012.000000\r\n", &reason));
     EXPECT_EQ(reason, "No space left on device");
+}
+
+// The disk fills in the middle of a write: what of it got through is cut
+// away again, so the file ends with the last whole line it had.
+TEST(CFile, AWriteThatFillsTheDiskIsCutBackToTheLastWholeLine) {
+    TempDir dir;
+    ScopedTmpfs disk(dir / "disk", 64 * 1024);
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+    const fs::path p = dir / "disk" / "120118_153045.TXT";
+    plat::CFile f;
+    ASSERT_TRUE(f.Open(p.string()));
+    // Batches of 7 lines of 30 bytes: none ends on a page boundary of the disk.
+    std::string batch;
+    for (int i = 0; i < 7; ++i) batch += "15:30:45 007 10000012.000000\r\n";
+    std::string written;
+    std::string reason;
+    while (f.Write(batch, &reason)) {
+        written += batch;
+        ASSERT_LT(written.size(), 64u * 1024u) << "the disk never filled";
+    }
+    EXPECT_EQ(reason, "No space left on device");
+    EXPECT_EQ(ReadWholeFile(p), written);
+    // A short write that still fits goes right after it, with no gap.
+    ASSERT_TRUE(f.Write("end\r\n", &reason)) << reason;
+    EXPECT_EQ(ReadWholeFile(p), written + "end\r\n");
+}
+
+// A file removed while open has no name left, yet what it holds can still
+// be copied out through it.
+TEST(CFile, AFileRemovedWhileOpenLosesItsNameButCanStillBeCopied) {
+    TempDir dir;
+    plat::CFile f;
+    ASSERT_TRUE(f.Open((dir / "a.TXT").string()));
+    ASSERT_TRUE(f.Write("line 1\r\nline 2\r\n"));
+    EXPECT_TRUE(f.HasName());
+    ASSERT_TRUE(fs::remove(dir / "a.TXT"));
+    EXPECT_FALSE(f.HasName());
+
+    plat::CFile copy;
+    ASSERT_TRUE(copy.OpenNew((dir / "b.TXT").string()));
+    std::string reason;
+    ASSERT_TRUE(f.CopyTo(copy, &reason)) << reason;
+    EXPECT_EQ(ReadWholeFile(dir / "b.TXT"), "line 1\r\nline 2\r\n");
+    // Moved into the lost one's place: the old descriptor goes, the copy writes on.
+    f = std::move(copy);
+    EXPECT_FALSE(copy.IsOpen());
+    EXPECT_TRUE(f.HasName());
+    ASSERT_TRUE(f.Write("line 3\r\n"));
+    EXPECT_EQ(ReadWholeFile(dir / "b.TXT"), "line 1\r\nline 2\r\nline 3\r\n");
+    EXPECT_TRUE(fs::equivalent(f.GetFilePath(), dir / "b.TXT"));
+}
+
+TEST(CFile, OpenNewLeavesAnExistingFileAlone) {
+    TempDir dir;
+    WriteWholeFile(dir / "taken.TXT", "someone's lines\r\n");
+    plat::CFile f;
+    std::string reason;
+    EXPECT_FALSE(f.OpenNew((dir / "taken.TXT").string(), &reason));
+    EXPECT_EQ(reason, "File exists");
+    EXPECT_FALSE(f.IsOpen());
+    EXPECT_EQ(ReadWholeFile(dir / "taken.TXT"), "someone's lines\r\n");
 }
 
 TEST(CFile, OpenAgainClosesTheFirstFile) {

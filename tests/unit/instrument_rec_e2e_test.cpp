@@ -1,19 +1,26 @@
 // The real fake instrument into the real headless recorder, both as child
 // processes on a pty linked in a temp port folder. The instrument echoes
 // every byte it sends, so the test knows exactly which record lines are due.
+// Where the test must hold the line itself, it plays the instrument on a pty
+// of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <regex>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "Wait.h"
 #include "TempDir.h"
+#include "Tmpfs.h"
+#include "Wait.h"
 #include "platform/tools/Process.h"
+#include "platform/tools/Pty.h"
 #include "platform/tools/Signals.h"
 #include "records/RecordFormat.h"
+#include "records/RecordLoader.h"
 #include "serial/RecvBuffer.h"
 
 namespace fs = std::filesystem;
@@ -79,12 +86,13 @@ public:
     }
 
     void StartRecorder(plat::CChildProcess& child, std::vector<std::string> args, const fs::path& cwd,
-                       const std::string& stdinFile = {}) {
+                       const std::string& stdinFile = {},
+                       std::vector<std::pair<std::string, std::string>> env = {}) {
         std::vector<std::string> argv = {kBin + "/quillon-rec"};
         argv.insert(argv.end(), args.begin(), args.end());
+        env.emplace_back("QUILLON_PORTS", m_ports.string());
         std::string reason;
-        ASSERT_TRUE(child.Start({argv, {{"QUILLON_PORTS", m_ports.string()}}, cwd.string(), stdinFile, false}, &reason))
-            << reason;
+        ASSERT_TRUE(child.Start({argv, env, cwd.string(), stdinFile, false}, &reason)) << reason;
     }
     void StartRecorder(std::vector<std::string> args, const std::string& stdinFile = {}) {
         StartRecorder(recorder, std::move(args), m_rec, stdinFile);
@@ -127,6 +135,7 @@ public:
     std::string SentBytes() const { return ReadWholeFile(Sent()); }
     fs::path Sent() const { return m_dir / "sent.bin"; }
     const fs::path& Ports() const { return m_ports; }
+    const fs::path& RecFolder() const { return m_rec; }
     const fs::path& Dir() const { return m_dir.path(); }
 
     plat::CChildProcess instrument, recorder;
@@ -302,14 +311,152 @@ TEST(InstrumentRec, SecondRecorderFindsThePortBusy) {
 
 TEST(InstrumentRec, StandardInputIsFramedLikeASerialLine) {
     Rig rig;
-    // CR-only line ends; the last line has no line end and is never taken.
+    // CR-only line ends; the last line has no line end: the end of the input ends it.
     rig.StartRecorder({"-"}, kData + "/rec_stdin_cr.txt");
     const auto st = Rig::Exit(rig.recorder);
     EXPECT_EQ(st.code, 0) << rig.recorder.Stderr();
     EXPECT_NE(rig.recorder.Stderr().find("end of input"), std::string::npos);
-    rig.ExpectRecordFile({"11000000.000000", "12500.000000", "1500.000000"});
-    EXPECT_EQ(rig.recorder.Stdout().rfind("2 11000000.000000\n3 12500.000000\n4 1500.000000\nsaved ", 0), 0u)
+    rig.ExpectRecordFile({"11000000.000000", "12500.000000", "1500.000000", "7.250000"});
+    EXPECT_EQ(rig.recorder.Stdout().rfind("2 11000000.000000\n3 12500.000000\n4 1500.000000\n5 7.250000\nsaved ", 0), 0u)
         << rig.recorder.Stdout();
+}
+
+// Started with standard input closed (`<&-`): nothing can come, so the
+// recorder ends at once and leaves no file.
+TEST(InstrumentRec, AClosedStandardInputEndsTheRecorderAtOnce) {
+    Rig rig;
+    std::string reason;
+    ASSERT_TRUE(rig.recorder.Start({{kBin + "/quillon-rec", "-"}, {}, rig.RecFolder().string(), {}, false, true}, &reason))
+        << reason;
+    const auto st = Rig::Exit(rig.recorder);
+    EXPECT_EQ(st.code, 0);
+    EXPECT_NE(rig.recorder.Stderr().find("end of input"), std::string::npos) << rig.recorder.Stderr();
+    EXPECT_TRUE(rig.RecordFiles().empty());
+}
+
+// The test plays the instrument on a pty of its own, linked as COM4.
+class HeldLine {
+public:
+    explicit HeldLine(const fs::path& ports) {
+        std::string reason;
+        EXPECT_TRUE(m_pty.Open(&reason)) << reason;
+        fs::create_symlink(m_pty.SlaveName(), ports / "com4");
+    }
+    bool WaitForReader() { return m_pty.WaitForReaderFlush(-1, kWaitMs) == plat::PtyWait::Ready; }
+    bool Send(const std::string& bytes) { return m_pty.Write(bytes, -1, kWaitMs) == plat::PtyWait::Ready; }
+
+private:
+    plat::CPty m_pty;
+};
+
+// Lines arrive while the recorder stands still and a SIGTERM waits for it:
+// when it goes on, it takes them from the port before it closes it.
+TEST(InstrumentRec, TerminateRecordsWhatThePortAlreadyHolds) {
+    Rig rig;
+    HeldLine line(rig.Ports());
+    rig.StartRecorder({"COM4"});
+    ASSERT_TRUE(line.WaitForReader());
+    ASSERT_TRUE(rig.recorder.WaitForStderr("recording COM4", kWait)) << rig.recorder.Stderr();
+    ASSERT_TRUE(rig.recorder.Pause());
+    std::vector<std::string> sent;
+    for (int i = 0; i < 6; ++i) sent.push_back(std::to_string(100 + i) + ".5 Hz");
+    std::string bytes;
+    for (const auto& l : sent) bytes += l + "\r\n";
+    ASSERT_TRUE(line.Send(bytes));
+    ASSERT_TRUE(rig.recorder.Signal(plat::SignalTerminate()));
+    ASSERT_TRUE(rig.recorder.Resume());
+
+    EXPECT_EQ(Rig::Exit(rig.recorder).code, 0) << rig.recorder.Stderr();
+    EXPECT_NE(rig.recorder.Stderr().find("stopped by SIGTERM"), std::string::npos) << rig.recorder.Stderr();
+    rig.ExpectRecordFile(ExpectedValues(sent));
+}
+
+// The folder of the record file is removed while recording: the recorder
+// says so at its next flush, its lines go on in a new file in the home
+// folder, and that is the file it names at the end.
+TEST(InstrumentRec, ARemovedRecordFolderIsNoticedAndRecordingGoesOnInTheHomeFolder) {
+    Rig rig;
+    const fs::path home = rig.Dir() / "home";
+    fs::create_directories(home);
+    HeldLine line(rig.Ports());
+    rig.StartRecorder(rig.recorder, {"COM4"}, rig.RecFolder(), {}, {{"HOME", home.string()}});
+    ASSERT_TRUE(line.WaitForReader());
+    ASSERT_TRUE(line.Send("1.0\r\n2.0\r\n3.0\r\n"));
+    ASSERT_TRUE(rig.recorder.ReadLine(kWait));
+    ASSERT_TRUE(rig.recorder.ReadLine(kWait));
+    const fs::path lost = fs::canonical(rig.RecordFiles().at(0));
+    fs::remove_all(rig.RecFolder());
+
+    ASSERT_TRUE(rig.recorder.WaitForStderr("recording goes on there", kWait)) << rig.recorder.Stderr();
+    const auto moved = Rig::RecordFiles(home);
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_TRUE(std::regex_match(moved[0].filename().string(), std::regex(R"(\d{6}_\d{6}\.TXT)")));
+    const std::string err = rig.recorder.Stderr();
+    EXPECT_NE(err.find(lost.string() + " was removed"), std::string::npos) << err;
+    EXPECT_NE(err.find("saved in " + fs::canonical(moved[0]).string()), std::string::npos) << err;
+
+    ASSERT_TRUE(line.Send("4.0\r\n5.0\r\n"));
+    ASSERT_TRUE(rig.recorder.ReadLine(kWait));
+    ASSERT_TRUE(rig.recorder.ReadLine(kWait));
+    ASSERT_TRUE(rig.recorder.Signal(plat::SignalInterrupt()));
+    EXPECT_EQ(Rig::Exit(rig.recorder).code, 0) << rig.recorder.Stderr();
+    EXPECT_NE(rig.recorder.Stdout().find("saved " + fs::canonical(moved[0]).string() + "\n"), std::string::npos)
+        << rig.recorder.Stdout();
+    EXPECT_EQ(ReadWholeFile(moved[0]).rfind(kRecordHeader, 0), 0u);
+    std::vector<std::string> values;
+    for (const auto& l : Split(ReadWholeFile(moved[0]).substr(std::string(kRecordHeader).size()), "\r\n"))
+        values.push_back(l.substr(l.rfind(' ') + 1));
+    EXPECT_EQ(values, (std::vector<std::string>{"2.000000", "3.000000", "4.000000", "5.000000"}));
+}
+
+// The disk fills while lines come: the file ends with its last whole line,
+// every line loads, and the recorder ends with status 1 and says how many
+// readings it could not write. The lines come 50 at a time, each lot taken
+// before the next is sent, so the disk fills in the middle of one.
+TEST(InstrumentRec, AFullDiskEndsWithStatus1AndLeavesNoTornLine) {
+    Rig rig;
+    const fs::path disk = rig.Dir() / "disk";
+    ScopedTmpfs tmpfs(disk, 64 * 1024);
+    if (!tmpfs.Mounted()) GTEST_SKIP() << tmpfs.Why();
+    HeldLine line(rig.Ports());
+    rig.StartRecorder(rig.recorder, {"COM4"}, disk);
+    ASSERT_TRUE(line.WaitForReader());
+    std::vector<std::string> sent;
+    for (int lot = 0; lot < 60; ++lot) {
+        std::string bytes;
+        for (int i = 0; i < 50; ++i) {
+            sent.push_back(std::to_string(1000000 + sent.size()) + ".25 Hz");
+            bytes += sent.back() + "\r\n";
+        }
+        ASSERT_TRUE(line.Send(bytes));
+        // Each reading is printed, written or not; the very first line is dropped.
+        for (int i = lot == 0 ? 1 : 0; i < 50; ++i) ASSERT_TRUE(rig.recorder.ReadLine(kWait)) << rig.recorder.Stderr();
+    }
+    ASSERT_TRUE(rig.recorder.Signal(plat::SignalInterrupt()));
+    const auto st = Rig::Exit(rig.recorder);
+    EXPECT_EQ(st.code, 1) << rig.recorder.Stderr();
+    const std::string err = rig.recorder.Stderr();
+    EXPECT_NE(err.find("No space left on device"), std::string::npos) << err;
+    EXPECT_EQ(rig.recorder.Stdout().find("saved "), std::string::npos) << "a file short of readings is not saved";
+
+    const auto files = Rig::RecordFiles(disk);
+    ASSERT_EQ(files.size(), 1u);
+    const std::string text = ReadWholeFile(files[0]);
+    ASSERT_GE(text.size(), 2u);
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+    std::vector<std::string> loaded;
+    const LoadOutcome out = LoadRecordFile(files[0].string(), [&](std::span<const LoadedRecord> batch) {
+        for (const LoadedRecord& r : batch) loaded.push_back(FormatReading(r.value));
+    });
+    EXPECT_EQ(out.skipped, 0u);
+    const auto expected = ExpectedValues(sent);
+    ASSERT_EQ(expected.size(), sent.size() - 1);
+    ASSERT_LT(loaded.size(), expected.size());
+    ASSERT_GT(loaded.size(), 0u);
+    EXPECT_TRUE(std::equal(loaded.begin(), loaded.end(), expected.begin())) << "the file holds the first readings";
+    const std::string unwritten = std::to_string(expected.size() - loaded.size()) + " readings could not be written";
+    EXPECT_NE(err.find(unwritten), std::string::npos) << err;
+    EXPECT_NE(err.find(fs::canonical(files[0]).string() + " holds the lines before them"), std::string::npos) << err;
 }
 
 struct BadRun {

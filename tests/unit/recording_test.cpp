@@ -1,6 +1,7 @@
 // One recording: the first line after Connect dropped, one write per batch,
-// a failed write reported once with the file kept, and the keep-or-delete
-// decision at the end.
+// a failed write reported once with the file kept and cut back to its last
+// whole line, a file removed under us going on in a new one, the last line
+// of an input without its line end, and the keep-or-delete decision at the end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,10 +10,13 @@
 #include <vector>
 
 #include "RecordingAccess.h"
+#include "ScopedEnv.h"
 #include "TempDir.h"
 #include "TestTime.h"
+#include "Tmpfs.h"
 #include "platform/Clock.h"
 #include "records/RecordFormat.h"
+#include "records/RecordLoader.h"
 #include "records/Recording.h"
 
 namespace fs = std::filesystem;
@@ -136,6 +140,148 @@ TEST(Recording, FailedWriteClosesTheFileAndIsReportedOnce) {
     EXPECT_FALSE(later.writeFailed);
     EXPECT_EQ(rec.RecordCount(), 2u);
     EXPECT_EQ(shown.readings, (std::vector<double>{2.0, 3.0}));
+}
+
+// The readings' text in a record file, line by line after the header.
+std::vector<std::string> RecordedValues(const fs::path& file) {
+    std::vector<std::string> values;
+    LoadRecordFile(file.string(), [&](std::span<const LoadedRecord> batch) {
+        for (const LoadedRecord& r : batch) values.push_back(FormatReading(r.value));
+    });
+    return values;
+}
+
+struct LostCase {
+    const char* name;
+    const char* removed;   // "file" or "folder": what goes while recording
+    bool homeExists;       // the home folder a removed folder falls back to
+    const char* newFolder; // where the lines go on: "rec", "home", or "" (nowhere)
+};
+
+class LostRecordFile : public ::testing::TestWithParam<LostCase> {};
+
+// The file, or the folder it is in, is removed while recording: the lines so
+// far are copied out of the open file into a new one named after the time of
+// the check, and the recording goes on there. With nowhere to go, the
+// recording goes on without a file and counts what it could not write.
+TEST_P(LostRecordFile, GoesOnInANewFileWithEveryLine) {
+    const LostCase& c = GetParam();
+    TempDir dir;
+    fs::create_directory(dir / "rec");
+    if (c.homeExists) fs::create_directory(dir / "home");
+    ScopedEnv home("HOME", (dir / "home").string());
+    ScopedCwd cwd(dir / "rec");
+    CRecording rec;
+    ASSERT_TRUE(rec.Start(Time(15, 30, 45)));
+    rec.Receive(Once("1.0\r\n2.0\r\n3.0\r\n"), nullptr);
+    const std::string lostPath = rec.FilePath();
+    EXPECT_FALSE(rec.KeepLostFile(Time(15, 30, 50))) << "nothing is lost yet";
+
+    fs::remove_all(std::string(c.removed) == "file" ? fs::path(lostPath) : dir / "rec");
+    const auto moved = rec.KeepLostFile(Time(15, 31, 0));
+    ASSERT_TRUE(moved.has_value());
+    EXPECT_EQ(moved->lostPath, lostPath);
+    rec.Receive(Once("4.0\r\n"), nullptr);
+    if (*c.newFolder == 0) {
+        EXPECT_EQ(moved->newPath, "");
+        EXPECT_EQ(moved->reason, "No such file or directory");
+        EXPECT_FALSE(rec.IsFileOpen());
+        EXPECT_EQ(rec.UnwrittenCount(), 1u);
+        EXPECT_EQ(rec.Finish(), CRecording::End::NoneOpen);
+        return;
+    }
+    const fs::path expected = dir / c.newFolder / "120118_153100.TXT";
+    EXPECT_EQ(fs::path(moved->newPath), fs::canonical(expected));
+    EXPECT_TRUE(rec.IsFileOpen());
+    EXPECT_FALSE(rec.KeepLostFile(Time(15, 31, 5))) << "the new file has its name";
+    std::string path;
+    EXPECT_EQ(rec.Finish(&path), CRecording::End::Kept);
+    EXPECT_EQ(path, moved->newPath);
+    EXPECT_EQ(ReadWholeFile(expected).rfind(kRecordHeader, 0), 0u);
+    EXPECT_EQ(RecordedValues(expected), (std::vector<std::string>{"2.000000", "3.000000", "4.000000"}));
+    EXPECT_EQ(rec.UnwrittenCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LostRecordFile,
+                         ::testing::Values(LostCase{"FileRemoved", "file", true, "rec"},
+                                           LostCase{"FolderRemoved", "folder", true, "home"},
+                                           LostCase{"FolderRemovedAndNoHome", "folder", false, ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Ended without a check before: the end itself keeps the lines.
+TEST(Recording, FinishKeepsTheLinesOfAFileThatLostItsFolder) {
+    TempDir dir;
+    fs::create_directory(dir / "rec");
+    fs::create_directory(dir / "home");
+    ScopedEnv home("HOME", (dir / "home").string());
+    ScopedCwd cwd(dir / "rec");
+    CRecording rec;
+    ASSERT_TRUE(rec.Start(Time(15, 30, 45)));
+    rec.Receive(Once("1.0\r\n2.0\r\n"), nullptr);
+    fs::remove_all(dir / "rec");
+    std::string path;
+    EXPECT_EQ(rec.Finish(&path), CRecording::End::Kept);
+    EXPECT_EQ(fs::path(path).parent_path(), fs::canonical(dir / "home"));
+    EXPECT_EQ(RecordedValues(path), (std::vector<std::string>{"2.000000"}));
+}
+
+// The disk fills: the batch whose write failed is cut away whole, every line
+// left loads, and the readings that never reached the file are counted.
+TEST(Recording, AFullDiskLeavesWholeLinesAndCountsWhatWasNotWritten) {
+    TempDir dir;
+    ScopedTmpfs disk(dir / "disk", 64 * 1024);
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+    ScopedCwd cwd(dir / "disk");
+    CRecording rec;
+    ASSERT_TRUE(rec.Start(Time(15, 30, 45)));
+    std::uint32_t readings = 0;
+    CRecording::Batch batch;
+    for (int i = 0; i < 1000 && !batch.writeFailed; ++i) {
+        std::string lines;
+        for (int k = 0; k < 5; ++k) lines += std::to_string(10000000 + i * 5 + k) + ".123 Hz\r\n";
+        batch = rec.Receive(Once(lines), nullptr);
+        readings += 5;
+    }
+    ASSERT_TRUE(batch.writeFailed) << "the disk never filled";
+    EXPECT_EQ(batch.reason, "No space left on device");
+    rec.Receive(Once("1.5\r\n2.5\r\n"), nullptr);
+    readings += 2;
+
+    const fs::path file = dir / "disk" / "120118_153045.TXT";
+    const std::string text = ReadWholeFile(file);
+    ASSERT_GE(text.size(), 2u);
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+    std::uint64_t loaded = 0;
+    const LoadOutcome out = LoadRecordFile(file.string(), [&](std::span<const LoadedRecord> b) { loaded += b.size(); });
+    EXPECT_EQ(out.skipped, 0u);
+    EXPECT_GT(out.records, 0u);
+    // The first line counts but is dropped, never written.
+    EXPECT_EQ(out.records + rec.UnwrittenCount(), readings - 1);
+    EXPECT_EQ(rec.Finish(), CRecording::End::NoneOpen);
+}
+
+// At the end of an input, a last line without its line end is a line.
+TEST(Recording, EndOfInputTakesALastLineWithoutItsEnd) {
+    struct Case {
+        const char* tail;
+        std::vector<double> shown;
+    };
+    const Case cases[] = {{"3.5", {2.0, 3.5}}, {"", {2.0}}, {"3.5\r\n", {2.0, 3.5}}, {"x", {2.0}}, {"\r", {2.0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tail);
+        TempDir dir;
+        ScopedCwd cwd(dir.path());
+        CRecording rec;
+        ASSERT_TRUE(rec.Start(Time(15, 30, 45)));
+        Shown shown;
+        rec.Receive(Once(std::string("1.0\r\n2.0\r\n") + c.tail), shown.Sink());
+        rec.EndOfInput(shown.Sink());
+        EXPECT_EQ(shown.readings, c.shown);
+        EXPECT_EQ(rec.PendingBytes(), 0u);
+        std::vector<std::string> values;
+        for (double v : c.shown) values.push_back(FormatReading(v));
+        EXPECT_EQ(RecordedValues(rec.FilePath()), values);
+    }
 }
 
 struct CloseCase {

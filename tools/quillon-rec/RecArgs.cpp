@@ -20,10 +20,15 @@ const char* const kRecUsage =
     "  BAUD   1200 to 115200 (default 9600), 8 data bits, no parity, 1 stop bit\n"
     "\n"
     "Ends on Ctrl+C, SIGTERM, a hang-up (unplugged adapter) or the end of the\n"
-    "input; the record file is kept when a line was counted and deleted\n"
-    "otherwise, and its path is printed as \"saved PATH\".\n"
+    "input (a last line without a line end counts); what the port holds at the\n"
+    "stop is recorded first. The record file is kept when a line was counted\n"
+    "and deleted otherwise, and its path is printed as \"saved PATH\". A record\n"
+    "file removed while recording goes on in a new one (same naming, in the\n"
+    "current folder or, when that is gone, the home folder), which is named.\n"
     "Exit status: 0 after a recording, 1 when the record file cannot be\n"
-    "created, 2 for bad arguments or a port that cannot be opened.\n";
+    "created or not every reading could be written to it (a full disk: the\n"
+    "file ends with the last whole line), 2 for bad arguments or a port that\n"
+    "cannot be opened.\n";
 
 std::optional<RecArgs> ParseRecArgs(const std::vector<std::string>& args, std::string& error) {
     RecArgs r;

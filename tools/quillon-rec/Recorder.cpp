@@ -17,46 +17,74 @@ bool CRecorder::Start(std::string& error) {
     return true;
 }
 
-bool CRecorder::Receive(const ByteReader& read) {
-    const CRecording::Batch batch = m_recording.Receive(read, [this](double reading, std::uint32_t count, std::int64_t) {
+CRecording::ReadingShown CRecorder::Printer() {
+    return [this](double reading, std::uint32_t count, std::int64_t) {
         m_fullWarned = false;
         std::printf("%u %s\n", count, FormatReading(reading).c_str());
-    });
+    };
+}
+
+bool CRecorder::Receive(const ByteReader& read) {
+    const CRecording::Batch batch = m_recording.Receive(read, Printer());
+    Show(batch);
+    return !batch.receive.readFailed;
+}
+
+void CRecorder::EndOfInput() { Show(m_recording.EndOfInput(Printer())); }
+
+void CRecorder::Show(const CRecording::Batch& batch) {
     if (batch.receive.bufferFullDiscards > 0 && !m_fullWarned) {
         Say(res::text::BufferFullDetail(CRecvBuffer::kFullLimit));
         m_fullWarned = true;
     }
     if (batch.writeFailed) WriteFailed(batch.reason);
     std::fflush(stdout);
-    return !batch.receive.readFailed;
 }
 
 void CRecorder::WriteFailed(const std::string& reason) {
+    m_failed = true;
+    m_partial = m_path;
     Say("cannot write the record file " + m_path + ": " + reason +
-        "; it is closed with what it holds and recording goes on without it");
+        "; it is closed with the lines it holds and recording goes on without it");
 }
 
 void CRecorder::Flush() {
+    if (const auto moved = m_recording.KeepLostFile(plat::GetLocalTime())) {
+        if (moved->newPath.empty()) {
+            m_failed = true;
+            Say("the record file " + moved->lostPath + " was removed and no new file could be made (" + moved->reason +
+                "); recording goes on without a file");
+        } else {
+            m_path = moved->newPath;
+            Say("the record file " + moved->lostPath + " was removed; its lines are saved in " + m_path +
+                " and recording goes on there");
+        }
+    }
     std::string reason;
     if (!m_recording.Flush(&reason)) WriteFailed(reason);
 }
 
-void CRecorder::Finish(const std::string& why) {
+bool CRecorder::Finish(const std::string& why) {
     std::fflush(stdout);
     Say(why + "; " + std::to_string(m_recording.RecordCount()) + " lines counted");
     Flush();
     std::string path, reason;
     switch (m_recording.Finish(&path, &reason)) {
     case CRecording::End::Kept:
-        if (!reason.empty()) Say("closing " + path + " reported: " + reason);
+        // A close that reports a late write error has not saved the lines.
+        if (!reason.empty()) {
+            Say("closing " + path + " reported: " + reason + "; its last lines may be missing");
+            return false;
+        }
         std::printf("saved %s\n", path.c_str());
         break;
     case CRecording::End::Deleted: Say("no line arrived; " + path + " deleted"); break;
     case CRecording::End::DeleteFailed: Say("no line arrived, but " + path + " could not be deleted: " + reason); break;
-    case CRecording::End::NoneOpen:
-        // Closed after a failed write: it stays with what it holds.
-        if (m_recording.RecordCount() != 0) std::printf("saved %s\n", m_path.c_str());
-        break;
+    case CRecording::End::NoneOpen: break;  // closed after it failed
     }
     std::fflush(stdout);
+    if (!m_failed) return true;
+    Say(std::to_string(m_recording.UnwrittenCount()) + " readings could not be written to the record file; " +
+        (m_partial.empty() ? std::string("no record file is left") : m_partial + " holds the lines before them"));
+    return false;
 }

@@ -13,18 +13,28 @@ public:
     // One notification's work: everything the source holds now. False when
     // the source has ended or failed.
     bool Receive(const ByteReader& read);
-    // The periodic flush to the disk, as the window's flush timer does.
+    // The source has ended: a last line without a line end is taken too.
+    void EndOfInput();
+    // The periodic flush to the disk, as the window's flush timer does; a
+    // record file removed meanwhile goes on in a new one.
     void Flush();
     // Flushes and closes: the file is kept when a line was counted, deleted
-    // otherwise. Prints "saved PATH" for a kept file.
-    void Finish(const std::string& why);
+    // otherwise. Prints "saved PATH" for a kept file that holds every
+    // reading. False when some could not be written (said on standard error).
+    bool Finish(const std::string& why);
 
     std::uint32_t RecordCount() const { return m_recording.RecordCount(); }
 
 private:
+    // Each reading goes to standard output as "RECORDS VALUE".
+    CRecording::ReadingShown Printer();
+    // The warnings of one batch.
+    void Show(const CRecording::Batch& batch);
     void WriteFailed(const std::string& reason);
 
     CRecording m_recording;
     std::string m_path;
     bool m_fullWarned = false;  // one buffer-full warning until lines flow again
+    bool m_failed = false;      // the record file failed: not every reading is in it
+    std::string m_partial;      // the file left with the lines before the failure, if any
 };

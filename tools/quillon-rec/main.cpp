@@ -19,7 +19,7 @@
 namespace {
 
 constexpr int kExitOk = 0;
-constexpr int kExitNoFile = 1;
+constexpr int kExitNoFile = 1;  // the record file could not be made, or not every reading reached it
 constexpr int kExitUsage = 2;
 constexpr auto kFlushPeriod = std::chrono::milliseconds(CRecording::kFlushPeriodMs);
 
@@ -126,6 +126,8 @@ int RecordSerial(const RecArgs& a, plat::CStopSignals& stop) {
         flush.Tick(rec);
         if (which == 0) {
             why = "stopped by " + plat::CStopSignals::Name(stop.Received());
+            // What the line has brought already is taken before the port closes.
+            rec.Receive(read);
             break;
         }
         if (which != 1) continue;
@@ -142,8 +144,7 @@ int RecordSerial(const RecArgs& a, plat::CStopSignals& stop) {
         }
     }
     link.ClosePort();
-    rec.Finish(why);
-    return kExitOk;
+    return rec.Finish(why) ? kExitOk : kExitNoFile;
 }
 
 int RecordStdin(plat::CStopSignals& stop) {
@@ -164,15 +165,16 @@ int RecordStdin(plat::CStopSignals& stop) {
         flush.Tick(rec);
         if (which == 0) {
             why = "stopped by " + plat::CStopSignals::Name(stop.Received());
+            rec.Receive(read);
             break;
         }
         if (which == 1 && !rec.Receive(read)) {
             why = readError.empty() ? "end of input" : "standard input failed: " + readError;
+            if (readError.empty()) rec.EndOfInput();
             break;
         }
     }
-    rec.Finish(why);
-    return kExitOk;
+    return rec.Finish(why) ? kExitOk : kExitNoFile;
 }
 
 }  // namespace
@@ -187,6 +189,13 @@ int main(int argc, char** argv) {
     }
     if (args->help) {
         std::fputs(kRecUsage, stdout);
+        return kExitOk;
+    }
+    // A closed standard input has ended already. Asked before the signal pipe
+    // is made, which would take its number and be read in its place.
+    int err = 0;
+    if (args->fromStdin && !plat::IsPollable(plat::kStdinFd, err)) {
+        Say("end of input: standard input is closed");
         return kExitOk;
     }
     // Before any thread starts, so every stop signal reaches our handler.

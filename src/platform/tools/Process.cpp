@@ -66,7 +66,10 @@ bool CChildProcess::Start(const SpawnOptions& options, std::string* reason) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     const std::string in = options.stdinFile.empty() ? "/dev/null" : options.stdinFile;
-    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+    if (options.closeStdin)
+        posix_spawn_file_actions_addclose(&actions, 0);
+    else
+        posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
     if (options.discardStdout)
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     else
@@ -176,6 +179,26 @@ std::string CChildProcess::Stderr() {
 }
 
 bool CChildProcess::Signal(int signal) { return m_pid > 0 && !m_exit && kill(m_pid, signal) == 0; }
+
+bool CChildProcess::Pause() {
+    if (!Signal(SIGSTOP)) return false;
+    // A stop cannot be caught or ignored: the report comes at once.
+    int status = 0;
+    pid_t r;
+    do {
+        r = waitpid(m_pid, &status, WUNTRACED);
+    } while (r < 0 && errno == EINTR);
+    if (r != m_pid) return false;
+    if (WIFSTOPPED(status)) return true;
+    // It ended first: that is its exit, reaped here.
+    ExitStatus st;
+    if (WIFEXITED(status)) st.code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) st.signal = WTERMSIG(status);
+    m_exit = st;
+    return false;
+}
+
+bool CChildProcess::Resume() { return Signal(SIGCONT); }
 
 std::optional<ExitStatus> CChildProcess::WaitExit(std::chrono::milliseconds timeout) {
     if (m_pid <= 0) return std::nullopt;

@@ -20,6 +20,7 @@ struct SpawnOptions {
     std::string cwd;                                            // empty: ours
     std::string stdinFile;                                      // empty: /dev/null
     bool discardStdout = false;                                 // to /dev/null instead of collected
+    bool closeStdin = false;                                    // no standard input at all (as `<&-`)
 };
 
 struct ExitStatus {
@@ -44,6 +45,10 @@ public:
     std::string Stdout();
     std::string Stderr();
     bool Signal(int signal);
+    // Halts the child and returns once it stands still (signals sent to it
+    // meanwhile wait), and lets it go on.
+    bool Pause();
+    bool Resume();
     // Waits for the exit and for the end of its output.
     std::optional<ExitStatus> WaitExit(std::chrono::milliseconds timeout);
     bool Running() const { return m_pid > 0 && !m_exit; }

@@ -1,0 +1,112 @@
+// The record loader on any bytes never crashes and hands on only usable
+// readings. And a file as Quillon writes it reads back whole: the same bytes
+// are taken as readings and arrival times, written with FormatRecordLine
+// under the header, and every line comes back as a record with its time and
+// the reading its text stands for (the reading itself where the text holds
+// it exactly), from memory and from a file alike.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "reading/ReadingText.h"
+#include "records/RecordFormat.h"
+#include "records/RecordLoader.h"
+
+namespace {
+
+constexpr std::int64_t kDayMs = 24LL * 60 * 60 * 1000;
+
+std::vector<LoadedRecord> Records(const std::function<LoadOutcome(const RecordBatchSink&)>& load, LoadOutcome& out) {
+    std::vector<LoadedRecord> records;
+    out = load([&](std::span<const LoadedRecord> batch) { records.insert(records.end(), batch.begin(), batch.end()); });
+    return records;
+}
+
+plat::SYSTEMTIME TimeOfDay(std::int64_t ms) {
+    plat::SYSTEMTIME t;
+    t.wYear = 2012;
+    t.wMonth = 1;
+    t.wDay = 18;
+    t.wHour = static_cast<int>(ms / 3600000);
+    t.wMinute = static_cast<int>(ms / 60000 % 60);
+    t.wSecond = static_cast<int>(ms / 1000 % 60);
+    t.wMilliseconds = static_cast<int>(ms % 1000);
+    return t;
+}
+
+// One file of our own for the whole run, removed at its end.
+struct Scratch {
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("quillon-fuzz-" + std::to_string(std::random_device{}()) + ".TXT");
+    ~Scratch() {
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+    }
+};
+
+const std::filesystem::path& ScratchFile() {
+    static const Scratch scratch;
+    return scratch.path;
+}
+
+void AnyBytes(std::string_view bytes) {
+    LoadOutcome out;
+    const auto records = Records([&](const RecordBatchSink& sink) { return LoadRecordText(bytes, sink); }, out);
+    if (!out.opened || records.size() != out.records) std::abort();
+    for (const LoadedRecord& r : records)
+        if (!IsUsableReading(r.value) || r.arrivalMs < 0) std::abort();
+}
+
+void WrittenFile(FuzzedDataProvider& fdp, bool fileToo) {
+    std::string text = kRecordHeader;
+    std::vector<LoadedRecord> expected;
+    std::int64_t ms = fdp.ConsumeIntegralInRange<std::int64_t>(0, kDayMs - 1);
+    while (fdp.remaining_bytes() >= sizeof(std::uint64_t)) {
+        const double reading = std::bit_cast<double>(fdp.ConsumeIntegral<std::uint64_t>());
+        const std::int64_t step = fdp.ConsumeIntegralInRange<std::int64_t>(0, 3600000);
+        if (ms + step >= kDayMs) break;  // one day: arrival times are its milliseconds
+        ms += step;
+        // Only readings are ever written.
+        if (!IsUsableReading(reading)) continue;
+        const auto stands = ParseReading(FormatReading(reading));
+        if (!stands) std::abort();
+        expected.push_back({*stands, ms});
+        text += FormatRecordLine(TimeOfDay(ms), reading);
+    }
+
+    const auto check = [&](const std::vector<LoadedRecord>& got, const LoadOutcome& out) {
+        if (!out.opened || out.skipped != 0 || got.size() != expected.size()) std::abort();
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            if (got[i].value != expected[i].value || got[i].arrivalMs != expected[i].arrivalMs) std::abort();
+    };
+    LoadOutcome out;
+    check(Records([&](const RecordBatchSink& sink) { return LoadRecordText(text, sink); }, out), out);
+    // The file path reads through the same reader, at a cost per run (a
+    // file, a large block) that would slow the fuzzer to a crawl: one run
+    // in eight takes it.
+    if (!fileToo) return;
+    {
+        std::ofstream file(ScratchFile(), std::ios::binary | std::ios::trunc);
+        file << text;
+    }
+    check(Records([&](const RecordBatchSink& sink) { return LoadRecordFile(ScratchFile().string(), sink); }, out), out);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    AnyBytes(std::string_view(reinterpret_cast<const char*>(data), size));
+    FuzzedDataProvider fdp(data, size);
+    WrittenFile(fdp, size % 8 == 0);
+    return 0;
+}
