@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/LoggerDlg.h"
+#include "platform/Clock.h"
 #include "platform/Messages.h"
 #include "platform/Prompter.h"
 #include "res/Strings.h"
@@ -34,7 +35,15 @@ void CLoggerDlg::OnCommReceive(plat::WPARAM wParam, plat::LPARAM lParam) {
     // Message boxes wait until the loop is done: their own message loop may
     // run this handler again, which must find the pending bytes settled.
     const CRecording::Batch batch = m_recording.Receive(read, [&](double reading, std::uint32_t count) {
-        if (m_chart.HasWindow()) m_chart.AppendSample(reading);
+        if (m_chart.HasWindow()) {
+            // Arrival times count from midnight of the first reading's day, as a loaded file's do.
+            const plat::SYSTEMTIME now = plat::GetLocalTime();
+            const CivilDate today{now.wYear, unsigned(now.wMonth), unsigned(now.wDay)};
+            if (m_chart.Store().Count() == 0) m_storeDay = today;
+            const std::int64_t msOfDay =
+                ((now.wHour * 60LL + now.wMinute) * 60 + now.wSecond) * 1000 + now.wMilliseconds;
+            m_chart.AppendSample(reading, MsSinceDayStart(m_storeDay, today, msOfDay));
+        }
         UpdateYAxisLabels();
         RefreshReadouts(static_cast<std::int32_t>(count), reading);
     });
