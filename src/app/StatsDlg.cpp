@@ -109,6 +109,10 @@ bool CStatsDlg::OnInitDialog() {
     m_plot.Attach(SubclassDlgItem(res::IDC_STATS_PLOT, m_plot));
     CheckRadioButton(res::IDC_STATS_ALL, res::IDC_STATS_VIEW, res::IDC_STATS_ALL);
     SetDlgItemText(res::IDC_STATS_SUMMARY, res::text::kStatsComputing);
+    // A computation of a window closed before it ended posted to a handle that is gone.
+    if (m_worker.joinable()) m_worker.join();
+    m_busy = false;
+    m_again = false;
     m_computedKey.reset();
     Refresh(true);
     SetTimer(TIMER_STATS_REFRESH, kRefreshMs);

@@ -11,6 +11,9 @@
 #include <QRegion>
 #include <QRadioButton>
 #include <QTest>
+#include <QWheelEvent>
+#include <QApplication>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -190,6 +193,37 @@ TEST(ExportCsv, AnEmptyChartHasNothingToExport) {
     EXPECT_TRUE(env.prompter.SaveFileRequests().empty());
 }
 
+TEST(ExportCsv, ARecordingCarriesEachReadingsArrivalPastMidnight) {
+    LoggerDlgEnv env;
+    wf::TestClock clock{wf::Time(23, 59, 58, 0)};
+    wf::HeldPort port{env, 3};
+    TestLoggerDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    wf::Click(dlg, res::IDC_CONNECT);
+    ASSERT_TRUE(dlg.m_comm.IsOpen());
+    ASSERT_TRUE(port.WaitForReader());
+    const struct {
+        plat::SYSTEMTIME at;
+        const char* line;
+    } sent[] = {{wf::Time(23, 59, 59, 0), "0.5\r\n"},  // the first line after Connect is dropped
+                {wf::Time(23, 59, 59, 250), "1.25\r\n"},
+                {wf::Time(0, 0, 0, 750, 2012, 1, 19), "2.5\r\n"}};
+    std::uint32_t count = 0;
+    for (const auto& s : sent) {
+        clock.Set(s.at);
+        ASSERT_TRUE(port.Send(s.line));
+        ASSERT_TRUE(wf::WaitRecords(dlg, ++count));
+    }
+
+    env.prompter.Clear();
+    const fs::path csv = env.dir() / "recorded.csv";
+    env.prompter.QueueSaveFile(csv.string());
+    Menu(dlg, "&File", "Export &CSV...");
+    EXPECT_TRUE(env.prompter.Boxes().empty());
+    EXPECT_EQ(Lines(ReadWholeFile(csv)), (std::vector<std::string>{"time,value", "2012-01-18T23:59:59.250,1.250000",
+                                                                    "2012-01-19T00:00:00.750,2.500000"}));
+}
+
 TEST(Statistics, WindowShowsTheFilesMeanAndFirstDeviationAndCopiesAndSavesTheTable) {
     LoggerDlgEnv env;
     TestLoggerDlg dlg;
@@ -224,6 +258,14 @@ TEST(Statistics, WindowShowsTheFilesMeanAndFirstDeviationAndCopiesAndSavesTheTab
     env.prompter.QueueSaveFile(csv.string());
     QTest::mouseClick(stats->impl().Find(res::IDC_STATS_SAVE)->widget.data(), Qt::LeftButton);
     EXPECT_EQ(Lines(ReadWholeFile(csv)), table);
+
+    // Closed and opened again: the figures come back.
+    stats->DestroyWindow();
+    ASSERT_FALSE(stats->HasWindow());
+    Menu(dlg, "&Analysis", "&Statistics...");
+    ASSERT_TRUE(stats->HasWindow());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return SummaryValue(stats->GetDlgItemText(res::IDC_STATS_SUMMARY), "readings") == "9"; }, kWaitMs));
 }
 
 TEST(Statistics, FollowsALargeStoreThatGrowsWhileItIsOpen) {
@@ -247,6 +289,53 @@ TEST(Statistics, FollowsALargeStoreThatGrowsWhileItIsOpen) {
     dlg.m_chart.AppendSamples(values, arrivals);
     ASSERT_TRUE(QTest::qWaitFor([&] { return readings() == "200009"; }, kWaitMs)) << readings().value_or("none");
 
+}
+
+TEST(Statistics, OnlyTheChartsViewTakesTheReadingsShown) {
+    LoggerDlgEnv env;
+    TestLoggerDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    // An hour of readings a second; the later half sits 1000 higher.
+    std::string text = wf::kHeader;
+    constexpr int kTotal = 3600;
+    for (int i = 0; i < kTotal; ++i) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%02d:%02d:%02d 000 %d.000000\r\n", 12 + i / 3600, i / 60 % 60, i % 60,
+                      i < kTotal / 2 ? 5 : 1005);
+        text += line;
+    }
+    const fs::path record = env.dir() / "120118_120000.TXT";
+    WriteWholeFile(record, text);
+    OpenFile(env, dlg, record);
+
+    Menu(dlg, "&Analysis", "&Statistics...");
+    CStatsDlg* stats = dlg.StatsWindow();
+    ASSERT_NE(stats, nullptr);
+    auto value = [&](const char* name) { return SummaryValue(stats->GetDlgItemText(res::IDC_STATS_SUMMARY), name); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return value("readings") == std::to_string(kTotal); }, kWaitMs));
+    EXPECT_EQ(value("mean"), "505");
+
+    // Shift and the wheel over the chart zoom in on the samples from the first.
+    QWidget* chart = dlg.Item(res::IDC_CHART);
+    for (int notch = 0; notch < 12; ++notch) {
+        const QPoint local(20, 100);
+        QWheelEvent e(chart->mapTo(chart->window(), local), chart->mapToGlobal(QPointF(local)), QPoint(),
+                      QPoint(0, 120), Qt::NoButton, Qt::ShiftModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(chart->window()->windowHandle(), &e);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.SamplesInView().second < kTotal / 2; }, kWaitMs));
+    const auto [first, shown] = dlg.SamplesInView();
+    ASSERT_LT(first + shown, kTotal / 2);  // the view holds only readings of the first half
+
+    QTest::mouseClick(stats->impl().Find(res::IDC_STATS_VIEW)->widget.data(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return value("readings") == std::to_string(shown); }, kWaitMs))
+        << value("readings").value_or("none") << " want " << shown;
+    EXPECT_EQ(value("mean"), "5");
+    EXPECT_EQ(value("peak_to_peak"), "0");
+
+    // And back to all of them.
+    QTest::mouseClick(stats->impl().Find(res::IDC_STATS_ALL)->widget.data(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return value("readings") == std::to_string(kTotal); }, kWaitMs));
 }
 
 }  // namespace
