@@ -78,6 +78,8 @@ void CLoggerDlg::Connect(std::uint32_t baud) {
     EnableLists(false);
     SetDlgItemText(res::IDC_CONNECT, res::LoadString(res::IDS_DISCONNECT));
     SetWindowText(res::text::SavingCaption(MakeRecordFileName(now)));
+    // The recording's arrival times count from midnight of this day.
+    m_storeDay = CivilDate{now.wYear, unsigned(now.wMonth), unsigned(now.wDay)};
 
     StopDemo();
     EnableDlgItem(res::IDC_DEMO, false);

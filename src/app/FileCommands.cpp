@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "app/LoggerDlg.h"
+#include "platform/Clock.h"
 #include "platform/Prompter.h"
+#include "records/CsvExport.h"
 #include "records/RecordLoader.h"
 #include "res/Strings.h"
 
@@ -52,6 +54,13 @@ void CLoggerDlg::OpenRecordFile(const std::string& chosen) {
 
     m_chart.ClearSamples();
     m_chart.ResetView();
+    // The file's name carries its day; any other file is taken as today's.
+    if (const std::optional<CivilDate> day = DateFromRecordFileName(path.string())) {
+        m_storeDay = *day;
+    } else {
+        const plat::SYSTEMTIME now = plat::GetLocalTime();
+        m_storeDay = CivilDate{now.wYear, unsigned(now.wMonth), unsigned(now.wDay)};
+    }
     m_recording.ResetCount();
     const LoadOutcome loaded = LoadRecordFile(path.string(), [this](std::span<const LoadedRecord> batch) {
         std::vector<double> values;

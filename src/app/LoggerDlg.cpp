@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/StatsDlg.h"
 #include "platform/Messages.h"
 #include "platform/SingleInstance.h"
 #include "platform/Application.h"
@@ -22,6 +23,7 @@ constexpr plat::COLORREF kGrooveLight = 0x00EFEFEF;
 CLoggerDlg::CLoggerDlg() : CDialog(res::MainDialogTemplate(), res::MainMenu()) {}
 
 CLoggerDlg::~CLoggerDlg() {
+    m_statsDlg.reset();
     // The window goes before the members it calls back into (the chart).
     if (HasWindow()) DestroyWindow();
     m_chart.DetachWindow();
@@ -105,6 +107,9 @@ void CLoggerDlg::OnCommand(plat::UINT id) {
         case res::ID_FILE_OPEN: OnFileOpen(); break;
         case res::ID_FILE_SAVE: OnFileSave(); break;
         case res::ID_FILE_EXIT: OnFileExit(); break;
+        case res::ID_FILE_EXPORT_PNG: OnExportPng(); break;
+        case res::ID_FILE_EXPORT_CSV: OnExportCsv(); break;
+        case res::ID_ANALYSIS_STATISTICS: OnStatistics(); break;
         case res::IDC_MODE_EQUIDISTANT: OnModeEquidistant(); break;
         case res::IDC_MODE_AVERAGE: OnModeAverage(); break;
         case res::IDC_MODE_PEAK_TO_PEAK: OnModePeakToPeak(); break;

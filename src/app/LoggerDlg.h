@@ -2,12 +2,15 @@
 // record file and the readouts for the whole life of the program.
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "chart/PlotCtrl.h"
 #include "platform/DeviceWatch.h"
 #include "platform/Dialog.h"
+#include "records/CsvExport.h"
 #include "records/Recording.h"
 #include "res/Resource.h"
 #include "serial/PortEnum.h"
@@ -22,6 +25,8 @@ constexpr plat::UINT TIMER_VIEW = 6;
 
 // Posted to itself once the window is up: open the record file named at start.
 constexpr plat::UINT WM_OPEN_AT_START = plat::WM_USER + 1;
+
+class CStatsDlg;
 
 // Lamp states.
 constexpr int LAMP_OFF = 0;
@@ -50,6 +55,16 @@ public:
     void OpenRecordFile(const std::string& path);
     void OnFileSave();
     void OnFileExit();
+    // File > Export: the chart with its labels as a PNG, the readings as CSV.
+    void OnExportPng();
+    void OnExportCsv();
+    // Analysis > Statistics: the non-modal statistics window.
+    void OnStatistics();
+    CStatsDlg* StatsWindow() const { return m_statsDlg.get(); }
+    // The client area the chart and its axis labels take (client pixels).
+    plat::RECT ChartArea() const;
+    // The samples the chart shows now: first index and count.
+    std::pair<std::int64_t, std::int64_t> SamplesInView() const;
     void CloseRecordFile();
     void OnDemo();
     void DemoTick();
@@ -106,6 +121,10 @@ public:
     // Tells this window of serial ports that come and go.
     plat::DeviceWatch m_deviceWatch;
     std::string m_szRecordsTip;  // the tooltip of Records and the chart (a full store)
+    // The day whose midnight the store's arrival times count from.
+    CivilDate m_storeDay{};
+    // Declared last: it reads the chart, so it goes first.
+    std::unique_ptr<CStatsDlg> m_statsDlg;
 
 protected:
     bool OnInitDialog() override;

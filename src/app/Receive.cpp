@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/LoggerDlg.h"
+#include "platform/Clock.h"
 #include "platform/Messages.h"
 #include "platform/Prompter.h"
 #include "res/Strings.h"

@@ -69,6 +69,9 @@ public:
     // goes after the menu bar's popups (a Help menu); OnSysCommand(id) follows.
     void AppendAboutItem(UINT id, const std::string& text);
     int MessageBox(const std::string& text, const std::string& caption, UINT type = MB_OK);
+    // Saves what the client area shows inside rc (client pixels), the
+    // controls in it included, as a PNG file. False when it cannot be written.
+    bool SaveClientPng(const RECT& rc, const std::string& path) const;
     // The dialog units of this window, measured from its font when it was
     // built (before that, from the font it will get).
     DialogUnits GetDialogUnits() const;

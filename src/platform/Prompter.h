@@ -18,6 +18,12 @@ public:
     virtual int MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) = 0;
     // filter in the form "File type(*.TXT)|*.TXT||"; returns the chosen full path, or nothing.
     virtual std::optional<std::string> OpenFile(HWND owner, const std::string& filter) = 0;
+    // Save-file dialog: filter as for OpenFile, suggested file name; returns
+    // the chosen full path, or nothing. Without a dialog: nothing.
+    virtual std::optional<std::string> SaveFile(HWND owner, const std::string& filter, const std::string& suggested) {
+        (void)owner; (void)filter; (void)suggested;
+        return std::nullopt;
+    }
     // Whether a message box with this text is on screen now (one of the same
     // warning at a time).
     virtual bool IsShowing(const std::string& text) const { (void)text; return false; }

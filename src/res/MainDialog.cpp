@@ -84,13 +84,20 @@ constexpr plat::MenuItem kFileItems[] = {
     {ID_FILE_OPEN, "&Open..."},
     {ID_FILE_SAVE, "&Save"},
     {0, ""},
+    {ID_FILE_EXPORT_PNG, "Export chart as &PNG..."},
+    {ID_FILE_EXPORT_CSV, "Export &CSV..."},
+    {0, ""},
     {ID_FILE_EXIT, "E&xit"},
+};
+
+constexpr plat::MenuItem kAnalysisItems[] = {
+    {ID_ANALYSIS_STATISTICS, "&Statistics..."},
 };
 
 }  // namespace
 
 const plat::DlgTemplate& MainDialogTemplate() { return kMainDialog; }
 
-std::vector<plat::MenuPopup> MainMenu() { return {{"&File", kFileItems}}; }
+std::vector<plat::MenuPopup> MainMenu() { return {{"&File", kFileItems}, {"&Analysis", kAnalysisItems}}; }
 
 }  // namespace res

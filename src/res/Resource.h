@@ -8,6 +8,7 @@ constexpr int IDD_ABOUTBOX = 100;
 constexpr int IDD_LOGGER_DIALOG = 102;
 constexpr int IDR_MAINFRAME = 128;
 constexpr int IDR_MENU = 133;
+constexpr int IDD_STATS = 140;
 
 // Strings.
 constexpr int IDS_ABOUTBOX = 101;
@@ -23,6 +24,9 @@ constexpr unsigned IDM_ABOUTBOX = 0x0010;
 constexpr unsigned ID_FILE_OPEN = 32777;
 constexpr unsigned ID_FILE_EXIT = 32781;
 constexpr unsigned ID_FILE_SAVE = 32782;
+constexpr unsigned ID_FILE_EXPORT_PNG = 32790;
+constexpr unsigned ID_FILE_EXPORT_CSV = 32791;
+constexpr unsigned ID_ANALYSIS_STATISTICS = 32792;
 
 // Controls of the main dialog.
 constexpr int IDC_CHART = 1000;
@@ -43,6 +47,17 @@ constexpr int IDC_MODE_EQUIDISTANT = 1051;
 constexpr int IDC_MODE_AVERAGE = 1052;
 constexpr int IDC_MODE_PEAK_TO_PEAK = 1053;
 constexpr int IDC_HSCROLL = 1054;
+
+// Controls of the statistics window.
+constexpr int IDC_STATS_ALL = 1100;
+constexpr int IDC_STATS_VIEW = 1101;
+constexpr int IDC_STATS_COPY = 1102;
+constexpr int IDC_STATS_SAVE = 1103;
+constexpr int IDC_STATS_SUMMARY = 1104;
+constexpr int IDC_STATS_TABLE = 1105;
+constexpr int IDC_STATS_PLOT = 1106;
+constexpr int IDC_STATS_TAU_RANGE = 1107;
+constexpr int IDC_STATS_ADEV_RANGE = 1108;
 
 // The axis label statics, in label order: Y bottom to top, X left to right.
 constexpr int kAxisLabelCount = 21;

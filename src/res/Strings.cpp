@@ -37,6 +37,10 @@ std::string ReadableCaption(Bilingual caption) {
     return std::string(caption.chinese) + " " + caption.english;
 }
 
+std::string CannotWrite(const std::string& path, const std::string& reason) {
+    return " Cannot write \" " + path + " \": " + reason + " ";
+}
+
 std::string SavedTo(const std::string& path) { return " Datas have been saved to file \" " + path + " \""; }
 
 std::string SavingCaption(const std::string& fileName) {

@@ -28,6 +28,11 @@ inline constexpr const char* kFailToOpen = " Fail to Open file. ";
 inline constexpr const char* kNoDataInFile = "  Datas not found in file.  ";
 inline constexpr const char* kSaveNotNeeded = " Save datas not need. ";
 inline constexpr const char* kOpenFilter = "File type(*.TXT)|*.TXT||";
+inline constexpr const char* kPngFilter = "PNG image(*.png)|*.png||";
+inline constexpr const char* kCsvFilter = "CSV file(*.csv)|*.csv||";
+inline constexpr const char* kNothingToExport = " No readings to export. ";
+inline constexpr const char* kStatsCaption = "Statistics";
+inline constexpr const char* kStatsComputing = "Computing...";
 
 // The texts the program has always shown in Chinese alone, with what they
 // say in English. They are shown through Readable and ReadableCaption.
@@ -58,6 +63,8 @@ inline constexpr const char* kStopDemo = "Stop Demo";
 
 // " Datas have been saved to file " PATH "".
 std::string SavedTo(const std::string& path);
+// " Cannot write " PATH ": " REASON.
+std::string CannotWrite(const std::string& path, const std::string& reason);
 // The caption while a record file is being written.
 std::string SavingCaption(const std::string& fileName);
 // The caption after a record file was opened.

@@ -13,5 +13,7 @@ const plat::DlgTemplate& MainDialogTemplate();
 std::vector<plat::MenuPopup> MainMenu();
 // About box 100.
 const plat::DlgTemplate& AboutDialogTemplate();
+// The statistics window: summary, Allan table and its log-log plot.
+const plat::DlgTemplate& StatsDialogTemplate();
 
 }  // namespace res

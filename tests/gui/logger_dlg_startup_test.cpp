@@ -174,10 +174,14 @@ TEST(LoggerDlgStartup, EveryControlStandsWithItsIdTextAndState) {
 
     EXPECT_EQ(dlg.GetFocusId(), res::IDC_PORT_LIST);
 
-    // File menu, then the about item in a Help menu.
+    // File menu with its exports, the Analysis menu, then the about item in a Help menu.
     QMenu* file = FindMenu(dlg.Window(), "&File");
     ASSERT_NE(file, nullptr);
-    EXPECT_EQ(MenuTexts(file), (std::vector<std::string>{"&Open...", "&Save", "-", "E&xit"}));
+    EXPECT_EQ(MenuTexts(file), (std::vector<std::string>{"&Open...", "&Save", "-", "Export chart as &PNG...",
+                                                         "Export &CSV...", "-", "E&xit"}));
+    QMenu* analysis = FindMenu(dlg.Window(), "&Analysis");
+    ASSERT_NE(analysis, nullptr);
+    EXPECT_EQ(MenuTexts(analysis), (std::vector<std::string>{"&Statistics..."}));
     QMenu* help = FindMenu(dlg.Window(), "&Help");
     ASSERT_NE(help, nullptr);
     EXPECT_EQ(MenuTexts(help), (std::vector<std::string>{"&About Quillon..."}));

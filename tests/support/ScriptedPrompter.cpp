@@ -35,6 +35,14 @@ std::optional<std::string> ScriptedPrompter::OpenFile(plat::HWND, const std::str
     return path;
 }
 
+std::optional<std::string> ScriptedPrompter::SaveFile(plat::HWND, const std::string& filter, const std::string& suggested) {
+    m_saveRequests.emplace_back(filter, suggested);
+    if (m_savePaths.empty()) return std::nullopt;
+    std::optional<std::string> path = std::move(m_savePaths.front());
+    m_savePaths.pop_front();
+    return path;
+}
+
 bool ScriptedPrompter::IsShowing(const std::string& text) const {
     return std::find(m_showing.begin(), m_showing.end(), text) != m_showing.end();
 }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "RecordReadings.h"
-#include "Report.h"
+#include "stats/Report.h"
 #include "StatsArgs.h"
 #include "stats/FrequencyStats.h"
 

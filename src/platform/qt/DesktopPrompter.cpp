@@ -70,6 +70,13 @@ public:
         return qt::ToStdString(QFileInfo(path).absoluteFilePath());
     }
 
+    std::optional<std::string> SaveFile(HWND owner, const std::string& filter, const std::string& suggested) override {
+        const QString path = QFileDialog::getSaveFileName(OwnerWidget(owner), QStringLiteral("Save As"),
+                                                          qt::ToQString(suggested), qt::ToQString(ToQtFileFilter(filter)));
+        if (path.isEmpty()) return std::nullopt;
+        return qt::ToStdString(QFileInfo(path).absoluteFilePath());
+    }
+
     bool IsShowing(const std::string& text) const override { return m_showing.count(text) != 0; }
 
 private:

@@ -228,6 +228,13 @@ int CDialog::MessageBox(const std::string& text, const std::string& caption, UIN
     return plat::MessageBox(GetSafeHwnd(), text, caption, type);
 }
 
+bool CDialog::SaveClientPng(const RECT& rc, const std::string& path) const {
+    if (!m_impl->client) return false;
+    const QRect area(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
+    if (area.isEmpty()) return false;
+    return m_impl->client->grab(area).save(qt::ToQString(path), "PNG");
+}
+
 DialogUnits CDialog::GetDialogUnits() const {
     return m_impl->window ? m_impl->units : MeasureDialogUnits(DialogFont());
 }

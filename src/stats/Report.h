@@ -1,4 +1,4 @@
-// The tool's text: the summary lines and the Allan deviation CSV.
+// The report texts of the statistics tool and window: the summary lines and the Allan deviation CSV.
 #pragma once
 #include <string>
 #include <vector>

@@ -1,0 +1,42 @@
+// Analysis > Statistics: the window over the chart's readings.
+#include <algorithm>
+#include <memory>
+
+#include "app/LoggerDlg.h"
+#include "app/StatsDlg.h"
+
+void CLoggerDlg::OnStatistics() {
+    if (!m_statsDlg) {
+        auto range = [this](bool viewOnly) -> std::pair<std::int64_t, std::int64_t> {
+            if (viewOnly) return SamplesInView();
+            return {0, m_chart.Store().Count()};
+        };
+        CStatsDlg::Source source;
+        source.key = [this, range](bool viewOnly) {
+            const auto [first, n] = range(viewOnly);
+            CStatsDlg::Key key{first, n, 0, 0, 0.0, viewOnly};
+            if (n > 0) {
+                const CPlotStore& store = m_chart.Store();
+                key.firstArrival = store.ArrivalTimes()[std::size_t(first)];
+                key.lastArrival = store.ArrivalTimes()[std::size_t(first + n - 1)];
+                key.lastValue = store.Samples()[std::size_t(first + n - 1)];
+            }
+            return key;
+        };
+        source.copy = [this, range](bool viewOnly) {
+            const auto [first, n] = range(viewOnly);
+            const CPlotStore& store = m_chart.Store();
+            CStatsDlg::Input input;
+            const auto values = store.Samples().subspan(std::size_t(first), std::size_t(n));
+            const auto arrivals = store.ArrivalTimes().subspan(std::size_t(first), std::size_t(n));
+            input.values.assign(values.begin(), values.end());
+            input.arrivalMs.assign(arrivals.begin(), arrivals.end());
+            return input;
+        };
+        m_statsDlg = std::make_unique<CStatsDlg>(std::move(source));
+    }
+    if (!m_statsDlg->HasWindow())
+        m_statsDlg->Create(this);
+    else
+        m_statsDlg->Refresh(true);
+}

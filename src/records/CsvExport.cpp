@@ -1,0 +1,100 @@
+#include "records/CsvExport.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "reading/ReadingText.h"
+
+namespace {
+
+constexpr std::int64_t kMsPerDay = 86'400'000;
+
+bool Digits(std::string_view s) {
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+int Number(std::string_view s) {
+    int n = 0;
+    for (char c : s) n = n * 10 + (c - '0');
+    return n;
+}
+
+std::chrono::sys_days Days(CivilDate d) {
+    return std::chrono::year_month_day{std::chrono::year{d.year}, std::chrono::month{d.month},
+                                       std::chrono::day{d.day}};
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+}  // namespace
+
+std::optional<CivilDate> DateFromRecordFileName(std::string_view path) {
+    const std::string name = std::filesystem::path(std::string(path)).filename().string();
+    // YYMMDD_HHMMSS.TXT
+    if (name.size() != 17 || name[6] != '_' || name[13] != '.') return std::nullopt;
+    const std::string_view n = name;
+    const std::string_view ext = n.substr(14);
+    if (!((ext[0] == 'T' || ext[0] == 't') && (ext[1] == 'X' || ext[1] == 'x') && (ext[2] == 'T' || ext[2] == 't')))
+        return std::nullopt;
+    if (!Digits(n.substr(0, 6)) || !Digits(n.substr(7, 6))) return std::nullopt;
+    if (Number(n.substr(7, 2)) > 23 || Number(n.substr(9, 2)) > 59 || Number(n.substr(11, 2)) > 59) return std::nullopt;
+    const CivilDate date{2000 + Number(n.substr(0, 2)), unsigned(Number(n.substr(2, 2))), unsigned(Number(n.substr(4, 2)))};
+    const std::chrono::year_month_day ymd{std::chrono::year{date.year}, std::chrono::month{date.month},
+                                          std::chrono::day{date.day}};
+    if (!ymd.ok()) return std::nullopt;
+    return date;
+}
+
+std::int64_t MsSinceDayStart(CivilDate day0, CivilDate day, std::int64_t msOfDay) {
+    return (Days(day) - Days(day0)).count() * kMsPerDay + msOfDay;
+}
+
+std::string IsoLocalTime(CivilDate day0, std::int64_t ms) {
+    std::int64_t days = ms / kMsPerDay;
+    std::int64_t rest = ms % kMsPerDay;
+    if (rest < 0) {
+        rest += kMsPerDay;
+        --days;
+    }
+    const std::chrono::year_month_day ymd{Days(day0) + std::chrono::days{days}};
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03d", int(ymd.year()), unsigned(ymd.month()),
+                  unsigned(ymd.day()), int(rest / 3'600'000), int(rest / 60'000 % 60), int(rest / 1000 % 60),
+                  int(rest % 1000));
+    return text;
+}
+
+bool WriteReadingsCsv(const std::string& path, CivilDate day0, std::span<const double> values,
+                      std::span<const std::int64_t> arrivalMs, std::string* reason) {
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+    auto fail = [&] {
+        if (reason) *reason = std::strerror(errno);
+        return false;
+    };
+    if (!file) return fail();
+    std::string chunk = "time,value\n";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        chunk += IsoLocalTime(day0, i < arrivalMs.size() ? arrivalMs[i] : 0);
+        chunk += ',';
+        chunk += FormatReading(values[i]);
+        chunk += '\n';
+        // Written in pieces, so a full store never takes its whole text in memory.
+        if (chunk.size() >= (1u << 16) || i + 1 == values.size()) {
+            if (std::fwrite(chunk.data(), 1, chunk.size(), file.get()) != chunk.size()) return fail();
+            chunk.clear();
+        }
+    }
+    if (!chunk.empty() && std::fwrite(chunk.data(), 1, chunk.size(), file.get()) != chunk.size()) return fail();
+    if (std::fflush(file.get()) != 0) return fail();
+    std::FILE* raw = file.release();
+    if (std::fclose(raw) != 0) return fail();
+    return true;
+}

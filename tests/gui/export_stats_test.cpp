@@ -1,0 +1,341 @@
+// File > Export chart as PNG / Export CSV and Analysis > Statistics on the
+// real dialog: the files read back, the window's figures for a known record.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRegion>
+#include <QRadioButton>
+#include <QTest>
+#include <QWheelEvent>
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "WorkflowRig.h"
+#include "app/LoggerDlg.h"
+#include "app/StatsDlg.h"
+#include "platform/Clipboard.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Chooses a menu item as the user would.
+void Menu(TestLoggerDlg& dlg, const char* popup, const char* text) {
+    for (QMenuBar* bar : dlg.Window()->findChildren<QMenuBar*>())
+        for (QAction* top : bar->actions())
+            if (top->menu() && top->text() == popup)
+                for (QAction* a : top->menu()->actions())
+                    if (a->text() == text) {
+                        a->trigger();
+                        return;
+                    }
+    ADD_FAILURE() << "no menu item " << popup << " > " << text;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> Fields(const std::string& line) {
+    std::vector<std::string> out;
+    std::istringstream in(line);
+    for (std::string f; std::getline(in, f, ',');) out.push_back(f);
+    return out;
+}
+
+// The value of the line "name value" of a summary.
+std::optional<std::string> SummaryValue(const std::string& summary, const std::string& name) {
+    for (const std::string& line : Lines(summary))
+        if (line.rfind(name + " ", 0) == 0) return line.substr(name.size() + 1);
+    return std::nullopt;
+}
+
+const std::string kThreeRecords = std::string(wf::kHeader) +
+                                  "15:30:45 007 10000012.000000\r\n"
+                                  "15:30:46 011 9999990.250000\r\n"
+                                  "15:30:47 015 10000001.500000\r\n";
+
+void OpenFile(LoggerDlgEnv& env, TestLoggerDlg& dlg, const fs::path& file) {
+    env.prompter.QueueOpenFile(file.string());
+    Menu(dlg, "&File", "&Open...");
+    env.prompter.Clear();
+}
+
+TEST(ExportPng, SavesTheChartWithItsLabelsAsShownOnScreen) {
+    LoggerDlgEnv env;
+    TestLoggerDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    const fs::path record = env.dir() / "120118_153045.TXT";
+    WriteWholeFile(record, kThreeRecords);
+    OpenFile(env, dlg, record);
+
+    const fs::path png = env.dir() / "out" / "chart.png";
+    fs::create_directories(png.parent_path());
+    env.prompter.QueueSaveFile(png.string());
+    Menu(dlg, "&File", "Export chart as &PNG...");
+
+    ASSERT_EQ(env.prompter.SaveFileRequests().size(), 1u);
+    EXPECT_EQ(env.prompter.SaveFileRequests()[0].first, "PNG image(*.png)|*.png||");
+    EXPECT_TRUE(env.prompter.Boxes().empty());
+    QImage saved;
+    ASSERT_TRUE(saved.load(QString::fromStdString(png.string()), "PNG"));
+    saved = saved.convertToFormat(QImage::Format_RGB32);
+
+    // The image spans the chart and its labels: the Y labels at its left,
+    // the X labels below it.
+    const plat::RECT area = dlg.ChartArea();
+    const plat::RECT chart = dlg.GetDlgItemClientPos(res::IDC_CHART);
+    const plat::RECT yLabel = dlg.GetDlgItemClientPos(dlg.m_pYLabel[0]);
+    ASSERT_EQ(saved.width(), area.right - area.left);
+    ASSERT_EQ(saved.height(), area.bottom - area.top);
+    EXPECT_LE(area.left, yLabel.left);
+    EXPECT_LT(area.left, chart.left);
+    EXPECT_GT(area.bottom, chart.bottom);
+
+    // Pixel for pixel the chart control as the screen shows it: inside its
+    // rounded window region (the corners outside show the dialog behind).
+    QWidget* chartWidget = dlg.Item(res::IDC_CHART);
+    const QImage onScreen = chartWidget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRegion shown = chartWidget->mask().isEmpty() ? QRegion(chartWidget->rect()) : chartWidget->mask();
+    ASSERT_EQ(onScreen.width(), chart.right - chart.left);
+    int differing = 0, compared = 0;
+    for (int y = 0; y < onScreen.height(); ++y)
+        for (int x = 0; x < onScreen.width(); ++x) {
+            if (!shown.contains(QPoint(x, y))) continue;
+            ++compared;
+            if (onScreen.pixel(x, y) != saved.pixel(chart.left - area.left + x, chart.top - area.top + y)) ++differing;
+        }
+    EXPECT_GT(compared, onScreen.width() * onScreen.height() * 9 / 10);
+    EXPECT_EQ(differing, 0);
+    // And the trace is there: more than the background and grid colours.
+    std::set<QRgb> colours;
+    for (int y = 0; y < onScreen.height(); ++y)
+        for (int x = 0; x < onScreen.width(); ++x) colours.insert(onScreen.pixel(x, y));
+    EXPECT_GE(colours.size(), 3u);
+
+    // The label text is in the picture too: the bottom Y label's box is not all one colour.
+    std::set<QRgb> labelColours;
+    for (int y = yLabel.top; y < yLabel.bottom; ++y)
+        for (int x = yLabel.left; x < yLabel.right; ++x) labelColours.insert(saved.pixel(x - area.left, y - area.top));
+    EXPECT_GE(labelColours.size(), 2u);
+
+    // Cancelled: nothing written, nothing said.
+    fs::remove(png);
+    Menu(dlg, "&File", "Export chart as &PNG...");
+    EXPECT_FALSE(fs::exists(png));
+    EXPECT_TRUE(env.prompter.Boxes().empty());
+}
+
+TEST(ExportCsv, WritesLocalIsoTimesAndEveryDigit) {
+    struct Case {
+        const char* name;
+        std::string content;
+        std::vector<std::string> want;
+    };
+    const Case cases[] = {
+        {"120118_153045.TXT", kThreeRecords,
+         {"time,value", "2012-01-18T15:30:45.007,10000012.000000", "2012-01-18T15:30:46.011,9999990.250000",
+          "2012-01-18T15:30:47.015,10000001.500000"}},
+        // Past midnight the date moves on, and into a new year.
+        {"121231_235959.TXT",
+         std::string(wf::kHeader) + "23:59:59 999 0.1234567890123\r\n00:00:00 010 -2.5\r\n",
+         {"time,value", "2012-12-31T23:59:59.999,0.1234567890123", "2013-01-01T00:00:00.010,-2.500000"}},
+        // A name without a date: today's (the clock's) date.
+        {"bench.TXT", std::string(wf::kHeader) + "08:00:01 002 3.25\r\n",
+         {"time,value", "2026-12-16T08:00:01.002,3.250000"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoggerDlgEnv env;
+        wf::TestClock clock({2026, 12, 16, 19, 0, 0, 0});
+        TestLoggerDlg dlg;
+        ASSERT_TRUE(dlg.Create());
+        const fs::path record = env.dir() / c.name;
+        WriteWholeFile(record, c.content);
+        OpenFile(env, dlg, record);
+
+        const fs::path csv = env.dir() / "readings.csv";
+        env.prompter.QueueSaveFile(csv.string());
+        Menu(dlg, "&File", "Export &CSV...");
+        ASSERT_EQ(env.prompter.SaveFileRequests().size(), 1u);
+        EXPECT_EQ(env.prompter.SaveFileRequests()[0].first, "CSV file(*.csv)|*.csv||");
+        EXPECT_TRUE(env.prompter.Boxes().empty());
+        EXPECT_EQ(Lines(ReadWholeFile(csv)), c.want);
+        for (std::size_t i = 1; i < c.want.size(); ++i)
+            EXPECT_EQ(std::strtod(Fields(c.want[i])[1].c_str(), nullptr), dlg.m_chart.Store().Samples()[i - 1]);
+    }
+}
+
+TEST(ExportCsv, AnEmptyChartHasNothingToExport) {
+    LoggerDlgEnv env;
+    TestLoggerDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    env.prompter.Clear();
+
+    Menu(dlg, "&File", "Export &CSV...");
+    ASSERT_EQ(env.prompter.Boxes().size(), 1u);
+    EXPECT_EQ(env.prompter.Boxes()[0].text, " No readings to export. ");
+    EXPECT_TRUE(env.prompter.SaveFileRequests().empty());
+}
+
+TEST(ExportCsv, ARecordingCarriesEachReadingsArrivalPastMidnight) {
+    LoggerDlgEnv env;
+    wf::TestClock clock{wf::Time(23, 59, 58, 0)};
+    wf::HeldPort port{env, 3};
+    TestLoggerDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    wf::Click(dlg, res::IDC_CONNECT);
+    ASSERT_TRUE(dlg.m_comm.IsOpen());
+    ASSERT_TRUE(port.WaitForReader());
+    const struct {
+        plat::SYSTEMTIME at;
+        const char* line;
+    } sent[] = {{wf::Time(23, 59, 59, 0), "0.5\r\n"},  // the first line after Connect is dropped
+                {wf::Time(23, 59, 59, 250), "1.25\r\n"},
+                {wf::Time(0, 0, 0, 750, 2012, 1, 19), "2.5\r\n"}};
+    std::uint32_t count = 0;
+    for (const auto& s : sent) {
+        clock.Set(s.at);
+        ASSERT_TRUE(port.Send(s.line));
+        ASSERT_TRUE(wf::WaitRecords(dlg, ++count));
+    }
+
+    env.prompter.Clear();
+    const fs::path csv = env.dir() / "recorded.csv";
+    env.prompter.QueueSaveFile(csv.string());
+    Menu(dlg, "&File", "Export &CSV...");
+    EXPECT_TRUE(env.prompter.Boxes().empty());
+    EXPECT_EQ(Lines(ReadWholeFile(csv)), (std::vector<std::string>{"time,value", "2012-01-18T23:59:59.250,1.250000",
+                                                                    "2012-01-19T00:00:00.750,2.500000"}));
+}
+
+TEST(Statistics, WindowShowsTheFilesMeanAndFirstDeviationAndCopiesAndSavesTheTable) {
+    LoggerDlgEnv env;
+    TestLoggerDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    OpenFile(env, dlg, fs::path(QUILLON_TEST_DATA) / "stats_nbs14.TXT");
+
+    Menu(dlg, "&Analysis", "&Statistics...");
+    CStatsDlg* stats = dlg.StatsWindow();
+    ASSERT_NE(stats, nullptr);
+    ASSERT_TRUE(stats->HasWindow());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SummaryValue(stats->GetDlgItemText(res::IDC_STATS_SUMMARY), "mean").has_value(); },
+                                kWaitMs));
+    const std::string summary = stats->GetDlgItemText(res::IDC_STATS_SUMMARY);
+    EXPECT_EQ(SummaryValue(summary, "readings"), "9");
+    EXPECT_EQ(SummaryValue(summary, "tau0_s"), "1");
+    EXPECT_NEAR(std::strtod(SummaryValue(summary, "mean")->c_str(), nullptr), 7100.0 / 9.0, 1e-12);
+
+    const std::vector<std::string> table = Lines(stats->GetDlgItemText(res::IDC_STATS_TABLE));
+    ASSERT_EQ(table.size(), 4u);
+    EXPECT_EQ(table[0], "tau_s,adev,fractional_adev,terms");
+    const std::vector<std::string> first = Fields(table[1]);
+    ASSERT_EQ(first.size(), 4u);
+    EXPECT_EQ(first[0], "1");
+    EXPECT_NEAR(std::strtod(first[1].c_str(), nullptr), 91.22945, 5e-6);  // NBS14, published
+    EXPECT_EQ(first[3], "8");
+    ASSERT_TRUE(stats->Plot().AxisDecades().has_value());
+
+    QTest::mouseClick(stats->impl().Find(res::IDC_STATS_COPY)->widget.data(), Qt::LeftButton);
+    EXPECT_EQ(Lines(plat::GetClipboardText()), table);
+
+    const fs::path csv = env.dir() / "adev.csv";
+    env.prompter.QueueSaveFile(csv.string());
+    QTest::mouseClick(stats->impl().Find(res::IDC_STATS_SAVE)->widget.data(), Qt::LeftButton);
+    EXPECT_EQ(Lines(ReadWholeFile(csv)), table);
+
+    // Closed and opened again: the figures come back.
+    stats->DestroyWindow();
+    ASSERT_FALSE(stats->HasWindow());
+    Menu(dlg, "&Analysis", "&Statistics...");
+    ASSERT_TRUE(stats->HasWindow());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return SummaryValue(stats->GetDlgItemText(res::IDC_STATS_SUMMARY), "readings") == "9"; }, kWaitMs));
+}
+
+TEST(Statistics, FollowsALargeStoreThatGrowsWhileItIsOpen) {
+    LoggerDlgEnv env;
+    TestLoggerDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    OpenFile(env, dlg, fs::path(QUILLON_TEST_DATA) / "stats_nbs14.TXT");
+    Menu(dlg, "&Analysis", "&Statistics...");
+    CStatsDlg* stats = dlg.StatsWindow();
+    ASSERT_NE(stats, nullptr);
+    auto readings = [&] { return SummaryValue(stats->GetDlgItemText(res::IDC_STATS_SUMMARY), "readings"); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readings() == "9"; }, kWaitMs));
+
+    // A large store arriving while the window is open: it follows within its second.
+    std::vector<double> values(200000);
+    std::vector<std::int64_t> arrivals(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        values[i] = 10e6 + double(i % 7) * 0.001;
+        arrivals[i] = 43'209'000 + std::int64_t(i) * 100;
+    }
+    dlg.m_chart.AppendSamples(values, arrivals);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readings() == "200009"; }, kWaitMs)) << readings().value_or("none");
+
+}
+
+TEST(Statistics, OnlyTheChartsViewTakesTheReadingsShown) {
+    LoggerDlgEnv env;
+    TestLoggerDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    // An hour of readings a second; the later half sits 1000 higher.
+    std::string text = wf::kHeader;
+    constexpr int kTotal = 3600;
+    for (int i = 0; i < kTotal; ++i) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%02d:%02d:%02d 000 %d.000000\r\n", 12 + i / 3600, i / 60 % 60, i % 60,
+                      i < kTotal / 2 ? 5 : 1005);
+        text += line;
+    }
+    const fs::path record = env.dir() / "120118_120000.TXT";
+    WriteWholeFile(record, text);
+    OpenFile(env, dlg, record);
+
+    Menu(dlg, "&Analysis", "&Statistics...");
+    CStatsDlg* stats = dlg.StatsWindow();
+    ASSERT_NE(stats, nullptr);
+    auto value = [&](const char* name) { return SummaryValue(stats->GetDlgItemText(res::IDC_STATS_SUMMARY), name); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return value("readings") == std::to_string(kTotal); }, kWaitMs));
+    EXPECT_EQ(value("mean"), "505");
+
+    // Shift and the wheel over the chart zoom in on the samples from the first.
+    QWidget* chart = dlg.Item(res::IDC_CHART);
+    for (int notch = 0; notch < 12; ++notch) {
+        const QPoint local(20, 100);
+        QWheelEvent e(chart->mapTo(chart->window(), local), chart->mapToGlobal(QPointF(local)), QPoint(),
+                      QPoint(0, 120), Qt::NoButton, Qt::ShiftModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(chart->window()->windowHandle(), &e);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.SamplesInView().second < kTotal / 2; }, kWaitMs));
+    const auto [first, shown] = dlg.SamplesInView();
+    ASSERT_LT(first + shown, kTotal / 2);  // the view holds only readings of the first half
+
+    QTest::mouseClick(stats->impl().Find(res::IDC_STATS_VIEW)->widget.data(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return value("readings") == std::to_string(shown); }, kWaitMs))
+        << value("readings").value_or("none") << " want " << shown;
+    EXPECT_EQ(value("mean"), "5");
+    EXPECT_EQ(value("peak_to_peak"), "0");
+
+    // And back to all of them.
+    QTest::mouseClick(stats->impl().Find(res::IDC_STATS_ALL)->widget.data(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return value("readings") == std::to_string(kTotal); }, kWaitMs));
+}
+
+}  // namespace
