@@ -29,11 +29,11 @@ constexpr int kXTextGap = 8;
 constexpr int kXTextPad = 4;
 constexpr std::int64_t kMaxDecade = 1'000'000'000'000;
 
-// A sample index of up to five digits in full, a longer one in three
+// A sample index of up to four digits in full, a longer one in three
 // significant figures and a multiplier (480k, 1.25M): enough to tell where
 // a grid line stands, in a third of the width.
 std::string CompactIndexText(std::int64_t n) {
-    if (n < 100000 && n > -100000) return std::to_string(n);
+    if (n < 10000 && n > -10000) return std::to_string(n);
     static constexpr const char* kSuffix[] = {"k", "M", "G", "T", "P", "E"};
     double v = static_cast<double>(n);
     int k = -1;
