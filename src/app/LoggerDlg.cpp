@@ -169,7 +169,8 @@ void CLoggerDlg::OnSize(int cx, int cy) {
     // samples stay, and the labels move with its edges.
     if (!m_bViewReady || !m_chart.HasWindow()) return;
     m_chart.PreSubclassWindow();
-    RefreshViewControls();
+    UpdateYAxisLabels();
+    UpdateXAxisLabels();
     Invalidate();
 }
 
