@@ -78,6 +78,7 @@ bool CLoggerDlg::OnInitDialog() {
 
     std::copy(std::begin(res::kYLabelIds), std::end(res::kYLabelIds), m_pYLabel);
     std::copy(std::begin(res::kXLabelIds), std::end(res::kXLabelIds), m_pXLabel);
+    m_bViewReady = true;
 
     CheckRadioButton(res::IDC_MODE_EQUIDISTANT, res::IDC_MODE_PEAK_TO_PEAK, res::IDC_MODE_PEAK_TO_PEAK);
 
@@ -95,6 +96,8 @@ bool CLoggerDlg::OnInitDialog() {
     SetTimer(TIMER_FLUSH, CRecording::kFlushPeriodMs);
     // Port arrivals and removals come as WM_DEVICECHANGE from here on.
     m_deviceWatch.Start(GetSafeHwnd());
+    // Where the window was when it last closed; its size comes to the chart through OnSize.
+    RestoreWindowPlacement(kPlacementKey);
     // A file named at start opens over the shown window, as File > Open does.
     if (!m_strOpenAtStart.empty()) plat::PostMessage(GetSafeHwnd(), WM_OPEN_AT_START, 0, 0);
     return true;  // the focus goes to the first tab stop, the port list
@@ -162,6 +165,18 @@ void CLoggerDlg::OnClearAll() {
     SetDlgItemText(res::IDC_CURRENT, "-");
     SetDlgItemText(res::IDC_MAXIMUM, "-");
     SetDlgItemText(res::IDC_MINIMUM, "-");
+}
+
+void CLoggerDlg::OnSize(int cx, int cy) {
+    (void)cx;
+    (void)cy;
+    // The chart has its new size already: its columns follow its width, the
+    // samples stay, and the labels move with its edges.
+    if (!m_bViewReady || !m_chart.HasWindow()) return;
+    m_chart.PreSubclassWindow();
+    UpdateYAxisLabels();
+    UpdateXAxisLabels();
+    Invalidate();
 }
 
 void CLoggerDlg::OnPaint(plat::CDC& dc) {

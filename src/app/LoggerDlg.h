@@ -99,6 +99,9 @@ public:
     // At a stop: the bytes the system already holds for the port are recorded.
     void TakeWaitingBytes();
 
+    // The window's place and size are saved under this name when it closes.
+    static constexpr const char* kPlacementKey = "MainWindow";
+
     // A record file to open as soon as the window is up (the command line's).
     std::string m_strOpenAtStart;
 
@@ -120,6 +123,7 @@ public:
     int m_nRxLamp = LAMP_OFF;
     // Tells this window of serial ports that come and go.
     plat::DeviceWatch m_deviceWatch;
+    bool m_bViewReady = false;  // the chart is configured and the label ids are known
     std::string m_szRecordsTip;  // the tooltip of Records and the chart (a full store)
     // The day whose midnight the store's arrival times count from.
     CivilDate m_storeDay{};
@@ -131,6 +135,7 @@ protected:
     void OnCommand(plat::UINT id) override;
     void OnSysCommand(plat::UINT id, plat::LPARAM lParam) override;
     void OnTimer(plat::UINT id) override;
+    void OnSize(int cx, int cy) override;
     void OnClose() override;
     void OnHScroll(plat::UINT nSBCode, plat::UINT nPos, int scrollBarId) override;
     void OnPaint(plat::CDC& dc) override;

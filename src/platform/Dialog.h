@@ -78,6 +78,12 @@ public:
     // A rectangle in dialog units as client pixels, placed as the template's
     // boxes are: its corner, then its size.
     RECT MapDialogRect(const RECT& dlu) const;
+    // The pixel width of `text` in the dialog's font.
+    int GetTextWidth(const std::string& text) const;
+    // Puts the window where it was when a window saved under `key` last
+    // closed (its size at least the template's, maximised if it was), and
+    // saves it there again when this window closes.
+    void RestoreWindowPlacement(const std::string& key);
 
     // Controls by id.
     bool HasDlgItem(int id) const;
@@ -126,6 +132,8 @@ protected:
     // The window-menu item added by AppendAboutItem, and SC_CLOSE.
     virtual void OnSysCommand(UINT id, LPARAM lParam);
     virtual void OnTimer(UINT id) { (void)id; }
+    // The client area has a new size (client pixels); anchored controls have moved already.
+    virtual void OnSize(int cx, int cy) { (void)cx; (void)cy; }
     // The close box, Alt+F4 and the like. The default ends the dialog with IDCANCEL.
     virtual void OnClose() { OnCancel(); }
     virtual void OnHScroll(UINT nSBCode, UINT nPos, int scrollBarId) { (void)nSBCode; (void)nPos; (void)scrollBarId; }
@@ -146,5 +154,8 @@ private:
     std::unique_ptr<Impl> m_impl;
     friend struct Impl;
 };
+
+// Drops what RestoreWindowPlacement would restore for `key`.
+void ForgetWindowPlacement(const std::string& key);
 
 }  // namespace plat

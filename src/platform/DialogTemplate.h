@@ -27,6 +27,12 @@ enum : unsigned {
     SS_SUNKEN = 0x0020,
     SS_NOPREFIX = 0x0040,     // '&' is shown, not a mnemonic
     SS_MULTILINE = 0x0080,    // text wraps over several lines
+    // How a control follows a window grown beyond its template size (the
+    // minimum). Without any of these it stays where the template puts it.
+    DA_RIGHT = 0x0100,        // moves with the right edge
+    DA_BOTTOM = 0x0200,       // moves with the bottom edge
+    DA_GROW_X = 0x0400,       // widens with the window
+    DA_GROW_Y = 0x0800,       // heightens with the window
 };
 
 struct DlgControl {

@@ -254,7 +254,7 @@ TEST_F(ViewControlsTest, XLabelsReadTheSampleIndexUnderEachGridLine) {
         {1.0, 1234, "1284", "1634"},
         {2.5, 10, "135", "1010"},  // 125 samples between labels
         {1.7, 0, "85", "680"},     // 50 x 1.7 = 85
-        {1e300, 5, "9223372036854775807", "9223372036854775807"},  // held at the largest index
+        {1e300, 5, "9.22E", "9.22E"},  // held at the largest index, in the compact form
     };
     const plat::RECT plot = dlg.GetDlgItemClientPos(res::IDC_CHART);
     for (const Case& c : cases) {

@@ -37,7 +37,10 @@ public:
         : m_cwd(m_tmp.path()),
           m_ports("QUILLON_PORTS", MakeEmptyPortFolder(m_tmp / "ports").string()),
           m_runtime("XDG_RUNTIME_DIR", MakeDir(m_tmp / "runtime").string()),
-          m_locale("LC_ALL", "zh_CN.UTF-8") {}
+          m_locale("LC_ALL", "zh_CN.UTF-8") {
+        // Each dialog starts at its template size, whatever an earlier one saved.
+        plat::ForgetWindowPlacement(CLoggerDlg::kPlacementKey);
+    }
 
     const std::filesystem::path& dir() const { return m_tmp.path(); }
     std::filesystem::path runtimeDir() const { return m_tmp / "runtime"; }

@@ -5,6 +5,9 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QFontMetrics>
+#include <QScreen>
+#include <QSettings>
 #include <QTimer>
 #include <map>
 
@@ -17,6 +20,9 @@
 
 namespace plat::qt {
 namespace {
+
+// ~/.config/quillon/quillon.conf (XDG_CONFIG_HOME is honoured), beside the port folder.
+QSettings PlacementSettings() { return QSettings(QStringLiteral("quillon"), QStringLiteral("quillon")); }
 
 std::map<HWND, QPointer<QWidget>>& HandleWidgets() {
     static std::map<HWND, QPointer<QWidget>> map;
@@ -62,8 +68,23 @@ bool CDialog::Impl::Create(CDialog* parent, bool modal) {
     return true;
 }
 
+void CDialog::Impl::SavePlacement() {
+    if (!window || placementKey.empty()) return;
+    QSettings settings = qt::PlacementSettings();
+    settings.beginGroup(qt::ToQString(placementKey));
+    // A maximised window keeps the place it goes back to when restored.
+    const bool maximised = window->isMaximized();
+    const QRect normal = maximised ? window->normalGeometry() : window->geometry();
+    settings.setValue(QStringLiteral("pos"), maximised ? normal.topLeft() : window->pos());
+    settings.setValue(QStringLiteral("size"), normal.size());
+    settings.setValue(QStringLiteral("maximised"), maximised);
+    settings.endGroup();
+    settings.sync();
+}
+
 void CDialog::Impl::Destroy() {
     if (!window) return;
+    SavePlacement();
     qt::DialogWindow* w = window;
     if (modalLoop) modalLoop->exit();
     UnregisterWindow(hwnd);
@@ -244,6 +265,34 @@ RECT CDialog::MapDialogRect(const RECT& dlu) const {
     const DialogUnits u = GetDialogUnits();
     const int left = u.X(dlu.left), top = u.Y(dlu.top);
     return RECT{left, top, left + u.X(dlu.right - dlu.left), top + u.Y(dlu.bottom - dlu.top)};
+}
+
+int CDialog::GetTextWidth(const std::string& text) const {
+    const QFont font = m_impl->window ? m_impl->window->font() : DialogFont();
+    return QFontMetrics(font).horizontalAdvance(qt::ToQString(text));
+}
+
+void CDialog::RestoreWindowPlacement(const std::string& key) {
+    Impl& d = *m_impl;
+    d.placementKey = key;
+    if (!d.window || key.empty()) return;
+    QSettings settings = qt::PlacementSettings();
+    settings.beginGroup(qt::ToQString(key));
+    const QSize size = settings.value(QStringLiteral("size")).toSize();
+    const QVariant pos = settings.value(QStringLiteral("pos"));
+    const bool maximised = settings.value(QStringLiteral("maximised"), false).toBool();
+    settings.endGroup();
+    if (size.isValid()) d.window->resize(size.expandedTo(d.window->minimumSize()));
+    // A place on a screen that is no longer there is not restored.
+    if (pos.isValid() && QGuiApplication::screenAt(pos.toPoint() + QPoint(20, 20))) d.window->move(pos.toPoint());
+    if (maximised) d.window->setWindowState(d.window->windowState() | Qt::WindowMaximized);
+    d.Relayout();
+}
+
+void ForgetWindowPlacement(const std::string& key) {
+    QSettings settings = qt::PlacementSettings();
+    settings.remove(qt::ToQString(key));
+    settings.sync();
 }
 
 void CDialog::OnSysCommand(UINT id, LPARAM lParam) {

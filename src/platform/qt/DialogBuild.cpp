@@ -69,6 +69,7 @@ void CDialog::Impl::Build(CDialog* parent) {
     // The desktop's own font, whatever its size: the units follow it.
     window->setFont(DialogFont());
     units = MeasureDialogUnits(window->font());
+    templateClient = QSize(units.X(tpl.cx), units.Y(tpl.cy));
 
     client = new qt::ClientArea(*this, window);
     BuildMenu();
@@ -196,6 +197,7 @@ void CDialog::Impl::BuildControl(const DlgControl& c, QButtonGroup*& radioGroup)
     }
     w->setFocusPolicy((c.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::NoFocus);
     rec.widget = w;
+    rec.base = w->geometry();
     controls.push_back(std::move(rec));
     qt::ControlRec& stored = controls.back();
     if (c.kind == CtlKind::Static || c.kind == CtlKind::PushButton || c.kind == CtlKind::DefPushButton ||
@@ -255,8 +257,9 @@ void CDialog::Impl::SetFrameSize(int clientW, int clientH) {
     const int menuH = menuBar ? menuBar->heightForWidth(clientW) : 0;
     const int h = clientH + std::max(0, menuH);
     if (tpl.resizable) {
-        window->setMinimumSize(0, 0);
-        window->resize(clientW, h);
+        // The template size is the smallest the controls fit in.
+        window->setMinimumSize(templateClient.width(), templateClient.height() + std::max(0, menuH));
+        window->resize(std::max(clientW, templateClient.width()), h);
     } else {
         window->setFixedSize(clientW, h);
     }
@@ -271,6 +274,30 @@ void CDialog::Impl::Relayout() {
         menuBar->setGeometry(0, 0, window->width(), menuH);
     }
     client->setGeometry(0, menuH, window->width(), std::max(0, window->height() - menuH));
+    for (qt::ControlRec& rec : controls) PlaceAnchored(rec);
+    if (client->size() != lastClient) {
+        lastClient = client->size();
+        const QSize size = lastClient;
+        Call([&] { self.OnSize(size.width(), size.height()); });
+    }
+}
+
+QSize CDialog::Impl::Growth() const {
+    if (!client) return {};
+    return QSize(std::max(0, client->width() - templateClient.width()),
+                 std::max(0, client->height() - templateClient.height()));
+}
+
+void CDialog::Impl::PlaceAnchored(qt::ControlRec& rec) {
+    constexpr unsigned kAnchors = DA_RIGHT | DA_BOTTOM | DA_GROW_X | DA_GROW_Y;
+    if (!(rec.style & kAnchors) || !rec.widget) return;
+    const QSize g = Growth();
+    QRect r = rec.base;
+    if (rec.style & DA_RIGHT) r.translate(g.width(), 0);
+    if (rec.style & DA_BOTTOM) r.translate(0, g.height());
+    if (rec.style & DA_GROW_X) r.setWidth(r.width() + g.width());
+    if (rec.style & DA_GROW_Y) r.setHeight(r.height() + g.height());
+    if (rec.widget->geometry() != r) rec.widget->setGeometry(r);
 }
 
 void CDialog::Impl::UpdateTabOrder() {

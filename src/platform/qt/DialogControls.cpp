@@ -226,14 +226,22 @@ bool CDialog::IsDlgItemVisible(int id) const {
 
 void CDialog::MoveDlgItem(int id, int x, int y, int cx, int cy, bool repaint) {
     (void)repaint;  // Qt repaints what moved
-    const qt::ControlRec* rec = m_impl->Find(id);
+    qt::ControlRec* rec = m_impl->Find(id);
     if (!rec || !rec->widget) return;
     if (auto* box = As<QComboBox>(rec)) {
         box->setGeometry(x, y, cx, box->height());
         box->setMaxVisibleItems(std::max(1, (cy - box->height()) / std::max(1, box->fontMetrics().height())));
-        return;
+    } else {
+        rec->widget->setGeometry(x, y, cx, cy);
     }
-    rec->widget->setGeometry(x, y, cx, cy);
+    // An anchored control keeps following the window from its new place.
+    const QSize g = m_impl->Growth();
+    QRect base = rec->widget->geometry();
+    if (rec->style & DA_RIGHT) base.translate(-g.width(), 0);
+    if (rec->style & DA_BOTTOM) base.translate(0, -g.height());
+    if (rec->style & DA_GROW_X) base.setWidth(base.width() - g.width());
+    if (rec->style & DA_GROW_Y) base.setHeight(base.height() - g.height());
+    rec->base = base;
 }
 
 RECT CDialog::GetDlgItemWindowRect(int id) const {

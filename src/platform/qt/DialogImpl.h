@@ -3,6 +3,8 @@
 #pragma once
 #include <QFont>
 #include <QPointer>
+#include <QRect>
+#include <QSize>
 #include <QWidget>
 #include <map>
 #include <memory>
@@ -35,6 +37,7 @@ struct ControlRec {
     SCROLLINFO scroll{};        // scroll bars: the values the program set
     bool arrowsEnabled = true;  // scroll bars: EnableScrollBarArrows
     bool enabled = true;        // EnableDlgItem
+    QRect base;                 // anchored controls: the place at the template size
 };
 
 // The top-level widget of a window handle, for owners of message boxes (UI thread only).
@@ -65,6 +68,9 @@ struct CDialog::Impl {
     QPointer<QMenuBar> menuBar;
     std::vector<qt::ControlRec> controls;
     DialogUnits units;  // measured from the window's font when it is built
+    QSize templateClient;       // the client size the template asks for, pixels
+    QSize lastClient;           // the client size OnSize last reported
+    std::string placementKey;   // where the window's place is saved on close (empty: nowhere)
     // The owner-drawn controls' window objects stay valid (and inert) after
     // the window is gone, because the program may still hold them.
     std::vector<std::unique_ptr<qt::ControlWindow>> ownerDrawn;
@@ -97,6 +103,10 @@ struct CDialog::Impl {
     void AddAboutItem(UINT id, const std::string& text);
     void Relayout();
     void SetFrameSize(int clientW, int clientH);
+    // The growth of the client area beyond the template size, never negative.
+    QSize Growth() const;
+    void PlaceAnchored(qt::ControlRec& rec);
+    void SavePlacement();
     void WatchWidget(QWidget* w);
     void UpdateTabOrder();
     void FocusFirstTabStop();
