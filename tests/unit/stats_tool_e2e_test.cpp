@@ -205,7 +205,11 @@ INSTANTIATE_TEST_SUITE_P(
                     ShortCase{"TwoReadings",
                               "stats_two_readings.TXT",
                               {{"readings", "2"}, {"tau0_s", "0.25"}, {"mean", "10000012.4"}, {"min", "10000012.3"},
-                               {"max", "10000012.5"}}}),
+                               {"max", "10000012.5"}}},
+                    // The torn last line a crash leaves is no reading.
+                    ShortCase{"TornLastLine",
+                              "record_torn.TXT",
+                              {{"readings", "2"}, {"tau0_s", "0.1"}, {"min", "10000012.3"}, {"max", "10000012.4"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class Unreadable : public testing::TestWithParam<const char*> {};
