@@ -18,7 +18,7 @@ constexpr std::size_t kMaxTracePoints = 2 * CPlotCtrl::kMaxColCapacity + 2;
 
 void DrawGrid(plat::CDC& dc, const PlotViewState& c) {
     const plat::LogPen pen = c.m_penGrid.IsCreated()
-                                  ? c.m_penGrid.Spec()
+                                  ? c.m_penGrid.Pen()
                                   : plat::LogPen{plat::PenStyle::Dot, c.m_nGridPenWidth, c.m_crGrid};
     const plat::LogPen previous = dc.SelectPen(pen);
     const int w = c.m_nPlotWidth;

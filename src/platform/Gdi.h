@@ -24,15 +24,15 @@ struct LogPen {
 class CPen {
 public:
     bool CreatePen(PenStyle style, int width, COLORREF color) {
-        m_spec = LogPen{style, width, color};
+        m_pen = LogPen{style, width, color};
         return true;
     }
-    void DeleteObject() { m_spec.reset(); }
-    bool IsCreated() const { return m_spec.has_value(); }
-    const LogPen& Spec() const { return *m_spec; }
+    void DeleteObject() { m_pen.reset(); }
+    bool IsCreated() const { return m_pen.has_value(); }
+    const LogPen& Pen() const { return *m_pen; }
 
 private:
-    std::optional<LogPen> m_spec;
+    std::optional<LogPen> m_pen;
 };
 
 class CDC {

@@ -34,7 +34,7 @@ inline constexpr const char* kNothingToExport = " No readings to export. ";
 inline constexpr const char* kStatsCaption = "Statistics";
 inline constexpr const char* kStatsComputing = "Computing...";
 
-// The texts the program has always shown in Chinese alone, with what they
+// The texts the program shows in Chinese alone, with what they
 // say in English. They are shown through Readable and ReadableCaption.
 struct Bilingual {
     const char* chinese;

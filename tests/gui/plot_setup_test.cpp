@@ -99,7 +99,7 @@ TEST_F(PlotSetupTest, ASecondSetUpOfTheSameSizeLeavesTheColumnsAndMakesAFreshPen
     ExpectColumnsFrom(0, 100);
     EXPECT_EQ(chart().PlotWidth(), 480);
     ASSERT_TRUE(State(chart()).m_penGrid.IsCreated());
-    EXPECT_EQ(State(chart()).m_penGrid.Spec(), (plat::LogPen{plat::PenStyle::Dot, 2, 0x00112233}));
+    EXPECT_EQ(State(chart()).m_penGrid.Pen(), (plat::LogPen{plat::PenStyle::Dot, 2, 0x00112233}));
 }
 
 TEST_F(PlotSetupTest, TheRepaintTimerAndAnyOtherTimerIdRepaintTheChart) {
