@@ -4,6 +4,8 @@
 #pragma once
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
@@ -31,3 +33,46 @@ private:
     std::map<std::string, double> m_times;
     std::set<std::string> m_median;
 };
+
+// The median time of `name` from a finished run, 0 when it did not run.
+inline double MedianOf(const std::map<std::string, double>& times, const std::string& name) {
+    const auto it = times.find(name);
+    return it == times.end() ? 0.0 : it->second;
+}
+
+// Prints one goal as a line a reader can check: the ratio of two medians of
+// the same run and whether it meets its bound. `atMost` says which way the
+// bound points (true: ratio <= goal; false: ratio >= goal).
+inline void PrintGoal(const std::string& what, double numerator, double denominator, double goal, bool atMost = true) {
+    if (!(numerator > 0) || !(denominator > 0)) {
+        std::printf("GOAL %s: not measured\n", what.c_str());
+        return;
+    }
+    const double ratio = numerator / denominator;
+    const bool met = atMost ? ratio <= goal : ratio >= goal;
+    std::printf("GOAL %s = %.3g (goal %s %g) %s\n", what.c_str(), ratio, atMost ? "<=" : ">=", goal,
+                met ? "MET" : "NOT MET");
+}
+
+// Runs every registered benchmark repeated and in random interleaved order
+// unless the command line says otherwise (a later flag wins), so a busy
+// spell of this shared machine hits every benchmark alike, and keeps each
+// one's median. `before` runs after the flags are read, before any timing
+// (to build the data once).
+template <typename Before = void (*)()>
+inline std::map<std::string, double> RunInterleaved(int argc, char** argv, int repetitions = 9,
+                                                    Before before = [] {}) {
+    std::vector<char*> args(argv, argv + argc);
+    std::string reps = "--benchmark_repetitions=" + std::to_string(repetitions),
+                mix = "--benchmark_enable_random_interleaving=true",
+                only = "--benchmark_report_aggregates_only=true";
+    args.insert(args.begin() + 1, {reps.data(), mix.data(), only.data()});
+    int n = static_cast<int>(args.size());
+    benchmark::Initialize(&n, args.data());
+    if (benchmark::ReportUnrecognizedArguments(n, args.data())) std::exit(1);
+    before();
+    MedianTimesReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return reporter.Times();
+}
