@@ -34,10 +34,13 @@ private:
     std::set<std::string> m_median;
 };
 
-// The median time of `name` from a finished run, 0 when it did not run.
+// The median time of `name` from a finished run, 0 when it did not run. A
+// name without its arguments stands for the first of its runs
+// ("BM_Paint" for "BM_Paint/iterations:1/manual_time").
 inline double MedianOf(const std::map<std::string, double>& times, const std::string& name) {
-    const auto it = times.find(name);
-    return it == times.end() ? 0.0 : it->second;
+    if (const auto it = times.find(name); it != times.end()) return it->second;
+    const auto it = times.lower_bound(name + "/");
+    return it != times.end() && it->first.starts_with(name + "/") ? it->second : 0.0;
 }
 
 // Prints one goal as a line a reader can check: the ratio of two medians of

@@ -75,6 +75,7 @@ void CLoggerDlg::Connect(std::uint32_t baud) {
                    plat::MB_OK);
         return;
     }
+    SetTimer(TIMER_FLUSH, CRecording::kFlushPeriodMs);
     EnableLists(false);
     SetDlgItemText(res::IDC_CONNECT, res::LoadString(res::IDS_DISCONNECT));
     SetWindowText(res::text::SavingCaption(MakeRecordFileName(now)));

@@ -37,4 +37,5 @@ void CLoggerDlg::DemoTick() {
     m_chart.AppendSample(v, k * 50);
     m_chart.AutoScaleY();
     RefreshReadouts(static_cast<std::int32_t>(g_nDemoTick), v);
+    WakeViewTimers();
 }

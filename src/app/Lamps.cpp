@@ -5,6 +5,7 @@
 namespace {
 constexpr plat::COLORREF kLampOff = 0x00AFAFAF;
 constexpr plat::COLORREF kLampOn = 0x0000FF00;
+constexpr plat::UINT kLampMs = 400;  // a lit lamp stays lit this long
 
 // Just right of a label at (labelX, 5) that is 13 x 8 units, centred on its height.
 plat::POINT LampPos(const plat::DialogUnits& u, int labelX) {
@@ -29,14 +30,23 @@ void CLoggerDlg::DrawLamp(plat::CDC& dc, int x, int y, int state) {
     dc.SelectPen(oldPen);
 }
 
+void CLoggerDlg::LampChanged(plat::POINT at, plat::UINT timer, int state) {
+    if (state == LAMP_ON)
+        SetTimer(timer, kLampMs);
+    else
+        KillTimer(timer);
+    // The outline's pen is two pixels wide: one may fall outside the square.
+    InvalidateRect(plat::RECT{at.x - 2, at.y - 2, at.x + kLampSize + 2, at.y + kLampSize + 2});
+}
+
 void CLoggerDlg::SetTxLamp(int state) {
     if (state == m_nTxLamp) return;
     m_nTxLamp = state;
-    Invalidate();
+    LampChanged(TxLampPos(), TIMER_TX_LAMP, state);
 }
 
 void CLoggerDlg::SetRxLamp(int state) {
     if (state == m_nRxLamp) return;
     m_nRxLamp = state;
-    Invalidate();
+    LampChanged(RxLampPos(), TIMER_RX_LAMP, state);
 }

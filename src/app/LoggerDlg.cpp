@@ -18,6 +18,7 @@ namespace {
 constexpr const char* kSingleInstanceName = "DADA_DODERU_20120118";
 constexpr plat::COLORREF kGrooveDark = 0x006F6F6F;
 constexpr plat::COLORREF kGrooveLight = 0x00EFEFEF;
+constexpr plat::UINT kViewMs = 100;
 }  // namespace
 
 CLoggerDlg::CLoggerDlg() : CDialog(res::MainDialogTemplate(), res::MainMenu()) {}
@@ -55,9 +56,8 @@ bool CLoggerDlg::OnInitDialog() {
     m_comm.SetNotifyWindow(GetSafeHwnd());
     m_bDemo = false;
 
-    SetTimer(TIMER_TX_LAMP, 400);
-    SetTimer(TIMER_RX_LAMP, 400);
-    SetTimer(TIMER_VIEW, 100);
+    // The lamp timers run only while a lamp is lit.
+    SetTimer(TIMER_VIEW, kViewMs);
 
     ComboSetCurSel(res::IDC_DEVICE_LIST, 0);
 
@@ -70,6 +70,8 @@ bool CLoggerDlg::OnInitDialog() {
 
     m_chart.PreSubclassWindow();
 
+    // What follows a paint (Maximum, Minimum) is refreshed by the view timer.
+    m_chart.SetPaintListener([this] { WakeViewTimers(); });
     m_chart.Configure({.xGridSpacing = 50,
                        .yGridRows = 10,
                        .columnStep = 1,
@@ -131,6 +133,17 @@ bool CLoggerDlg::OnMessage(plat::UINT msg, plat::WPARAM wParam, plat::LPARAM lPa
         case WM_OPEN_AT_START: OpenRecordFile(m_strOpenAtStart); return true;
         default: return CDialog::OnMessage(msg, wParam, lParam);
     }
+}
+
+void CLoggerDlg::OnActivity() { WakeViewTimers(); }
+
+void CLoggerDlg::WakeViewTimers() {
+    m_nQuietViewTicks = 0;
+    if (m_bViewResting && HasWindow()) {
+        m_bViewResting = false;
+        SetTimer(TIMER_VIEW, kViewMs);
+    }
+    m_chart.Wake();
 }
 
 // Escape never ends the main window.

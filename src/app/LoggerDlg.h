@@ -86,8 +86,15 @@ public:
     plat::POINT TxLampPos() const;  // top left, client pixels
     plat::POINT RxLampPos() const;
     void DrawLamp(plat::CDC& dc, int x, int y, int state);
+    // A lit lamp goes out at the next tick of its timer, which runs only
+    // while the lamp is lit; a change repaints the lamp's square alone.
     void SetTxLamp(int state);
     void SetRxLamp(int state);
+
+    // The view timer refreshes what follows the chart (labels, extremes,
+    // buttons, scroll bar). After a few ticks with nothing new it rests;
+    // input, messages, demo readings and chart paints wake it.
+    void WakeViewTimers();
 
     // A record-file write or flush failed (the file is closed already): one
     // message with the reason; acquisition goes on in the chart.
@@ -124,6 +131,8 @@ public:
     // Tells this window of serial ports that come and go.
     plat::DeviceWatch m_deviceWatch;
     bool m_bViewReady = false;  // the chart is configured and the label ids are known
+    bool m_bViewResting = false;  // the view timer is stopped until something wakes it
+    int m_nQuietViewTicks = 0;    // view ticks since the last wake
     std::string m_szRecordsTip;  // the tooltip of Records and the chart (a full store)
     // The day whose midnight the store's arrival times count from.
     CivilDate m_storeDay{};
@@ -141,6 +150,7 @@ protected:
     void OnPaint(plat::CDC& dc) override;
     bool OnMessage(plat::UINT msg, plat::WPARAM wParam, plat::LPARAM lParam) override;
     bool PreTranslateKey(plat::UINT vk) override;
+    void OnActivity() override;
     // Enter outside a push button: while connected it asks, as the close box does.
     void OnOK() override;
 
@@ -158,4 +168,5 @@ private:
     void Connect(std::uint32_t baud);
     void Disconnect();
     void DrawSeparators(plat::CDC& dc);
+    void LampChanged(plat::POINT at, plat::UINT timer, int state);
 };

@@ -16,14 +16,30 @@ namespace {
 // window; the rest is taken at a notification we post to ourselves.
 constexpr std::size_t kReadsPerNotification = 64;
 
-// Each reading goes to the chart and the readouts.
-CRecording::ReadingShown ShowReading(CLoggerDlg& dlg) {
-    return [&dlg](double reading, std::uint32_t count, std::int64_t arrivalMs) {
-        if (dlg.m_chart.HasWindow()) dlg.m_chart.AppendSample(reading, arrivalMs);
+// Each reading goes to the chart at once; the readouts and the Y labels show
+// the last one, once the notification's lines are all taken: an instrument
+// that sends a burst would otherwise have every reading of it measured and
+// laid out for the screen only to be replaced before it is seen.
+struct ShownReadings {
+    CLoggerDlg& dlg;
+    bool any = false;
+    std::uint32_t count = 0;
+    double last = 0.0;
+
+    CRecording::ReadingShown Sink() {
+        return [this](double reading, std::uint32_t n, std::int64_t arrivalMs) {
+            if (dlg.m_chart.HasWindow()) dlg.m_chart.AppendSample(reading, arrivalMs);
+            any = true;
+            count = n;
+            last = reading;
+        };
+    }
+    void Show() const {
+        if (!any) return;
         dlg.UpdateYAxisLabels();
-        dlg.RefreshReadouts(static_cast<std::int32_t>(count), reading);
-    };
-}
+        dlg.RefreshReadouts(static_cast<std::int32_t>(count), last);
+    }
+};
 
 void TellBatch(CLoggerDlg& dlg, const CRecording::Batch& batch) {
     // The over-long line is gone already; one warning at a time says so.
@@ -51,7 +67,9 @@ void CLoggerDlg::OnCommReceive(plat::WPARAM wParam, plat::LPARAM lParam) {
     };
     // Message boxes wait until the loop is done: their own message loop may
     // run this handler again, which must find the pending bytes settled.
-    const CRecording::Batch batch = m_recording.Receive(read, ShowReading(*this));
+    ShownReadings shown{*this};
+    const CRecording::Batch batch = m_recording.Receive(read, shown.Sink());
+    shown.Show();
 
     if (more) plat::PostMessage(GetSafeHwnd(), WM_COMM_RECEIVE, m_connectedPort, 0);
     TellBatch(*this, batch);
@@ -62,5 +80,8 @@ void CLoggerDlg::TakeWaitingBytes() {
     // The notification for these bytes may still be on its way: without this
     // read they would go with the port.
     const ByteReader read = [this](std::uint8_t* dst, std::size_t max) { return m_comm.ReadInput(dst, max); };
-    TellBatch(*this, m_recording.Receive(read, ShowReading(*this)));
+    ShownReadings shown{*this};
+    const CRecording::Batch batch = m_recording.Receive(read, shown.Sink());
+    shown.Show();
+    TellBatch(*this, batch);
 }

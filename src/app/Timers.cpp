@@ -4,6 +4,12 @@
 #include "app/LoggerDlg.h"
 #include "reading/ReadingText.h"
 
+namespace {
+// View ticks with no wake before the view timer rests: long enough for the
+// chart's paint that follows a change (its timer runs every 200 ms).
+constexpr int kQuietViewTicksBeforeRest = 4;
+}  // namespace
+
 void CLoggerDlg::OnTimer(plat::UINT id) {
     switch (id) {
         case TIMER_DEMO: DemoTick(); break;
@@ -13,9 +19,17 @@ void CLoggerDlg::OnTimer(plat::UINT id) {
             KeepLostRecordFile();
             std::string reason;
             if (!m_recording.Flush(&reason)) OnRecordFileFailed(reason);
+            // With no file there is nothing to sync until Connect starts it again.
+            if (!m_recording.IsFileOpen()) KillTimer(TIMER_FLUSH);
             break;
         }
-        case TIMER_VIEW: RefreshViewControls(); break;
+        case TIMER_VIEW:
+            RefreshViewControls();
+            if (++m_nQuietViewTicks >= kQuietViewTicksBeforeRest) {
+                KillTimer(TIMER_VIEW);
+                m_bViewResting = true;
+            }
+            break;
         default: CDialog::OnTimer(id); break;
     }
 }

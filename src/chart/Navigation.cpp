@@ -107,6 +107,7 @@ plat::CursorShape CPlotCtrl::OnKeyDown(plat::UINT nChar) {
 void CPlotCtrl::SetAutoX(bool on) {
     m_bAutoX = on;
     if (on) m_nViewStart = 0;
+    Wake();
 }
 
 void CPlotCtrl::ResetView() {
@@ -119,6 +120,7 @@ void CPlotCtrl::ResetView() {
 
 void CPlotCtrl::SetXScroll(bool on) {
     m_bXScroll = on;
+    Wake();
     if (!on) return;
     // The newest sample at the right edge.
     const std::int64_t span = TruncToInt64((m_nColCapacity - 2.0) * m_dSamplesPerCol);

@@ -26,6 +26,8 @@ bool CPlotCtrl::HasStorage() const {
 
 void CPlotCtrl::ClearSamples() {
     m_store.ClearSamples();
+    ++m_nClears;
+    Wake();
     m_dShownMin = kNoMin;
     m_dShownMax = kNoMax;
     m_dYLow = kNoMin;

@@ -4,6 +4,7 @@
 // is added by the files that need the platform's drawing and window services.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -120,8 +121,12 @@ public:
 
     // Sample store. Clearing also forgets the shown extents and the Y range.
     const CPlotStore& Store() const { return m_store; }
-    void AppendSample(double value, std::int64_t arrivalMs = 0) { m_store.AppendSample(value, arrivalMs); }
+    void AppendSample(double value, std::int64_t arrivalMs = 0) {
+        m_store.AppendSample(value, arrivalMs);
+        Wake();
+    }
     std::size_t AppendSamples(std::span<const double> values, std::span<const std::int64_t> arrivalMs) {
+        Wake();
         return m_store.AppendSamples(values, arrivalMs);
     }
     void ClearSamples();
@@ -134,8 +139,14 @@ public:
     void Configure(const Settings& settings);
 
     // View modes. Turning X-Scroll on puts the newest sample at the right edge at once.
-    void SetDisplayMode(DisplayMode mode) { m_nDisplayMode = static_cast<int>(mode); }
-    void SetAutoY(bool on) { m_bAutoY = on; }
+    void SetDisplayMode(DisplayMode mode) {
+        m_nDisplayMode = static_cast<int>(mode);
+        Wake();
+    }
+    void SetAutoY(bool on) {
+        m_bAutoY = on;
+        Wake();
+    }
     // Auto X on brings every stored sample into view, from the first.
     void SetAutoX(bool on);
     // The automatic view a new recording or a newly opened file starts from:
@@ -209,8 +220,16 @@ public:
     void PreSubclassWindow();
     // One paint: reduce, fit Y, background, grid, trace, one copy to `dc`.
     void DrawItem(plat::CDC& dc) override;
-    // Any timer of the control's window repaints the whole control.
+    // A tick of any timer of the control's window repaints the whole control
+    // when what a paint shows has changed since the last paint. After a few
+    // ticks with no change the repaint timer rests; Wake() starts it again,
+    // and every change the chart makes itself (new samples, a clear, a view
+    // mode, navigation) wakes it.
     void OnTimer(plat::UINT nIDEvent) override;
+    void Wake();
+    bool NeedsRepaint() const { return !(PaintStampNow() == m_lastPaint); }
+    // Called after every paint (the dialog refreshes what follows the paint).
+    void SetPaintListener(std::function<void()> listener) { m_onPainted = std::move(listener); }
     // The window's mouse, wheel and key events, forwarded to the navigation
     // operations above; a returned pointer shape is set on the window.
     void OnMouseMoveEvent(plat::UINT nFlags, int x, int y) override;
@@ -224,5 +243,24 @@ private:
     // display columns cut to it.
     void FitColumnsToWidth();
 
+    // What a paint shows, apart from the samples themselves: the store's
+    // count and clears, the view, the Y range and the plot's size and look.
+    struct PaintStamp {
+        std::int64_t count = -1;
+        std::uint64_t clears = 0;
+        std::int64_t viewStart = 0;
+        double samplesPerCol = 0, yLow = 0, yHigh = 0;
+        int mode = 0, width = 0, height = 0, capacity = 0, xGrid = 0, yGrid = 0;
+        bool autoX = false, autoY = false, xScroll = false;
+        bool operator==(const PaintStamp&) const = default;
+    };
+    PaintStamp PaintStampNow() const;
+    void Painted();
+
     CPlotStore m_store;
+    PaintStamp m_lastPaint;
+    std::uint64_t m_nClears = 0;
+    int m_nQuietTicks = 0;
+    bool m_bRepaintResting = false;
+    std::function<void()> m_onPainted;
 };

@@ -131,5 +131,6 @@ void CPlotCtrl::DrawItem(plat::CDC& dc) {
         const int left = std::max(0, m_rcPlot.right - kFullMarkWidth);
         surface.FillSolidRect({left, m_rcPlot.top, m_rcPlot.right, m_rcPlot.bottom}, kFullMarkColour);
     }
+    Painted();
     // The surface copies the clip box to `dc` as it goes out of scope.
 }

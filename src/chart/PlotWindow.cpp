@@ -10,6 +10,9 @@ namespace {
 constexpr int kRegionCorner = 10;      // corner ellipse of the rounded region
 constexpr plat::UINT kRepaintTimer = 1;
 constexpr plat::UINT kRepaintMs = 200;
+// Ticks with nothing new before the repaint timer rests: the paint asked for
+// by the last change has had time to come.
+constexpr int kQuietTicksBeforeRest = 2;
 }  // namespace
 
 void CPlotCtrl::AttachWindow(plat::IControlWindow* wnd) {
@@ -36,6 +39,7 @@ void CPlotCtrl::PreSubclassWindow() {
     if (m_pWnd) {
         m_pWnd->SetRoundRectRgn(0, 0, m_nPlotWidth, m_nPlotHeight, kRegionCorner, kRegionCorner, true);
         m_pWnd->SetTimer(kRepaintTimer, kRepaintMs);
+        m_bRepaintResting = false;
     }
 }
 
@@ -59,20 +63,51 @@ void CPlotCtrl::FitColumnsToWidth() {
 
 void CPlotCtrl::OnTimer(plat::UINT nIDEvent) {
     (void)nIDEvent;  // every timer of the control repaints it
-    // The paint covers the whole control, so no background erase is needed.
-    if (m_pWnd) m_pWnd->Invalidate(false);
+    if (!m_pWnd) return;
+    if (NeedsRepaint()) {
+        m_nQuietTicks = 0;
+        // The paint covers the whole control, so no background erase is needed.
+        m_pWnd->Invalidate(false);
+        return;
+    }
+    // Nothing to show: the timer rests until the next change wakes it.
+    if (++m_nQuietTicks >= kQuietTicksBeforeRest) {
+        m_pWnd->KillTimer(kRepaintTimer);
+        m_bRepaintResting = true;
+    }
+}
+
+void CPlotCtrl::Wake() {
+    m_nQuietTicks = 0;
+    if (!m_bRepaintResting || !m_pWnd) return;
+    m_bRepaintResting = false;
+    m_pWnd->SetTimer(kRepaintTimer, kRepaintMs);
+}
+
+CPlotCtrl::PaintStamp CPlotCtrl::PaintStampNow() const {
+    return PaintStamp{m_store.Count(), m_nClears,    m_nViewStart,     m_dSamplesPerCol, m_dYLow,
+                      m_dYHigh,        m_nDisplayMode, m_nPlotWidth,   m_nPlotHeight,    m_nColCapacity,
+                      m_nXGridSpacing, m_nYGridSpacing, m_bAutoX,      m_bAutoY,         m_bXScroll};
+}
+
+void CPlotCtrl::Painted() {
+    m_lastPaint = PaintStampNow();
+    if (m_onPainted) m_onPainted();
 }
 
 void CPlotCtrl::OnMouseMoveEvent(plat::UINT nFlags, int x, int y) {
     const plat::CursorShape shape = OnMouseMove(nFlags, x, y);
     if (m_pWnd && shape != plat::CursorShape::None) m_pWnd->SetCursor(shape);
+    Wake();
 }
 
 void CPlotCtrl::OnMouseWheelEvent(plat::UINT nFlags, int zDelta, int x, int y) {
     OnMouseWheel(nFlags, zDelta, x, y);
+    Wake();
 }
 
 void CPlotCtrl::OnKeyDownEvent(plat::UINT nChar) {
     const plat::CursorShape shape = OnKeyDown(nChar);
     if (m_pWnd && shape != plat::CursorShape::None) m_pWnd->SetCursor(shape);
+    Wake();
 }

@@ -145,6 +145,10 @@ protected:
     // A key pressed while the dialog or one of its controls has the focus:
     // return true to swallow it before the dialog handles it.
     virtual bool PreTranslateKey(UINT vk) { (void)vk; return false; }
+    // After each handler run for something from outside (input, a command, a
+    // posted message, a new size), not after timers and paints: timers that
+    // only watch for change may rest until this comes.
+    virtual void OnActivity() {}
 
 public:
     struct Impl;  // the Qt side

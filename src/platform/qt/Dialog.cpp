@@ -14,6 +14,7 @@
 #include "platform/Messages.h"
 #include "platform/Prompter.h"
 #include "platform/qt/AppIcon.h"
+#include "platform/qt/CaretRest.h"
 #include "platform/qt/DialogWindow.h"
 #include "platform/qt/OwnerDrawWidget.h"
 #include "platform/qt/QtConvert.h"
@@ -49,6 +50,7 @@ bool CDialog::Impl::Create(CDialog* parent, bool modal) {
     if (window) return true;
     ended = false;
     result = -1;
+    qt::InstallCaretRest();
     Build(parent);
     qt::DialogWindow* w = window;
     // The sink runs on any thread and only queues; the registry drops it before the widget goes.
@@ -99,6 +101,7 @@ void CDialog::Impl::Destroy() {
     for (auto& [id, t] : timers) t->stop();
     timers.clear();
     controls.clear();
+    controlIndexOf = 0;
     window = nullptr;
     client = nullptr;
     menuBar = nullptr;
@@ -116,6 +119,7 @@ void CDialog::Impl::WindowDeleted() {
     if (modalLoop) modalLoop->exit();
     timers.clear();
     controls.clear();
+    controlIndexOf = 0;
     for (auto& cw : ownerDrawn) {
         if (auto* od = static_cast<qt::OwnerDrawWidget*>(cw->Widget())) od->Detach();
     }
@@ -153,8 +157,8 @@ void CDialog::Impl::Command(UINT id) {
 }
 
 void CDialog::Impl::CloseRequested() { Call([&] { self.OnClose(); }); }
-void CDialog::Impl::Paint(CDC& dc) { Call([&] { self.OnPaint(dc); }); }
-void CDialog::Impl::Timer(UINT id) { Call([&] { self.OnTimer(id); }); }
+void CDialog::Impl::Paint(CDC& dc) { Call([&] { self.OnPaint(dc); }, Cause::TimerOrPaint); }
+void CDialog::Impl::Timer(UINT id) { Call([&] { self.OnTimer(id); }, Cause::TimerOrPaint); }
 void CDialog::Impl::Message(UINT msg, WPARAM wParam, LPARAM lParam) {
     Call([&] { self.OnMessage(msg, wParam, lParam); });
 }

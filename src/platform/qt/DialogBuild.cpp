@@ -121,14 +121,14 @@ void CDialog::Impl::BuildControl(const DlgControl& c, QButtonGroup*& radioGroup)
         QRect labelGeo = geo;
         if (!(c.style & (SS_MULTILINE | SS_SUNKEN | SS_CENTERIMAGE)))
             labelGeo.setHeight(std::max(geo.height(), label->fontMetrics().height()));
-        w->setGeometry(labelGeo);
+        qt::Place(w, labelGeo);
         break;
     }
     case CtlKind::IconStatic: {
         auto* label = new QLabel(client);
         label->setPixmap(qt::AppIcon().pixmap(kIconPx, kIconPx));
         w = label;
-        w->setGeometry(geo.x(), geo.y(), kIconPx, kIconPx);  // an icon shows at its own size
+        qt::Place(w, QRect(geo.x(), geo.y(), kIconPx, kIconPx));  // an icon shows at its own size
         break;
     }
     case CtlKind::PushButton:
@@ -297,7 +297,7 @@ void CDialog::Impl::PlaceAnchored(qt::ControlRec& rec) {
     if (rec.style & DA_BOTTOM) r.translate(0, g.height());
     if (rec.style & DA_GROW_X) r.setWidth(r.width() + g.width());
     if (rec.style & DA_GROW_Y) r.setHeight(r.height() + g.height());
-    if (rec.widget->geometry() != r) rec.widget->setGeometry(r);
+    qt::Place(rec.widget, r);
 }
 
 void CDialog::Impl::UpdateTabOrder() {

@@ -43,6 +43,15 @@ W* As(const qt::ControlRec* rec) {
 
 namespace qt {
 
+void Place(QWidget* w, const QRect& r) {
+    if (qobject_cast<QLabel*>(w)) {
+        if (w->minimumSize() != r.size() || w->maximumSize() != r.size()) w->setFixedSize(r.size());
+        if (w->pos() != r.topLeft()) w->move(r.topLeft());
+        return;
+    }
+    if (w->geometry() != r) w->setGeometry(r);
+}
+
 void ShowCurrentItemTip(QComboBox* box) {
     const int index = box->currentIndex();
     box->setToolTip(index >= 0 ? box->itemData(index, Qt::ToolTipRole).toString() : QString());
@@ -52,10 +61,15 @@ void ShowCurrentItemTip(QComboBox* box) {
 
 qt::ControlRec* CDialog::Impl::Find(int id) {
     if (id == -1) return nullptr;
-    for (qt::ControlRec& rec : controls) {
-        if (rec.id == id) return &rec;
+    // Readouts and labels are looked up many times a second: the index is
+    // made again whenever controls were added since.
+    if (controlIndexOf != controls.size()) {
+        controlIndex.clear();
+        for (std::size_t i = 0; i < controls.size(); ++i) controlIndex.emplace(controls[i].id, i);
+        controlIndexOf = controls.size();
     }
-    return nullptr;
+    const auto it = controlIndex.find(id);
+    return it == controlIndex.end() ? nullptr : &controls[it->second];
 }
 
 const qt::ControlRec* CDialog::Impl::Find(int id) const { return const_cast<Impl*>(this)->Find(id); }
@@ -73,20 +87,20 @@ qt::ControlRec* CDialog::Impl::FindByWidget(const QWidget* w) {
 // A readout (sunken static) shows its whole text: a long reading gets a
 // smaller font rather than losing its last digits at the frame.
 void CDialog::Impl::FitTextToWidth(QLabel* label) {
-    QFont font = label->parentWidget() ? label->parentWidget()->font() : label->font();
+    const QFont base = label->parentWidget() ? label->parentWidget()->font() : label->font();
     const int room = label->contentsRect().width() - 2 * label->margin() - 2;
-    const QString shown = label->text();
-    for (double pt = font.pointSizeF(); pt > 4.0; pt -= 0.5) {
-        font.setPointSizeF(pt);
-        if (QFontMetrics(font).horizontalAdvance(shown) <= room) break;
-    }
-    label->setFont(font);
+    const QFont font = fitCache.FontFor(base, room, label->text());
+    // Setting even the same font makes Qt measure the label again.
+    if (label->font() != font) label->setFont(font);
 }
 
 void CDialog::Impl::SetText(qt::ControlRec& rec, const std::string& text) {
     QWidget* w = rec.widget;
     if (!w) return;
     if (auto* label = qobject_cast<QLabel*>(w)) {
+        // A readout told what it shows already is not touched: no new
+        // measure, no repaint.
+        if (rec.rawText == text) return;
         rec.rawText = text;
         if (rec.kind == CtlKind::Static) {
             label->setText(LabelText(text, rec.style));
@@ -216,7 +230,7 @@ bool CDialog::IsDlgItemEnabled(int id) const {
 
 void CDialog::ShowDlgItem(int id, bool show) {
     const qt::ControlRec* rec = m_impl->Find(id);
-    if (rec && rec->widget) rec->widget->setVisible(show);
+    if (rec && rec->widget && rec->widget->isHidden() == show) rec->widget->setVisible(show);
 }
 
 bool CDialog::IsDlgItemVisible(int id) const {
@@ -232,7 +246,7 @@ void CDialog::MoveDlgItem(int id, int x, int y, int cx, int cy, bool repaint) {
         box->setGeometry(x, y, cx, box->height());
         box->setMaxVisibleItems(std::max(1, (cy - box->height()) / std::max(1, box->fontMetrics().height())));
     } else {
-        rec->widget->setGeometry(x, y, cx, cy);
+        qt::Place(rec->widget, QRect(x, y, cx, cy));
     }
     // An anchored control keeps following the window from its new place.
     const QSize g = m_impl->Growth();

@@ -9,9 +9,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Dialog.h"
+#include "platform/qt/TextFit.h"
 
 class QButtonGroup;
 class QComboBox;
@@ -43,6 +45,10 @@ struct ControlRec {
 // The top-level widget of a window handle, for owners of message boxes (UI thread only).
 QWidget* WidgetForHandle(HWND hwnd);
 
+// Puts a control at `r`. A label's size is fixed there, so that a new text
+// asks for no new layout (which would wake the event loop on every reading).
+void Place(QWidget* w, const QRect& r);
+
 // A combo box's own tooltip is its current item's (none without one).
 void ShowCurrentItemTip(QComboBox* box);
 
@@ -67,6 +73,8 @@ struct CDialog::Impl {
     QPointer<qt::ClientArea> client;
     QPointer<QMenuBar> menuBar;
     std::vector<qt::ControlRec> controls;
+    std::unordered_map<int, std::size_t> controlIndex;  // id -> place in `controls`, made on first look-up
+    std::size_t controlIndexOf = 0;                     // the number of controls it was made for
     DialogUnits units;  // measured from the window's font when it is built
     QSize templateClient;       // the client size the template asks for, pixels
     QSize lastClient;           // the client size OnSize last reported
@@ -82,13 +90,16 @@ struct CDialog::Impl {
     QEventLoop* modalLoop = nullptr;
 
     // Runs a handler of the program, counted so that a window destroyed by
-    // its own handler is deleted only once the handler has returned.
+    // its own handler is deleted only once the handler has returned. A
+    // handler of something from outside is followed by OnActivity.
+    enum class Cause { Outside, TimerOrPaint };
     template <class F>
-    void Call(F&& f) {
+    void Call(F&& f, Cause cause = Cause::Outside) {
         if (!window) return;
         ++depth;
         f();
         --depth;
+        if (cause == Cause::Outside && window) self.OnActivity();
     }
 
     // Life of the window.
@@ -129,7 +140,8 @@ struct CDialog::Impl {
     void ApplyScroll(qt::ControlRec& rec);
     void ApplyEnabled(qt::ControlRec& rec);
     void SetText(qt::ControlRec& rec, const std::string& text);
-    static void FitTextToWidth(class QLabel* label);
+    void FitTextToWidth(class QLabel* label);
+    qt::TextFitCache fitCache;  // the readouts' fitted fonts
     IControlWindow* Subclass(int id, IOwnerDrawSink& sink);
 };
 

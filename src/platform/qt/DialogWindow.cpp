@@ -15,8 +15,18 @@ QEvent::Type PostedMessageEvent::TypeId() {
     return type;
 }
 
+namespace {
+constexpr qint64 kFrameMs = 16;
+}  // namespace
+
 DialogWindow::DialogWindow(CDialog::Impl& impl, QWidget* parent, Qt::WindowFlags flags)
-    : QWidget(parent, flags), m_impl(&impl) {}
+    : QWidget(parent, flags), m_impl(&impl) {
+    m_nextFrame.setSingleShot(true);
+    connect(&m_nextFrame, &QTimer::timeout, this, [this] {
+        QEvent draw(QEvent::UpdateRequest);
+        event(&draw);
+    });
+}
 
 DialogWindow::~DialogWindow() {
     if (m_impl) m_impl->WindowDeleted();
@@ -27,6 +37,16 @@ bool DialogWindow::event(QEvent* e) {
         auto* m = static_cast<PostedMessageEvent*>(e);
         if (m_impl) m_impl->Message(m->msg, m->wParam, m->lParam);
         return true;
+    }
+    if (e->type() == QEvent::UpdateRequest) {
+        // Too soon after the last drawing: what changed meanwhile is drawn
+        // together at the next frame.
+        const qint64 since = m_lastFrame.isValid() ? m_lastFrame.elapsed() : kFrameMs;
+        if (since < kFrameMs) {
+            if (!m_nextFrame.isActive()) m_nextFrame.start(int(kFrameMs - since));
+            return true;
+        }
+        m_lastFrame.start();
     }
     return QWidget::event(e);
 }

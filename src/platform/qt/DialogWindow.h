@@ -1,6 +1,8 @@
 // The widgets of a dialog: the top-level window and its client area.
 #pragma once
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QTimer>
 #include <QWidget>
 
 #include "platform/qt/DialogImpl.h"
@@ -34,6 +36,10 @@ protected:
 
 private:
     CDialog::Impl* m_impl;
+    // The window is drawn at most once a display frame: a readout that
+    // changes a thousand times a second is seen sixty times a second anyway.
+    QElapsedTimer m_lastFrame;
+    QTimer m_nextFrame;
 };
 
 // The area below the menu bar: the controls' parent and the surface OnPaint draws on.

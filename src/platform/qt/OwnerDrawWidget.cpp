@@ -49,7 +49,7 @@ bool OwnerDrawWidget::StartTimer(UINT id, UINT ms) {
     if (!t) {
         t = new QTimer(this);
         connect(t, &QTimer::timeout, this, [this, id] {
-            if (m_impl) m_impl->Call([&] { m_sink.OnTimer(id); });
+            if (m_impl) m_impl->Call([&] { m_sink.OnTimer(id); }, CDialog::Impl::Cause::TimerOrPaint);
         });
     }
     t->start(int(std::min<UINT>(ms, 0x7FFFFFFF)));
@@ -68,7 +68,7 @@ void OwnerDrawWidget::paintEvent(QPaintEvent* e) {
     if (!m_impl) return;
     QPainter painter(this);
     WidgetDC dc(painter, e->rect());
-    m_impl->Call([&] { m_sink.DrawItem(dc); });
+    m_impl->Call([&] { m_sink.DrawItem(dc); }, CDialog::Impl::Cause::TimerOrPaint);
 }
 
 void OwnerDrawWidget::mouseMoveEvent(QMouseEvent* e) {

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,6 +36,11 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
     for (auto& s : strings) p.push_back(s.data());
     p.push_back(nullptr);
     return p;
+}
+
+double CpuSeconds(const rusage& usage) {
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
 
 }  // namespace
@@ -211,8 +217,10 @@ std::optional<ExitStatus> CChildProcess::WaitExit(std::chrono::milliseconds time
         } while (r < 0 && errno == EINTR);
         if (r <= 0) return std::nullopt;
         int status = 0;
-        if (waitpid(m_pid, &status, 0) != m_pid) return std::nullopt;
+        rusage usage{};
+        if (wait4(m_pid, &status, 0, &usage) != m_pid) return std::nullopt;
         ExitStatus st;
+        st.cpuSeconds = CpuSeconds(usage);
         if (WIFEXITED(status)) st.code = WEXITSTATUS(status);
         if (WIFSIGNALED(status)) st.signal = WTERMSIG(status);
         m_exit = st;
@@ -220,6 +228,12 @@ std::optional<ExitStatus> CChildProcess::WaitExit(std::chrono::milliseconds time
     std::unique_lock g(m_lock);
     if (!m_cv.wait_until(g, deadline, [&] { return m_outputEnded; })) return std::nullopt;
     return m_exit;
+}
+
+double OwnCpuSeconds() {
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
+    return CpuSeconds(usage);
 }
 
 }  // namespace plat

@@ -26,6 +26,7 @@ struct SpawnOptions {
 struct ExitStatus {
     int code = -1;   // exit code, -1 when ended by a signal
     int signal = 0;  // the signal that ended it, or 0
+    double cpuSeconds = 0;  // user and system time it used, its threads included (WaitExit only)
 };
 
 class CChildProcess {
@@ -66,5 +67,8 @@ private:
     std::size_t m_outCursor = 0;  // start of the next line ReadLine gives
     bool m_outputEnded = false;
 };
+
+// CPU time (user and system, every thread) this process has used so far.
+double OwnCpuSeconds();
 
 }  // namespace plat
