@@ -91,7 +91,7 @@ public:
     std::vector<UINT> commands, timers, sysCommands, keys;
     std::vector<std::pair<UINT, UINT>> scrolls;  // code, position
     std::vector<PostedMessage> messages;
-    int oks = 0, cancels = 0, closes = 0, paints = 0;
+    int oks = 0, cancels = 0, closes = 0, paints = 0, activities = 0;
     bool swallowEscape = false;
     bool baseOkCancel = false;  // end the dialog as the base does
     bool destroyInInit = false;
@@ -159,6 +159,20 @@ protected:
     bool PreTranslateKey(UINT vk) override {
         keys.push_back(vk);
         return swallowEscape && vk == VK_ESCAPE;
+    }
+    void OnActivity() override { ++activities; }
+};
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
     }
 };
 
@@ -272,6 +286,77 @@ TEST_F(DialogTest, ASunkenReadoutShrinksItsFontToShowItsWholeText) {
     EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(QString::fromStdString(wide)), label->contentsRect().width());
     dlg.SetDlgItemText(kSunken, "-");
     EXPECT_EQ(label->font().pointSizeF(), label->parentWidget()->font().pointSizeF());
+}
+
+// The fitted font is kept per room and text shape; each text still gets
+// the size a search from the dialog font down, half a point a time, gives.
+TEST_F(DialogTest, AReadoutsFittedFontIsTheLargestThatFitsWhateverCameBefore) {
+    auto* label = dlg.Item<QLabel>(kSunken);
+    const QFont base = label->parentWidget()->font();
+    const int room = label->contentsRect().width() - 2 * label->margin() - 2;
+    auto searched = [&](const QString& text) {
+        QFont f = base;
+        for (double pt = base.pointSizeF(); pt > 4.0; pt -= 0.5) {
+            f.setPointSizeF(pt);
+            if (QFontMetrics(f).horizontalAdvance(text) <= room) break;
+        }
+        return f.pointSizeF();
+    };
+    // Same shapes one after the other, wider and narrower ones between.
+    for (const char* text : {"-12345678.123456", "-98765432.987654", "1", "-12345678.123456", "10000012.300000",
+                             "99999999999999.1234567", "-", "0.00000456789012", "11111111.111111"}) {
+        dlg.SetDlgItemText(kSunken, text);
+        EXPECT_EQ(label->font().pointSizeF(), searched(QString::fromLatin1(text))) << text;
+    }
+}
+
+TEST_F(DialogTest, AControlToldWhatItShowsIsNotRepainted) {
+    dlg.SetDlgItemText(kSunken, "12.5");
+    dlg.SetDlgItemText(kLabel, "one");
+    PaintCounter readout(dlg.Item<QLabel>(kSunken)), other(dlg.Item<QLabel>(kLabel));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readout.paints > 0 && other.paints > 0; }, kWaitMs));
+    const int readoutPaints = readout.paints, otherPaints = other.paints;
+    // A change elsewhere is drawn with whatever else waits to be drawn.
+    dlg.SetDlgItemText(kSunken, "12.5");
+    dlg.SetDlgItemText(kLabel, "two");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other.paints > otherPaints; }, kWaitMs));
+    EXPECT_EQ(readout.paints, readoutPaints);
+    EXPECT_EQ(dlg.GetDlgItemText(kSunken), "12.5");
+}
+
+TEST_F(DialogTest, ABurstOfChangesIsDrawnAtMostOnceAFrame) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.paints > 0; }, kWaitMs));
+    PaintCounter readout(dlg.Item<QLabel>(kSunken));
+    constexpr int kChanges = 200;
+    for (int i = 0; i < kChanges; ++i) {
+        dlg.SetDlgItemText(kSunken, std::to_string(i));
+        QCoreApplication::processEvents();
+    }
+    // The last text is drawn, and the controls know their texts at once.
+    EXPECT_EQ(dlg.GetDlgItemText(kSunken), std::to_string(kChanges - 1));
+    const int drawn = readout.paints;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return readout.paints > drawn; }, kWaitMs));
+    // Each pass of the loop would draw without the frame limit; with it a
+    // frame gathers many (a slow sanitizer build still gathers several).
+    EXPECT_LT(readout.paints, kChanges / 2);
+}
+
+TEST_F(DialogTest, ActivityFollowsInputCommandsAndMessagesButNotTimersOrPaints) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.paints > 0; }, kWaitMs));
+    dlg.activities = 0;
+    dlg.SetTimer(9, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.TimerCount(9) >= 3; }, kWaitMs));
+    dlg.KillTimer(9);
+    const int paints = dlg.paints;
+    dlg.Invalidate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.paints > paints; }, kWaitMs));
+    EXPECT_EQ(dlg.activities, 0);
+
+    QTest::mouseClick(dlg.Item<QPushButton>(kPress), Qt::LeftButton);
+    EXPECT_EQ(dlg.activities, 1);
+    PostMessage(dlg.GetSafeHwnd(), WM_USER + 5, 0, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.messages.empty(); }, kWaitMs));
+    EXPECT_EQ(dlg.activities, 2);
 }
 
 TEST_F(DialogTest, RadioGroupsAreExclusiveWithinTheirGroupOnly) {

@@ -101,6 +101,7 @@ void CDialog::Impl::Destroy() {
     for (auto& [id, t] : timers) t->stop();
     timers.clear();
     controls.clear();
+    controlIndex.clear();
     controlIndexOf = 0;
     window = nullptr;
     client = nullptr;
@@ -119,6 +120,7 @@ void CDialog::Impl::WindowDeleted() {
     if (modalLoop) modalLoop->exit();
     timers.clear();
     controls.clear();
+    controlIndex.clear();
     controlIndexOf = 0;
     for (auto& cw : ownerDrawn) {
         if (auto* od = static_cast<qt::OwnerDrawWidget*>(cw->Widget())) od->Detach();
