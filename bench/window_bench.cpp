@@ -9,7 +9,8 @@
 //    uses for the same kPacedLines lines. The two run side by side, each with
 //    an instrument of its own: together they take a fraction of one core.
 //  - At rest: the window with no instrument and no demo, and a bare Qt
-//    window, side by side for kIdleSeconds; CPU time over CPU time.
+//    window, side by side for kIdleSeconds after kSettleSeconds to settle;
+//    CPU time over CPU time.
 //
 // Each window runs in a child process (this program, started again with
 // --child), so its start-up is not counted and a window never sees another.
@@ -44,6 +45,7 @@ constexpr std::uint64_t kFullLines = 200000;
 constexpr std::uint64_t kPacedLines = 10000;
 constexpr int kPacedRate = 1000;
 constexpr int kIdleSeconds = 60;
+constexpr int kSettleSeconds = 8;  // the text cursor blinks 5 s after the last input
 constexpr auto kLimit = std::chrono::minutes(5);
 const std::string kBin = QUILLON_BIN_DIR;
 std::string g_self;  // this program's path, for the children
@@ -232,8 +234,12 @@ void Print(Clock::time_point start, double cpuStart) {
     std::fflush(stdout);
 }
 
-// Runs the event loop for `seconds`, then prints the time and CPU it took.
+// Lets the window settle (its first paints, the text cursor's blinking
+// after the last input), then runs the event loop for `seconds` and prints
+// the time and CPU that took.
 int RestFor(int seconds) {
+    QTimer::singleShot(kSettleSeconds * 1000, qApp, &QCoreApplication::quit);
+    QApplication::exec();
     const auto start = Clock::now();
     const double cpu = plat::OwnCpuSeconds();
     QTimer::singleShot(seconds * 1000, qApp, &QCoreApplication::quit);

@@ -192,12 +192,22 @@ void CLoggerDlg::OnSize(int cx, int cy) {
     Invalidate();
 }
 
+namespace {
+// Whether rows top..bottom-1 and columns left..right-1 meet the clip box: a
+// readout's new text repaints the dialog behind it alone, and what lies
+// elsewhere need not be drawn.
+bool Meets(const plat::RECT& clip, int left, int top, int right, int bottom) {
+    return left < clip.right && right > clip.left && top < clip.bottom && bottom > clip.top;
+}
+}  // namespace
+
 void CLoggerDlg::OnPaint(plat::CDC& dc) {
-    DrawSeparators(dc);
-    const plat::POINT tx = TxLampPos();
-    const plat::POINT rx = RxLampPos();
-    DrawLamp(dc, tx.x, tx.y, m_nTxLamp);
-    DrawLamp(dc, rx.x, rx.y, m_nRxLamp);
+    const plat::RECT clip = dc.GetClipBox();
+    const int groove = GetDialogUnits().Y(24);
+    if (Meets(clip, 0, 0, clip.right, 2) || Meets(clip, 0, groove, clip.right, groove + 2)) DrawSeparators(dc);
+    // The lamps' outline pen is two pixels wide.
+    for (const auto& [at, state] : {std::pair{TxLampPos(), m_nTxLamp}, std::pair{RxLampPos(), m_nRxLamp}})
+        if (Meets(clip, at.x - 2, at.y - 2, at.x + kLampSize + 2, at.y + kLampSize + 2)) DrawLamp(dc, at.x, at.y, state);
 }
 
 // Two grooves, dark over light, frame the top row of controls: one at the
