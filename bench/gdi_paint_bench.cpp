@@ -1,10 +1,17 @@
 // The drawing the chart does five times a second, on the platform's device
 // context: background, dotted grid, a 480-point trace and the one copy to the
-// target. The background fill is the yardstick the others are read against.
+// target. Each part is read against writing the same pixels straight into a
+// buffer of 32-bit pixels (the least any drawing can do).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
 #include <vector>
 
+#include "MedianTimes.h"
 #include "platform/Gdi.h"
 
 namespace {
@@ -70,6 +77,87 @@ void BM_WholePaint(benchmark::State& state) {
 }
 BENCHMARK(BM_WholePaint);
 
+// ---- the same pixels written directly ------------------------------------------
+
+using Pixels = std::vector<std::uint32_t>;
+
+void DirectFill(Pixels& px) { std::fill(px.begin(), px.end(), 0xFFFFFFFFu); }
+
+// Every other pixel of the grid's rows and columns, as the dotted pen sets them.
+void DirectGrid(Pixels& px) {
+    for (int y = kH - 1; y >= 0; y -= 10)
+        for (int x = 0; x < kW; x += 2) px[static_cast<std::size_t>(y * kW + x)] = 0xFF404040u;
+    for (int x = 0; x < kW; x += 10)
+        for (int y = 0; y < kH; y += 2) px[static_cast<std::size_t>(y * kW + x)] = 0xFF404040u;
+}
+
+// One-pixel lines between the trace's points (Bresenham, end point excluded).
+void DirectTrace(Pixels& px, const std::vector<plat::POINT>& pts) {
+    for (std::size_t i = 1; i < pts.size(); ++i) {
+        int x = pts[i - 1].x, y = pts[i - 1].y;
+        const int x1 = pts[i].x, y1 = pts[i].y;
+        const int dx = std::abs(x1 - x), dy = -std::abs(y1 - y), sx = x < x1 ? 1 : -1, sy = y < y1 ? 1 : -1;
+        int err = dx + dy;
+        while (x != x1 || y != y1) {
+            px[static_cast<std::size_t>(y * kW + x)] = 0xFFFF0000u;
+            const int e2 = 2 * err;
+            if (e2 >= dy) err += dy, x += sx;
+            if (e2 <= dx) err += dx, y += sy;
+        }
+    }
+}
+
+void BM_DirectBackground(benchmark::State& state) {
+    Pixels px(kW * kH);
+    for (auto _ : state) {
+        DirectFill(px);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_DirectBackground);
+
+void BM_DirectGrid(benchmark::State& state) {
+    Pixels px(kW * kH);
+    for (auto _ : state) {
+        DirectGrid(px);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_DirectGrid);
+
+void BM_DirectTrace(benchmark::State& state) {
+    Pixels px(kW * kH);
+    const std::vector<plat::POINT> pts = Trace();
+    for (auto _ : state) {
+        DirectTrace(px, pts);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_DirectTrace);
+
+void BM_DirectWholePaint(benchmark::State& state) {
+    Pixels target(kW * kH);
+    const std::vector<plat::POINT> pts = Trace();
+    for (auto _ : state) {
+        Pixels surface(kW * kH);
+        DirectFill(surface);
+        DirectGrid(surface);
+        DirectTrace(surface, pts);
+        std::memcpy(target.data(), surface.data(), surface.size() * sizeof(std::uint32_t));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_DirectWholePaint);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    const auto t = RunInterleaved(argc, argv);
+    std::printf("\nDrawing / the same pixels written directly (medians of the same run):\n");
+    std::printf("  whole chart paint %.1fx, background %.2fx, dotted grid %.1fx, 1 px trace %.1fx\n",
+                MedianOf(t, "BM_WholePaint") / MedianOf(t, "BM_DirectWholePaint"),
+                MedianOf(t, "BM_Background") / MedianOf(t, "BM_DirectBackground"),
+                MedianOf(t, "BM_DottedGrid") / MedianOf(t, "BM_DirectGrid"),
+                MedianOf(t, "BM_Trace/1") / MedianOf(t, "BM_DirectTrace"));
+    return 0;
+}

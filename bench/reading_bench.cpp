@@ -1,11 +1,15 @@
 // Received bytes to readings: TakeLine and ParseReading over the streams the
-// two instruments send, fed 100 bytes per read as the port delivers them.
+// two instruments send, fed 100 bytes per read as the port delivers them,
+// against the least any reader does with the same bytes: finding the line
+// ends with memchr.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "MedianTimes.h"
 #include "serial/RecvBuffer.h"
 
 namespace {
@@ -70,6 +74,39 @@ void BM_MultimeterLines(benchmark::State& state) {
 }
 BENCHMARK(BM_MultimeterLines);
 
+// The yardstick: the line ends of the same stream, found with memchr.
+void SplitStream(benchmark::State& state, const std::string& stream) {
+    std::int64_t lines = 0;
+    for (auto _ : state) {
+        const char* p = stream.data();
+        const char* const end = p + stream.size();
+        while (const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p))) {
+            p = static_cast<const char*>(nl) + 1;
+            ++lines;
+        }
+        benchmark::DoNotOptimize(lines);
+    }
+    if (lines != kLines * static_cast<std::int64_t>(state.iterations())) state.SkipWithError("lines lost");
+}
+
+void BM_CounterSplit(benchmark::State& state) {
+    static const std::string stream = CounterStream();
+    SplitStream(state, stream);
+}
+BENCHMARK(BM_CounterSplit);
+
+void BM_MultimeterSplit(benchmark::State& state) {
+    static const std::string stream = MultimeterStream();
+    SplitStream(state, stream);
+}
+BENCHMARK(BM_MultimeterSplit);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    const auto t = RunInterleaved(argc, argv);
+    std::printf("\nbytes to readings / memchr line split of the same bytes: counter lines %.1fx, multimeter lines %.1fx\n",
+                MedianOf(t, "BM_CounterLines") / MedianOf(t, "BM_CounterSplit"),
+                MedianOf(t, "BM_MultimeterLines") / MedianOf(t, "BM_MultimeterSplit"));
+    return 0;
+}
