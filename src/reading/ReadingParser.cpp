@@ -108,6 +108,12 @@ std::optional<double> ParseReading(std::string_view line) {
 }
 
 std::string FormatReading(double value) {
+    std::string out;
+    AppendReading(out, value);
+    return out;
+}
+
+void AppendReading(std::string& out, double value) {
     // The fewest decimals that read back as the same double, and at least
     // six, so a counter's 10000012.3 still reads 10000012.300000 while a
     // multimeter's 4.56789012E-06 keeps every digit. No locale takes part.
@@ -115,11 +121,11 @@ std::string FormatReading(double value) {
     // buffer always holds the text; to_chars reports it if not.
     std::array<char, 1500> text;
     const auto [end, ec] = std::to_chars(text.data(), text.data() + text.size() - 8, value, std::chars_format::fixed);
-    if (ec != std::errc()) return {};
-    std::string out(text.data(), end);
-    const std::size_t point = out.find('.');
-    const std::size_t decimals = point == std::string::npos ? 0 : out.size() - point - 1;
-    if (point == std::string::npos) out += '.';
+    if (ec != std::errc()) return;
+    const std::string_view digits(text.data(), static_cast<std::size_t>(end - text.data()));
+    out += digits;
+    const std::size_t point = digits.find('.');
+    const std::size_t decimals = point == std::string_view::npos ? 0 : digits.size() - point - 1;
+    if (point == std::string_view::npos) out += '.';
     if (decimals < 6) out.append(6 - decimals, '0');
-    return out;
 }

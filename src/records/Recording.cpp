@@ -56,26 +56,23 @@ bool CRecording::CountReading() {
 CRecording::Batch CRecording::Receive(const ByteReader& read, const ReadingShown& onReading) {
     Batch batch;
     m_lines.clear();
-    std::uint32_t lines = 0;
+    m_lineCount = 0;
+    m_shown.clear();
     batch.receive = ReceivePending(m_recv, read, [&](double reading) {
         if (!CountReading()) return;
         const plat::SYSTEMTIME now = plat::GetLocalTime();
-        if (onReading) onReading(reading, m_recordCount, ArrivalMs(now));
+        m_shown.push_back({reading, m_recordCount, ArrivalMs(now)});
         if (m_recordFile.IsOpen()) {
-            m_lines += FormatRecordLine(now, reading);
-            ++lines;
+            AppendRecordLine(m_lines, now, reading);
+            ++m_lineCount;
         } else if (m_fileFailed) {
             ++m_unwritten;
         }
+        // A burst that never lets the queue run empty is written and shown
+        // on the way.
+        if (m_lines.size() >= kWriteChunk || m_shown.size() >= kWriteChunk / 16) WriteGathered(batch, onReading);
     });
-    // The lines of one notification reach the system in one write; a failed
-    // one is cut away whole, so none of them is in the file.
-    if (!m_lines.empty() && m_recordFile.IsOpen() && !m_recordFile.Write(m_lines, &batch.reason)) {
-        FileFailed();
-        m_unwritten += lines;
-        batch.writeFailed = true;
-        plat::Trace("recording", "write failed: " + batch.reason + "; the file is closed");
-    }
+    WriteGathered(batch, onReading);
     if (plat::TraceOn() && batch.receive.bytesRead > 0)
         plat::Trace("recording", std::to_string(batch.receive.bytesRead) + " bytes in " +
                                      std::to_string(batch.receive.reads) + " reads, " +
@@ -89,6 +86,22 @@ CRecording::Batch CRecording::EndOfInput(const ReadingShown& onReading) {
     if (m_recv.PendingBytes() == 0) return {};
     m_recv.Append("\n");
     return Receive([](std::uint8_t*, std::size_t) -> long { return 0; }, onReading);
+}
+
+void CRecording::WriteGathered(Batch& batch, const ReadingShown& onReading) {
+    // One write for all the lines gathered; a failed one is cut away whole,
+    // so none of them is in the file.
+    if (!m_lines.empty() && m_recordFile.IsOpen() && !m_recordFile.Write(m_lines, &batch.reason)) {
+        FileFailed();
+        m_unwritten += m_lineCount;
+        batch.writeFailed = true;
+        plat::Trace("recording", "write failed: " + batch.reason + "; the file is closed");
+    }
+    m_lines.clear();
+    m_lineCount = 0;
+    if (onReading)
+        for (const Shown& s : m_shown) onReading(s.reading, s.count, s.arrivalMs);
+    m_shown.clear();
 }
 
 void CRecording::FileFailed() {
