@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +17,16 @@ extern char** environ;
 
 namespace plat {
 namespace {
+
+// The exit as waitpid reports it, with the CPU time wait4 reports.
+ExitStatus ExitOf(int status, const rusage& usage) {
+    ExitStatus st;
+    if (WIFEXITED(status)) st.code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) st.signal = WTERMSIG(status);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    st.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    return st;
+}
 
 std::vector<std::string> MergedEnvironment(const std::vector<std::pair<std::string, std::string>>& extra) {
     std::map<std::string, std::string> vars;
@@ -184,17 +195,15 @@ bool CChildProcess::Pause() {
     if (!Signal(SIGSTOP)) return false;
     // A stop cannot be caught or ignored: the report comes at once.
     int status = 0;
+    rusage usage{};
     pid_t r;
     do {
-        r = waitpid(m_pid, &status, WUNTRACED);
+        r = wait4(m_pid, &status, WUNTRACED, &usage);
     } while (r < 0 && errno == EINTR);
     if (r != m_pid) return false;
     if (WIFSTOPPED(status)) return true;
     // It ended first: that is its exit, reaped here.
-    ExitStatus st;
-    if (WIFEXITED(status)) st.code = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) st.signal = WTERMSIG(status);
-    m_exit = st;
+    m_exit = ExitOf(status, usage);
     return false;
 }
 
@@ -211,11 +220,9 @@ std::optional<ExitStatus> CChildProcess::WaitExit(std::chrono::milliseconds time
         } while (r < 0 && errno == EINTR);
         if (r <= 0) return std::nullopt;
         int status = 0;
-        if (waitpid(m_pid, &status, 0) != m_pid) return std::nullopt;
-        ExitStatus st;
-        if (WIFEXITED(status)) st.code = WEXITSTATUS(status);
-        if (WIFSIGNALED(status)) st.signal = WTERMSIG(status);
-        m_exit = st;
+        rusage usage{};
+        if (wait4(m_pid, &status, 0, &usage) != m_pid) return std::nullopt;
+        m_exit = ExitOf(status, usage);
     }
     std::unique_lock g(m_lock);
     if (!m_cv.wait_until(g, deadline, [&] { return m_outputEnded; })) return std::nullopt;
