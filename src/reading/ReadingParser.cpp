@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 
 #include "reading/ReadingText.h"
 
@@ -43,6 +45,33 @@ bool IsExponentAt(std::string_view line, std::size_t i) {
     return j < line.size() && IsDigit(static_cast<unsigned char>(line[j]));
 }
 
+// The powers of ten a double holds exactly.
+constexpr std::array<double, 23> kExactPowers = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// digits ("-d.ddd", as to_chars writes a mantissa) times 10^power, for the
+// common case where the digits' integer and the power of ten are both exact
+// doubles: one multiplication or division of exact operands rounds once, to
+// the same double from_chars makes of the decimal text. Nothing otherwise.
+// This runs for every reading with a unit, so it makes no strings.
+std::optional<double> ScaleExactly(std::string_view digits, int power) {
+    const bool negative = !digits.empty() && digits[0] == '-';
+    std::uint64_t mantissa = 0;
+    int count = 0;
+    for (std::size_t i = negative ? 1 : 0; i < digits.size(); ++i) {
+        if (digits[i] == '.') continue;
+        if (!IsDigit(static_cast<unsigned char>(digits[i])) || ++count > 15) return std::nullopt;  // 10^15 < 2^53
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(digits[i] - '0');
+    }
+    const int scale = power - (count - 1);  // the mantissa's digits are an integer now
+    if (count == 0 || scale < -22 || scale > 22) return std::nullopt;
+    const double m = static_cast<double>(mantissa);
+    const double v = scale >= 0 ? m * kExactPowers[static_cast<std::size_t>(scale)]
+                                : m / kExactPowers[static_cast<std::size_t>(-scale)];
+    return negative ? -v : v;
+}
+
 // value * 10^exponent, rounded once from the decimal the instrument sent:
 // 10.0000123 MHz is 10000012.3 exactly as a double can hold it, where a
 // multiplication would round twice and give 10000012.299999999.
@@ -55,6 +84,7 @@ double ScaleByPowerOfTen(double value, int exponent) {
     const std::size_t e = shortest.find('e');
     int power = 0;
     std::from_chars(shortest.data() + e + (shortest[e + 1] == '+' ? 2 : 1), shortest.data() + shortest.size(), power);
+    if (const auto exact = ScaleExactly(shortest.substr(0, e), power + exponent)) return *exact;
     const std::string scaled = std::string(shortest.substr(0, e + 1)) + std::to_string(power + exponent);
     double result = 0.0;
     const auto [stop, err] = std::from_chars(scaled.data(), scaled.data() + scaled.size(), result);
