@@ -40,15 +40,17 @@ void AppendTime(std::string& out, const plat::SYSTEMTIME& t) {
 }  // namespace
 
 std::string FormatRecordLine(const plat::SYSTEMTIME& arrival, double reading) {
+    // The value's text has no bound of its own (up to 317 characters), so it
+    // is not printed into a fixed buffer.
+    std::string text;
+    AppendReading(text, reading);
     std::string line;
-    AppendRecordLine(line, arrival, reading);
+    AppendRecordLine(line, arrival, text);
     return line;
 }
 
-void AppendRecordLine(std::string& out, const plat::SYSTEMTIME& arrival, double reading) {
+void AppendRecordLine(std::string& out, const plat::SYSTEMTIME& arrival, std::string_view readingText) {
     AppendTime(out, arrival);
-    // The value's text has no bound of its own (up to 317 characters), so it
-    // is not printed into a fixed buffer.
-    AppendReading(out, reading);
+    out += readingText;
     out += "\r\n";
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/Trace.h"
+#include "reading/ReadingText.h"
 #include "records/RecordFormat.h"
 
 namespace {
@@ -58,19 +59,33 @@ CRecording::Batch CRecording::Receive(const ByteReader& read, const ReadingShown
     m_lines.clear();
     m_lineCount = 0;
     m_shown.clear();
-    batch.receive = ReceivePending(m_recv, read, [&](double reading) {
+    m_texts.clear();
+    // The bytes of one read arrived together: their readings share the time
+    // of the first, so the clock is asked once a read, not once a line.
+    plat::SYSTEMTIME now{};
+    bool timeTaken = false;
+    const ByteReader timedRead = [&](std::uint8_t* dst, std::size_t max) {
+        timeTaken = false;
+        return read(dst, max);
+    };
+    batch.receive = ReceivePending(m_recv, timedRead, [&](double reading) {
         if (!CountReading()) return;
-        const plat::SYSTEMTIME now = plat::GetLocalTime();
-        m_shown.push_back({reading, m_recordCount, ArrivalMs(now)});
+        if (!timeTaken) {
+            now = plat::GetLocalTime();
+            timeTaken = true;
+        }
+        const std::size_t textAt = m_texts.size();
+        AppendReading(m_texts, reading);
+        m_shown.push_back({reading, m_recordCount, ArrivalMs(now), m_texts.size()});
         if (m_recordFile.IsOpen()) {
-            AppendRecordLine(m_lines, now, reading);
+            AppendRecordLine(m_lines, now, std::string_view(m_texts).substr(textAt));
             ++m_lineCount;
         } else if (m_fileFailed) {
             ++m_unwritten;
         }
         // A burst that never lets the queue run empty is written and shown
         // on the way.
-        if (m_lines.size() >= kWriteChunk || m_shown.size() >= kWriteChunk / 16) WriteGathered(batch, onReading);
+        if (m_lines.size() >= kWriteChunk || m_texts.size() >= kWriteChunk) WriteGathered(batch, onReading);
     });
     WriteGathered(batch, onReading);
     if (plat::TraceOn() && batch.receive.bytesRead > 0)
@@ -99,9 +114,15 @@ void CRecording::WriteGathered(Batch& batch, const ReadingShown& onReading) {
     }
     m_lines.clear();
     m_lineCount = 0;
-    if (onReading)
-        for (const Shown& s : m_shown) onReading(s.reading, s.count, s.arrivalMs);
+    std::size_t textAt = 0;
+    for (const Shown& s : m_shown) {
+        m_shownText = std::string_view(m_texts).substr(textAt, s.textEnd - textAt);
+        textAt = s.textEnd;
+        if (onReading) onReading(s.reading, s.count, s.arrivalMs);
+    }
+    m_shownText = {};
     m_shown.clear();
+    m_texts.clear();
 }
 
 void CRecording::FileFailed() {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -44,6 +45,9 @@ public:
     // One receive notification's work: everything `read` holds now is read,
     // every reading counted, its record line written and the reading shown.
     Batch Receive(const ByteReader& read, const ReadingShown& onReading);
+    // During a ReadingShown call: the reading in FormatReading's text, as its
+    // record line has it (so a printout need not format it again).
+    std::string_view ShownText() const { return m_shownText; }
     // The input has ended: a last line without a line end is a line too.
     Batch EndOfInput(const ReadingShown& onReading);
 
@@ -116,8 +120,11 @@ private:
         double reading;
         std::uint32_t count;
         std::int64_t arrivalMs;
+        std::size_t textEnd;  // its text ends here in m_texts
     };
     std::vector<Shown> m_shown;
+    std::string m_texts;          // the texts of m_shown's readings, one after the other
+    std::string_view m_shownText; // the text of the reading being shown
 
     friend struct RecordingTestAccess;
 };

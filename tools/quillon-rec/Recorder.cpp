@@ -20,15 +20,15 @@ bool CRecorder::Start(std::string& error) {
 }
 
 CRecording::ReadingShown CRecorder::Printer() {
-    return [this](double reading, std::uint32_t count, std::int64_t) {
+    return [this](double, std::uint32_t count, std::int64_t) {
         m_fullWarned = false;
-        // "%u %s\n" of the count and FormatReading's text, without a printf
-        // or a string per reading.
+        // "%u %s\n" of the count and FormatReading's text (the record
+        // line's own), without a printf or a string per reading.
         char digits[16];
         const auto end = std::to_chars(digits, digits + sizeof digits, count).ptr;
         m_text.append(digits, end);
         m_text += ' ';
-        AppendReading(m_text, reading);
+        m_text += m_recording.ShownText();
         m_text += '\n';
         // A long burst goes out on the way, as its record lines do.
         if (m_text.size() >= CRecording::kWriteChunk) PrintBatch();
