@@ -72,6 +72,58 @@ std::optional<double> ScaleExactly(std::string_view digits, int power) {
     return negative ? -v : v;
 }
 
+// The sent decimal, when it is plainly written ("-12.345E+3": a sign, digits
+// with a point between digits, an exponent) with 1 to 15 significant
+// digits, times 10^exponent, as ScaleByPowerOfTen(AtofText(text), exponent)
+// gives it. Those digits are all a double tells apart, so the shortest text
+// of AtofText's double is the sent decimal itself; and its digits as an
+// integer and the power of ten are exact doubles, so one multiplication or
+// division rounds once, as from_chars does. Nothing otherwise. Counters send
+// such numbers with every reading, and this makes no text of its own.
+std::optional<double> ScaleSentDecimal(std::string_view text, int exponent) {
+    std::size_t i = 0;
+    const bool negative = i < text.size() && text[i] == '-';
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    std::uint64_t mantissa = 0;
+    int significant = 0;
+    int decimals = 0;  // digits after the point
+    int before = 0;    // digits before it
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '.' && !point && before > 0) {
+            point = true;
+            continue;
+        }
+        if (!IsDigit(static_cast<unsigned char>(c))) break;
+        (point ? decimals : before) += 1;
+        if (mantissa == 0 && c == '0') continue;  // a leading zero
+        if (++significant > 15) return std::nullopt;
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (mantissa == 0 || (point && decimals == 0)) return std::nullopt;
+    int sent = 0;
+    if (i < text.size() && text[i] == 'E') {
+        ++i;
+        const bool minus = i < text.size() && text[i] == '-';
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        int digits = 0;
+        for (; i < text.size() && IsDigit(static_cast<unsigned char>(text[i])); ++i) {
+            if (++digits > 4) return std::nullopt;
+            sent = sent * 10 + (text[i] - '0');
+        }
+        if (digits == 0) return std::nullopt;
+        if (minus) sent = -sent;
+    }
+    if (i != text.size()) return std::nullopt;  // more signs or points: AtofText decides
+    const int power = sent + exponent - decimals;
+    if (power < -22 || power > 22) return std::nullopt;
+    const double m = static_cast<double>(mantissa);
+    const double v = power >= 0 ? m * kExactPowers[static_cast<std::size_t>(power)]
+                                : m / kExactPowers[static_cast<std::size_t>(-power)];
+    return negative ? -v : v;
+}
+
 // value * 10^exponent, rounded once from the decimal the instrument sent:
 // 10.0000123 MHz is 10000012.3 exactly as a double can hold it, where a
 // multiplication would round twice and give 10000012.299999999.
@@ -125,13 +177,21 @@ std::optional<double> ParseReading(std::string_view line) {
     for (std::size_t i = 0; i < numberLen && !anyDigit; ++i) anyDigit = IsDigit(static_cast<unsigned char>(number[i]));
     if (!anyDigit) return std::nullopt;
 
-    double value = AtofText(std::string_view(number.data(), numberLen));
+    const std::string_view numberText(number.data(), numberLen);
     const std::string_view unitText(unit.data(), unitLen);
-    for (const Unit& u : kUnits) {
+    const Unit* scale = nullptr;
+    for (const Unit& u : kUnits)
         if (unitText == u.text) {
-            value = ScaleByPowerOfTen(value, u.exponent);
+            scale = &u;
             break;
         }
+    double value;
+    if (!scale) {
+        value = AtofText(numberText);
+    } else if (const auto direct = ScaleSentDecimal(numberText, scale->exponent)) {
+        value = *direct;
+    } else {
+        value = ScaleByPowerOfTen(AtofText(numberText), scale->exponent);
     }
     if (!IsUsableReading(value)) return std::nullopt;
     return value;

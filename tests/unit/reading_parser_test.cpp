@@ -230,7 +230,7 @@ TEST(ParseReading, ScaledReadingIsTheDecimalWithTheUnitsExponent) {
         const int digits = 1 + static_cast<int>(random() % 15);
         const int point = static_cast<int>(random() % static_cast<unsigned>(digits + 1));
         std::string number;
-        if (random() % 4 == 0) number.push_back('-');
+        if (const auto sign = random() % 6; sign < 2) number.push_back(sign == 0 ? '-' : '+');
         for (int i = 0; i <= digits; ++i) {
             if (i == point) number.push_back('.');
             if (i < digits) number.push_back(static_cast<char>('0' + random() % 10));
@@ -239,7 +239,7 @@ TEST(ParseReading, ScaledReadingIsTheDecimalWithTheUnitsExponent) {
         for (const auto& [unit, power] : units) {
             std::string line = number;
             line.append("E").append(std::to_string(sentExponent)).append(" ").append(unit);
-            std::string decimal = number;
+            std::string decimal = number[0] == '+' ? number.substr(1) : number;
             decimal.append("e").append(std::to_string(sentExponent + power));
             double want = 0;
             std::from_chars(decimal.data(), decimal.data() + decimal.size(), want);
