@@ -63,6 +63,7 @@ CRecording::Batch CRecording::Receive(const ByteReader& read, const ReadingShown
     // The bytes of one read arrived together: their readings share the time
     // of the first, so the clock is asked once a read, not once a line.
     plat::SYSTEMTIME now{};
+    std::int64_t arrivalMs = 0;
     bool timeTaken = false;
     const ByteReader timedRead = [&](std::uint8_t* dst, std::size_t max) {
         timeTaken = false;
@@ -72,11 +73,12 @@ CRecording::Batch CRecording::Receive(const ByteReader& read, const ReadingShown
         if (!CountReading()) return;
         if (!timeTaken) {
             now = plat::GetLocalTime();
+            arrivalMs = ArrivalMs(now);
             timeTaken = true;
         }
         const std::size_t textAt = m_texts.size();
         AppendReading(m_texts, reading);
-        m_shown.push_back({reading, m_recordCount, ArrivalMs(now), m_texts.size()});
+        m_shown.push_back({reading, m_recordCount, arrivalMs, m_texts.size()});
         if (m_recordFile.IsOpen()) {
             AppendRecordLine(m_lines, now, std::string_view(m_texts).substr(textAt));
             ++m_lineCount;
