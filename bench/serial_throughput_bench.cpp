@@ -1,37 +1,41 @@
-// 1,000,000 counter lines from the fake instrument as fast as the reader takes
-// them into quillon-rec (the shared receive loop, 100-byte reads, one record
-// line written per reading) and, in the same run, the same bytes through a pty
-// into a plain reader with 64 KiB reads. Prints the recorder's share of the
-// raw throughput and the lines lost (must be 0), and the instrument's own
-// pace. Two in-process runs of the receive loop over the same bytes in memory
-// split the recorder's time into framing and parsing versus record writes.
+// The headless recorder against the plainest reader of the same line. In one
+// run, repeated and interleaved: the fake instrument sends kLines counter
+// lines as fast as its reader takes them, once into quillon-rec (which
+// records every line to its file and prints it to standard output) and once
+// into `cat` (which copies the bytes to /dev/null), each on a pty of the
+// instrument's own. What counts is the CPU time (user + system) of the reader
+// child alone, from its rusage at the exit: the instrument's cost is the
+// same in both. Prints quillon-rec's CPU per cat's CPU against its goal, the
+// CPU-seconds per million lines of each, and the lines the record file lacks
+// (must be 0).
+//
+// Also, as information: the receive loop and the record file over the same
+// bytes in memory, per a memchr split of those bytes into lines.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "platform/File.h"
+#include "MedianTimes.h"
+#include "platform/Clock.h"
+#include "platform/SerialPort.h"
 #include "platform/tools/Poll.h"
 #include "platform/tools/Process.h"
-#include "platform/tools/Pty.h"
-#include "platform/SerialPort.h"
 #include "records/Recording.h"
 #include "serial/ReceiveLoop.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr std::uint64_t kLines = 1000000;
+constexpr std::uint64_t kLines = 300000;
 const std::string kBin = QUILLON_BIN_DIR;
-constexpr auto kLimit = std::chrono::minutes(10);
+constexpr auto kLimit = std::chrono::minutes(5);
 
 struct ScratchDir {
     fs::path path;
@@ -45,9 +49,11 @@ struct ScratchDir {
         std::error_code ec;
         fs::remove_all(path, ec);
     }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
 };
 
-// The record file of a recording is made in the current folder.
+// The record file of an in-memory recording is made in the current folder.
 struct ScopedCwdBench {
     fs::path old = fs::current_path();
     explicit ScopedCwdBench(const fs::path& dir) { fs::current_path(dir); }
@@ -57,15 +63,15 @@ struct ScopedCwdBench {
     }
 };
 
-// The instrument as COM4, sending kLines counter lines and unplugging once
-// the reader has taken them. Returns its device path.
+// The instrument as COM4, sending kLines counter lines at full speed once a
+// reader has purged the line, and unplugging once the reader has taken them.
+// Returns its device path.
 std::string StartInstrument(plat::CChildProcess& child, const ScratchDir& dir, const std::string& echo = {}) {
     std::vector<std::string> argv = {kBin + "/quillon-instrument", "--ports", (dir.path / "ports").string(),
                                      "--com", "4", "--rate", "max", "--seed", "3",
                                      "--unplug-after", std::to_string(kLines)};
     if (!echo.empty()) argv.insert(argv.end(), {"--echo", echo});
-    std::string reason;
-    if (!child.Start({argv, {}, {}, {}, false}, &reason)) return {};
+    if (!child.Start({argv, {}, {}, {}, false})) return {};
     auto device = child.ReadLine(std::chrono::seconds(30));
     child.ReadLine(std::chrono::seconds(30));
     return device.value_or("");
@@ -77,91 +83,95 @@ std::uint64_t CountRecordLines(const fs::path& dir) {
         if (e.path().extension() != ".TXT") continue;
         std::FILE* f = std::fopen(e.path().c_str(), "rb");
         if (!f) continue;
-        char buf[1 << 16];
+        std::vector<char> buf(1 << 16);
         std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-            for (std::size_t i = 0; i < n; ++i) lines += buf[i] == '\n';
+        while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0) lines += std::count(buf.data(), buf.data() + n, '\n');
         std::fclose(f);
     }
     return lines > 0 ? lines - 1 : 0;  // the header
 }
 
-struct Run {
-    double seconds = 0;
-    std::uint64_t bytes = 0;
-    std::uint64_t lines = 0;
-    bool ok = false;
-};
+// The most lines any recorder run lacked in its file; the first line after
+// the start is dropped by design and not counted as lost.
+std::uint64_t g_linesLost = 0;
+bool g_recorderRan = false;
 
-// The instrument into quillon-rec; lines counted in the record file.
-Run ThroughRecorder(const std::string& echo) {
+// quillon-rec on the instrument, its output to /dev/null (fully buffered, as
+// for any file). The CPU seconds of quillon-rec, or a negative on a failure.
+double RecorderCpu() {
     ScratchDir dir;
     plat::CChildProcess instrument, recorder;
-    Run run;
-    if (StartInstrument(instrument, dir, echo).empty()) return run;
-    const auto start = Clock::now();
-    plat::SpawnOptions rec{{kBin + "/quillon-rec", "COM4", "115200"},
-                           {{"QUILLON_PORTS", (dir.path / "ports").string()}},
-                           (dir.path / "rec").string(),
-                           {},
-                           true};
-    if (!recorder.Start(rec)) return run;
-    auto st = recorder.WaitExit(kLimit);
-    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    instrument.WaitExit(kLimit);
-    run.lines = CountRecordLines(dir.path / "rec");
-    run.ok = st && st->code == 0;
-    if (!run.ok) std::fprintf(stderr, "quillon-rec failed: %s\n", recorder.Stderr().c_str());
-    return run;
+    if (StartInstrument(instrument, dir).empty()) return -1;
+    if (!recorder.Start({{kBin + "/quillon-rec", "COM4", "115200"},
+                         {{"QUILLON_PORTS", (dir.path / "ports").string()}},
+                         (dir.path / "rec").string(),
+                         {},
+                         true}))
+        return -1;
+    const auto st = recorder.WaitExit(kLimit);
+    const auto inst = instrument.WaitExit(kLimit);
+    if (!st || st->code != 0 || !inst || inst->code != 0) {
+        std::fprintf(stderr, "quillon-rec run failed: %s\n", recorder.Stderr().c_str());
+        return -1;
+    }
+    const std::uint64_t lines = CountRecordLines(dir.path / "rec");
+    g_recorderRan = true;
+    g_linesLost = std::max(g_linesLost, lines >= kLines - 1 ? 0 : kLines - 1 - lines);
+    return st->cpuSeconds;
 }
 
-// The same instrument into a plain reader: large reads, line ends counted.
-Run ThroughPlainReader() {
+// `cat` on the same kind of line. The instrument starts on a reader's purge,
+// which cat does not make: the purge is made here first (the instrument then
+// waits, its pty full, until cat reads). The exclusive use that the purge's
+// open takes ends with its close, before cat opens the line.
+double CatCpu() {
     ScratchDir dir;
-    plat::CChildProcess instrument;
-    Run run;
+    plat::CChildProcess instrument, cat;
     const std::string device = StartInstrument(instrument, dir);
-    plat::SerialPort port;
-    if (device.empty() || !port.Open(device)) return run;
-    const auto start = Clock::now();
-    port.Purge(true, true);  // the instrument starts on a reader's purge
-    std::vector<std::uint8_t> buf(1 << 16);
-    while (run.lines < kLines) {
-        if (plat::WaitReadable({port.Fd()}, 30000) < 0) break;
-        const long n = port.Read(buf.data(), buf.size());
-        if (n < 0) break;
-        run.bytes += static_cast<std::uint64_t>(n);
-        for (long i = 0; i < n; ++i) run.lines += buf[static_cast<std::size_t>(i)] == '\n';
+    if (device.empty()) return -1;
+    {
+        plat::SerialPort port;
+        if (!port.Open(device) || !port.Purge(true, false)) return -1;
     }
-    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    port.Close();
-    instrument.WaitExit(kLimit);
-    run.ok = run.lines == kLines;
-    return run;
+    std::string reason;
+    if (!cat.Start({{"/bin/cat", device}, {}, {}, {}, true}, &reason)) {
+        std::fprintf(stderr, "cannot start cat: %s\n", reason.c_str());
+        return -1;
+    }
+    const auto st = cat.WaitExit(kLimit);
+    const auto inst = instrument.WaitExit(kLimit);
+    // cat ends on the unplug with a read error (EIO): its status says nothing.
+    // The instrument unplugs only once every line has been read.
+    if (!st || !inst || inst->code != 0) {
+        std::fprintf(stderr, "cat run failed: %s%s\n", instrument.Stderr().c_str(), cat.Stderr().c_str());
+        return -1;
+    }
+    return st->cpuSeconds;
 }
 
-// The same bytes, made beforehand, written into a pty by a thread and read
-// by a plain reader: what the pty itself can carry.
-Run ThroughRawPty(const std::string& bytes) {
-    Run run;
-    plat::CPty pty;
-    plat::SerialPort port;
-    if (!pty.Open() || !port.Open(pty.SlaveName())) return run;
-    const auto start = Clock::now();
-    std::thread writer([&] { pty.Write(bytes, -1, -1); });
-    std::vector<std::uint8_t> buf(1 << 16);
-    while (run.bytes < bytes.size()) {
-        if (plat::WaitReadable({port.Fd()}, 30000) < 0) break;
-        const long n = port.Read(buf.data(), buf.size());
-        if (n < 0) break;
-        run.bytes += static_cast<std::uint64_t>(n);
-        for (long i = 0; i < n; ++i) run.lines += buf[static_cast<std::size_t>(i)] == '\n';
+void BM_QuillonRecCpu(benchmark::State& state) {
+    for (auto _ : state) {
+        const double cpu = RecorderCpu();
+        if (cpu < 0) {
+            state.SkipWithError("the quillon-rec run failed");
+            break;
+        }
+        state.SetIterationTime(cpu);
     }
-    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    writer.join();
-    run.ok = run.bytes == bytes.size();
-    return run;
 }
+BENCHMARK(BM_QuillonRecCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+void BM_CatCpu(benchmark::State& state) {
+    for (auto _ : state) {
+        const double cpu = CatCpu();
+        if (cpu < 0) {
+            state.SkipWithError("the cat run failed");
+            break;
+        }
+        state.SetIterationTime(cpu);
+    }
+}
+BENCHMARK(BM_CatCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 struct Shared {
     ScratchDir dir;
@@ -173,84 +183,99 @@ Shared& Data() {
     return shared;
 }
 
-std::string ReadAll(const std::string& path) {
-    std::string text;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buf[1 << 16];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-        std::fclose(f);
-    }
-    return text;
-}
-
-void BM_RecorderVsRawPty(benchmark::State& state) {
+// The instrument's bytes for the in-memory runs, taken by a plain reader.
+void MakeBytes() {
     Shared& data = Data();
-    const std::string echo = (data.dir.path / "sent.bin").string();
-    for (auto _ : state) {
-        const Run rec = ThroughRecorder(echo);
-        data.bytes = ReadAll(echo);
-        // A bare pty's pace swings with where the scheduler puts writer and
-        // reader (one core or two): the fastest of three is the yardstick.
-        Run raw = ThroughRawPty(data.bytes);
-        for (int i = 0; i < 2; ++i) {
-            const Run again = ThroughRawPty(data.bytes);
-            if (again.ok && (!raw.ok || again.seconds < raw.seconds)) raw = again;
-        }
-        // The instrument's own pace: how fast it makes and sends lines.
-        const Run gen = ThroughPlainReader();
-        if (!raw.ok || !rec.ok || !gen.ok) {
-            state.SkipWithError("a run failed");
-            break;
-        }
-        state.SetIterationTime(rec.seconds);
-        const double mb = static_cast<double>(data.bytes.size()) / 1e6;
-        state.counters["raw_pty_MBps"] = mb / raw.seconds;
-        state.counters["instrument_MBps"] = mb / gen.seconds;
-        state.counters["rec_MBps"] = mb / rec.seconds;
-        state.counters["rec_lines_per_s"] = static_cast<double>(kLines) / rec.seconds;
-        state.counters["ratio_rec_to_raw"] = raw.seconds / rec.seconds;
-        // The first line after the start is dropped by design.
-        state.counters["lines_lost"] = static_cast<double>(kLines - 1) - static_cast<double>(rec.lines);
+    ScratchDir dir;
+    plat::CChildProcess instrument;
+    const std::string device = StartInstrument(instrument, dir);
+    plat::SerialPort port;
+    if (device.empty() || !port.Open(device) || !port.Purge(true, true)) return;
+    std::vector<std::uint8_t> buf(1 << 16);
+    std::uint64_t lines = 0;
+    while (lines < kLines) {
+        if (plat::WaitReadable({port.Fd()}, 30000) < 0) break;
+        const long n = port.Read(buf.data(), buf.size());
+        if (n < 0) break;
+        data.bytes.append(reinterpret_cast<const char*>(buf.data()), static_cast<std::size_t>(n));
+        lines += static_cast<std::uint64_t>(std::count(buf.data(), buf.data() + n, '\n'));
     }
+    port.Close();
+    instrument.WaitExit(kLimit);
 }
-BENCHMARK(BM_RecorderVsRawPty)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The receive loop over the sent bytes in memory, 100-byte reads; with a
-// record file (arg 1) each reading also costs one write(2).
+// The receive loop with its record file over the bytes in memory, 100-byte
+// reads, every reading counted, written and shown.
 void BM_ReceiveLoopInMemory(benchmark::State& state) {
     const std::string& bytes = Data().bytes;
     if (bytes.empty()) {
-        state.SkipWithError("no bytes recorded by the end-to-end run");
+        state.SkipWithError("no bytes from the instrument");
         return;
     }
-    const bool withFile = state.range(0) != 0;
     for (auto _ : state) {
         CRecording rec;
         const ScopedCwdBench cwd(Data().dir.path);
-        if (withFile && !rec.Start(plat::GetLocalTime())) {
+        if (!rec.Start(plat::GetLocalTime())) {
             state.SkipWithError("cannot create the record file");
             break;
         }
         std::size_t at = 0;
         auto read = [&](std::uint8_t* dst, std::size_t max) -> long {
             const std::size_t n = std::min(max, bytes.size() - at);
-            std::copy_n(bytes.data() + at, n, dst);
+            std::memcpy(dst, bytes.data() + at, n);
             at += n;
             return static_cast<long>(n);
         };
-        rec.Receive(read, nullptr);
+        std::uint64_t shown = 0;
+        rec.Receive(read, [&](double, std::uint32_t, std::int64_t) { ++shown; });
         const std::uint32_t count = rec.RecordCount();
-        benchmark::DoNotOptimize(count);
         rec.Finish();
-        if (count != kLines) state.SkipWithError("lines lost in the loop");
+        if (count != kLines || shown != kLines - 1) state.SkipWithError("lines lost in the loop");
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
-    state.counters["lines_per_s"] =
-        benchmark::Counter(static_cast<double>(kLines), benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_ReceiveLoopInMemory)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReceiveLoopInMemory)->Unit(benchmark::kMillisecond);
+
+// The least a reader must do with the same bytes: find every line end.
+void BM_MemchrLineSplit(benchmark::State& state) {
+    const std::string& bytes = Data().bytes;
+    for (auto _ : state) {
+        std::uint64_t lines = 0;
+        const char* p = bytes.data();
+        const char* end = p + bytes.size();
+        while (const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p))) {
+            ++lines;
+            p = static_cast<const char*>(nl) + 1;
+        }
+        benchmark::DoNotOptimize(lines);
+        if (lines != kLines) state.SkipWithError("the bytes lack lines");
+    }
+}
+BENCHMARK(BM_MemchrLineSplit)->Unit(benchmark::kMillisecond);
+
+// The median of a benchmark by its function name, whatever options its run
+// name carries.
+double Median(const std::map<std::string, double>& times, const std::string& name) {
+    for (const auto& [run, seconds] : times)
+        if (run == name || run.rfind(name + "/", 0) == 0) return MedianOf(times, run);
+    return 0;
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    const auto times = RunInterleaved(argc, argv, 7, MakeBytes);
+    // Manual times are the CPU seconds; the others are real times in memory.
+    const double rec = Median(times, "BM_QuillonRecCpu");
+    const double cat = Median(times, "BM_CatCpu");
+    PrintGoal("quillon-rec: quillon-rec CPU / cat CPU on the same pty", rec, cat, 10);
+    const double perMillion = 1e6 / static_cast<double>(kLines);
+    std::printf("quillon-rec: %.3f CPU-s per million lines; cat: %.3f CPU-s per million lines (%llu lines a run)\n",
+                rec * perMillion, cat * perMillion, static_cast<unsigned long long>(kLines));
+    if (g_recorderRan)
+        std::printf("lines lost by quillon-rec: %llu (must be 0)\n", static_cast<unsigned long long>(g_linesLost));
+    const double loop = Median(times, "BM_ReceiveLoopInMemory");
+    const double split = Median(times, "BM_MemchrLineSplit");
+    if (loop > 0 && split > 0)
+        std::printf("receive loop in memory / memchr line split = %.3g (information)\n", loop / split);
+    return g_linesLost == 0 ? 0 : 1;
+}

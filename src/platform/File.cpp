@@ -80,11 +80,13 @@ bool CFile::Write(std::string_view bytes, std::string* reason) {
         SetReason(reason, EBADF);
         return false;
     }
-    // Where the file ends now: a write that fails half-way is cut back to
-    // here, so a full disk leaves no partial line that would load as a reading.
-    const off_t start = ::lseek(m_hFile, 0, SEEK_CUR);
-    const auto cutBack = [&](int err) {
-        if (start >= 0 && ::ftruncate(m_hFile, start) == 0) ::lseek(m_hFile, start, SEEK_SET);
+    // A write that fails half-way is cut back to where this one began, so a
+    // full disk leaves no partial line that would load as a reading. That
+    // place is asked only then: the offset now, less what went through.
+    const auto cutBack = [&](int err, std::size_t written) {
+        const off_t now = ::lseek(m_hFile, 0, SEEK_CUR);
+        const off_t start = now - static_cast<off_t>(written);
+        if (now >= 0 && start >= 0 && ::ftruncate(m_hFile, start) == 0) ::lseek(m_hFile, start, SEEK_SET);
         SetReason(reason, err);
         return false;
     };
@@ -94,9 +96,9 @@ bool CFile::Write(std::string_view bytes, std::string* reason) {
         const ssize_t n = ::write(m_hFile, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return cutBack(errno);
+            return cutBack(errno, bytes.size() - left);
         }
-        if (n == 0) return cutBack(EIO);  // a regular file never takes nothing; do not spin on it
+        if (n == 0) return cutBack(EIO, bytes.size() - left);  // a regular file never takes nothing; do not spin on it
         p += n;
         left -= static_cast<std::size_t>(n);
     }

@@ -21,6 +21,9 @@ std::optional<double> ParseReading(std::string_view line);
 // The reading in fixed notation with at least six decimals and as many more
 // as it takes to read back as the same double, for readouts and record lines.
 std::string FormatReading(double value);
+// The same text appended to `out`: no string of its own is made, for the
+// record lines and printouts of many readings in a row.
+void AppendReading(std::string& out, double value);
 
 // Reads the longest number at the front of `text` (after white space):
 // optional sign, then decimal digits with an optional point and exponent,

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/Clock.h"
 
@@ -11,3 +12,6 @@ inline constexpr const char* kRecordHeader = ";HH:MM:SS ms Datas Unit\r\n";
 std::string MakeRecordFileName(const plat::SYSTEMTIME& now);
 // "HH:MM:SS mmm <reading>\r\n", the reading in FormatReading's text.
 std::string FormatRecordLine(const plat::SYSTEMTIME& arrival, double reading);
+// The same line appended to `out` (many lines into one write), the reading
+// given as FormatReading's text of it.
+void AppendRecordLine(std::string& out, const plat::SYSTEMTIME& arrival, std::string_view readingText);

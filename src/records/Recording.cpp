@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/Trace.h"
+#include "reading/ReadingText.h"
 #include "records/RecordFormat.h"
 
 namespace {
@@ -56,26 +57,39 @@ bool CRecording::CountReading() {
 CRecording::Batch CRecording::Receive(const ByteReader& read, const ReadingShown& onReading) {
     Batch batch;
     m_lines.clear();
-    std::uint32_t lines = 0;
-    batch.receive = ReceivePending(m_recv, read, [&](double reading) {
+    m_lineCount = 0;
+    m_shown.clear();
+    m_texts.clear();
+    // The bytes of one read arrived together: their readings share the time
+    // of the first, so the clock is asked once a read, not once a line.
+    plat::SYSTEMTIME now{};
+    std::int64_t arrivalMs = 0;
+    bool timeTaken = false;
+    const ByteReader timedRead = [&](std::uint8_t* dst, std::size_t max) {
+        timeTaken = false;
+        return read(dst, max);
+    };
+    batch.receive = ReceivePending(m_recv, timedRead, [&](double reading) {
         if (!CountReading()) return;
-        const plat::SYSTEMTIME now = plat::GetLocalTime();
-        if (onReading) onReading(reading, m_recordCount, ArrivalMs(now));
+        if (!timeTaken) {
+            now = plat::GetLocalTime();
+            arrivalMs = ArrivalMs(now);
+            timeTaken = true;
+        }
+        const std::size_t textAt = m_texts.size();
+        AppendReading(m_texts, reading);
+        m_shown.push_back({reading, m_recordCount, arrivalMs, m_texts.size()});
         if (m_recordFile.IsOpen()) {
-            m_lines += FormatRecordLine(now, reading);
-            ++lines;
+            AppendRecordLine(m_lines, now, std::string_view(m_texts).substr(textAt));
+            ++m_lineCount;
         } else if (m_fileFailed) {
             ++m_unwritten;
         }
+        // A burst that never lets the queue run empty is written and shown
+        // on the way.
+        if (m_lines.size() >= kWriteChunk || m_texts.size() >= kWriteChunk) WriteGathered(batch, onReading);
     });
-    // The lines of one notification reach the system in one write; a failed
-    // one is cut away whole, so none of them is in the file.
-    if (!m_lines.empty() && m_recordFile.IsOpen() && !m_recordFile.Write(m_lines, &batch.reason)) {
-        FileFailed();
-        m_unwritten += lines;
-        batch.writeFailed = true;
-        plat::Trace("recording", "write failed: " + batch.reason + "; the file is closed");
-    }
+    WriteGathered(batch, onReading);
     if (plat::TraceOn() && batch.receive.bytesRead > 0)
         plat::Trace("recording", std::to_string(batch.receive.bytesRead) + " bytes in " +
                                      std::to_string(batch.receive.reads) + " reads, " +
@@ -89,6 +103,28 @@ CRecording::Batch CRecording::EndOfInput(const ReadingShown& onReading) {
     if (m_recv.PendingBytes() == 0) return {};
     m_recv.Append("\n");
     return Receive([](std::uint8_t*, std::size_t) -> long { return 0; }, onReading);
+}
+
+void CRecording::WriteGathered(Batch& batch, const ReadingShown& onReading) {
+    // One write for all the lines gathered; a failed one is cut away whole,
+    // so none of them is in the file.
+    if (!m_lines.empty() && m_recordFile.IsOpen() && !m_recordFile.Write(m_lines, &batch.reason)) {
+        FileFailed();
+        m_unwritten += m_lineCount;
+        batch.writeFailed = true;
+        plat::Trace("recording", "write failed: " + batch.reason + "; the file is closed");
+    }
+    m_lines.clear();
+    m_lineCount = 0;
+    std::size_t textAt = 0;
+    for (const Shown& s : m_shown) {
+        m_shownText = std::string_view(m_texts).substr(textAt, s.textEnd - textAt);
+        textAt = s.textEnd;
+        if (onReading) onReading(s.reading, s.count, s.arrivalMs);
+    }
+    m_shownText = {};
+    m_shown.clear();
+    m_texts.clear();
 }
 
 void CRecording::FileFailed() {

@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/Clock.h"
 #include "platform/File.h"
@@ -17,9 +19,16 @@ public:
     // The record file is synced to the disk this often while it is open.
     static constexpr unsigned kFlushPeriodMs = 5000;
 
+    // The record lines of one notification go to the system together; a
+    // long burst in writes of about this many bytes.
+    static constexpr std::size_t kWriteChunk = 64 * 1024;
+
     // Called for every counted reading, with the counter after it and the
     // time of arrival in milliseconds since midnight of the day the
     // recording started (counting on past midnight), as a loaded file gives.
+    // It comes once the reading's record line has been handed to the system
+    // (or its write failed, or there is no file), so whoever shows a reading
+    // shows one the file holds.
     using ReadingShown = std::function<void(double reading, std::uint32_t count, std::int64_t arrivalMs)>;
 
     // Connect: the pending bytes and the counter start empty, and the record
@@ -34,8 +43,11 @@ public:
         std::string reason;
     };
     // One receive notification's work: everything `read` holds now is read,
-    // every reading counted and shown, and its record line written.
+    // every reading counted, its record line written and the reading shown.
     Batch Receive(const ByteReader& read, const ReadingShown& onReading);
+    // During a ReadingShown call: the reading in FormatReading's text, as its
+    // record line has it (so a printout need not format it again).
+    std::string_view ShownText() const { return m_shownText; }
     // The input has ended: a last line without a line end is a line too.
     Batch EndOfInput(const ReadingShown& onReading);
 
@@ -88,6 +100,8 @@ private:
     bool CountReading();
     // The file failed and is closed: later readings are not written.
     void FileFailed();
+    // Writes the gathered record lines in one call, then shows their readings.
+    void WriteGathered(Batch& batch, const ReadingShown& onReading);
 
     // Milliseconds of `t` since midnight of the start's day.
     std::int64_t ArrivalMs(const plat::SYSTEMTIME& t) const;
@@ -100,6 +114,17 @@ private:
     bool m_fileFailed = false;  // the file of this recording failed and was closed
     std::uint32_t m_unwritten = 0;
     std::string m_lines;  // the record lines of one notification, written at once
+    std::uint32_t m_lineCount = 0;  // lines in m_lines
+    // The readings of m_lines, shown once their lines are written.
+    struct Shown {
+        double reading;
+        std::uint32_t count;
+        std::int64_t arrivalMs;
+        std::size_t textEnd;  // its text ends here in m_texts
+    };
+    std::vector<Shown> m_shown;
+    std::string m_texts;          // the texts of m_shown's readings, one after the other
+    std::string_view m_shownText; // the text of the reading being shown
 
     friend struct RecordingTestAccess;
 };

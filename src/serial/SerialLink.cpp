@@ -68,6 +68,7 @@ bool CSerialLink::OpenPort(const PortId& port) {
     if (m_handle >= 0) ClosePort();
     SetError(PortError::None, {});
     m_hungUp = false;
+    DropAhead();
     m_port = port;
     m_dcb = {};
 
@@ -139,6 +140,7 @@ plat::BOOL CSerialLink::ClosePort() {
     StopWorker();
     bool closed = m_serial.Close();
     m_handle = -1;
+    DropAhead();
     TraceLink(std::string("closed ") + m_port.Label());
     return closed ? 1 : 0;
 }
@@ -147,6 +149,7 @@ bool CSerialLink::SetupBuffers() {
     if (m_handle < 0) return false;
     // Queue sizes and timeouts have no tty equivalent: the driver's buffers
     // stand, and a read here never blocks.
+    DropAhead();
     if (!m_serial.Purge(true, true)) {
         SetPortError();
         return false;
@@ -181,25 +184,50 @@ void CSerialLink::Rearm() {
     st.wake.Signal();
 }
 
+long CSerialLink::FillAhead() {
+    const long n = m_serial.Read(m_ahead.data(), m_ahead.size());
+    m_aheadAt = 0;
+    m_aheadEnd = n > 0 ? std::min<std::size_t>(static_cast<std::size_t>(n), m_ahead.size()) : 0;
+    m_aheadShort = n < static_cast<long>(m_ahead.size());
+    return n;
+}
+
 long CSerialLink::ReadInput(std::uint8_t* dst, std::size_t max) {
     if (m_handle < 0) {
         SetError(PortError::Other, "The port is not open.");
         return -1;
     }
-    long n = m_serial.Read(dst, max);
-    if (n < 0) {
-        SetPortError();
-        return -1;
+    std::size_t got = 0;
+    while (got < max) {
+        if (m_aheadAt == m_aheadEnd) {
+            // A short read emptied the driver's queue: asking again now
+            // would only cost a call; newer bytes bring a notification.
+            if (m_aheadShort && got > 0) break;
+            const long n = FillAhead();
+            if (n < 0) {
+                if (got > 0) break;  // the error stays and is reported by the next read
+                SetPortError();
+                return -1;
+            }
+            if (n == 0) break;
+        }
+        const std::size_t take = std::min(max - got, m_aheadEnd - m_aheadAt);
+        std::memcpy(dst + got, m_ahead.data() + m_aheadAt, take);
+        m_aheadAt += take;
+        got += take;
     }
-    // A read that got less than it asked for has emptied the queue.
-    if (static_cast<std::size_t>(n) < max || m_serial.InputBytes() == 0) Rearm();
-    return n;
+    // Everything taken is handed out and the driver's queue was empty at the
+    // last read: the queue is drained, so bytes arriving from now on must
+    // bring the next notification (poll is level-triggered, none is lost).
+    if (m_aheadAt == m_aheadEnd && m_aheadShort) Rearm();
+    return static_cast<long>(got);
 }
 
-std::size_t CSerialLink::InputQueueBytes() const { return m_serial.InputBytes(); }
+std::size_t CSerialLink::InputQueueBytes() const { return (m_aheadEnd - m_aheadAt) + m_serial.InputBytes(); }
 
 void CSerialLink::PurgeInput() {
     if (m_handle < 0) return;
+    DropAhead();
     m_serial.Purge(true, false);
     Rearm();
 }

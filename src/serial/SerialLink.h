@@ -5,6 +5,7 @@
 // The object and its owner live on the owner's (UI) thread; the worker only
 // waits for input and posts WM_COMM_RECEIVE, or a device removal on hang-up.
 #pragma once
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -62,14 +63,16 @@ public:
     // byte size 5..8, parity, stop bits; every other setting stays as the driver has it.
     bool ConfigureLine(std::uint32_t baudRate, std::uint32_t byteSize, std::uint32_t parity, std::uint32_t stopBits);
 
-    // Owner side. Reads at most `max` waiting bytes without blocking.
-    // Returns the count read; 0 means the input queue is empty, and from then on
-    // the worker may post the next WM_COMM_RECEIVE (so does any read that
-    // returns fewer than `max`). -1 on a read error (see LastError).
+    // Owner side. Reads at most `max` waiting bytes without blocking, in
+    // arrival order. Returns the count read; 0 means the input queue is empty,
+    // and from then on the worker may post the next WM_COMM_RECEIVE (so does
+    // any read that returns fewer than `max`). -1 on a read error (see
+    // LastError), once the bytes read before it have been handed out.
     long ReadInput(std::uint8_t* dst, std::size_t max);
-    // Bytes waiting in the driver's input queue (0 when unknown).
+    // Bytes waiting: the driver's input queue and what the link has taken
+    // from it but not handed out yet (the driver's part is 0 when unknown).
     std::size_t InputQueueBytes() const;
-    // Discards the driver's input.
+    // Discards the driver's input and what the link holds of it.
     void PurgeInput();
     // Clears DTR; false where the line has no modem control (a pty), which is not a fault.
     bool ClearDtr();
@@ -103,6 +106,10 @@ private:
     void SetPortError();
     void StopWorker();
     void Rearm();
+    // Forgets the bytes taken ahead (a purge, a close).
+    void DropAhead() { m_aheadAt = m_aheadEnd = 0; m_aheadShort = true; }
+    // Takes the driver's next bytes into m_ahead; the count, or -1.
+    long FillAhead();
 
     PortId m_port;
     int m_handle = -1;  // tty descriptor, -1 when closed
@@ -115,6 +122,15 @@ private:
     std::string m_lastErrorText;
     std::atomic<bool> m_hungUp{false};
     plat::SerialPort m_serial;
+    // The driver's bytes are taken in reads of up to this many and handed
+    // out in the owner's smaller pieces: one system call serves many.
+    static constexpr std::size_t kAheadBytes = 4096;
+    std::array<std::uint8_t, kAheadBytes> m_ahead{};
+    std::size_t m_aheadAt = 0;   // next byte to hand out
+    std::size_t m_aheadEnd = 0;  // end of the bytes taken; never above kAheadBytes
+    // The last read of the driver got less than it asked for: its queue was
+    // empty then, so once m_ahead is handed out the queue counts as drained.
+    bool m_aheadShort = true;
     // Worker thread, its wake descriptor and the receive re-arm flag.
     struct Worker;
     std::unique_ptr<Worker> m_worker;

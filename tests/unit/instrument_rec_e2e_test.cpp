@@ -459,6 +459,87 @@ TEST(InstrumentRec, AFullDiskEndsWithStatus1AndLeavesNoTornLine) {
     EXPECT_NE(err.find(fs::canonical(files[0]).string() + " holds the lines before them"), std::string::npos) << err;
 }
 
+// The record lines of a whole recording at full speed, byte for byte: the
+// header, then for every sent line after the first the time of arrival
+// (checked by its pattern, in order), a blank, the reading's text and CR LF,
+// nothing else; and every reading printed once, in order, with its count.
+TEST(InstrumentRec, AFullSpeedRecordingIsWrittenByteForByte) {
+    constexpr int kLines = 20000;
+    Rig rig;
+    rig.StartInstrument({"--rate", "max", "--seed", "5", "--count", std::to_string(kLines), "--unplug-after",
+                         std::to_string(kLines)});
+    rig.StartRecorder({"COM4", "115200"});
+    EXPECT_EQ(Rig::Exit(rig.recorder).code, 0) << rig.recorder.Stderr();
+    EXPECT_EQ(Rig::Exit(rig.instrument).code, 0) << rig.instrument.Stderr();
+
+    const auto values = ExpectedValues(Split(rig.SentBytes(), "\r\n"));
+    ASSERT_EQ(values.size(), static_cast<std::size_t>(kLines - 1));
+    const auto files = rig.RecordFiles();
+    ASSERT_EQ(files.size(), 1u);
+    const std::string text = ReadWholeFile(files[0]);
+    std::string times;  // the time fields alone, to check their pattern in one go
+    std::string rest = kRecordHeader;
+    std::string printed;
+    std::size_t at = std::string(kRecordHeader).size();
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        ASSERT_LE(at + 13, text.size()) << "the file ends at line " << i;
+        times.append(text, at, 13);
+        rest += values[i] + "\r\n";
+        printed += std::to_string(i + 2) + " " + values[i] + "\n";
+        at += 13 + values[i].size() + 2;
+    }
+    // Take the times out; what is left must be exactly header, values and line ends.
+    std::string withoutTimes = text.substr(0, std::string(kRecordHeader).size());
+    for (std::size_t i = 0, pos = withoutTimes.size(); i < values.size(); ++i) {
+        pos += 13;
+        const std::size_t end = text.find("\r\n", pos);
+        ASSERT_NE(end, std::string::npos);
+        withoutTimes.append(text, pos, end + 2 - pos);
+        pos = end + 2;
+    }
+    EXPECT_EQ(at, text.size()) << "the file holds more than the expected lines";
+    EXPECT_TRUE(withoutTimes == rest) << "a value or a line end differs";
+    const std::regex time(R"((\d\d):([0-5]\d):([0-5]\d) \d{3} )");
+    for (std::size_t i = 0; i < times.size(); i += 13)
+        ASSERT_TRUE(std::regex_match(times.substr(i, 13), time)) << times.substr(i, 13);
+    const std::string out = rig.recorder.Stdout();
+    EXPECT_EQ(out.substr(0, printed.size()), printed);
+    EXPECT_EQ(out.substr(printed.size()), "saved " + fs::canonical(files[0]).string() + "\n");
+}
+
+// Killed without warning in the middle of a full-speed recording, with its
+// output to a pipe: every reading it printed is in the record file, in whole
+// lines, with its value at its place.
+TEST(InstrumentRec, AKilledRecorderPrintedNoReadingTheFileLacks) {
+    Rig rig;
+    rig.StartInstrument({"--rate", "max", "--seed", "9"});
+    rig.StartRecorder({"COM4", "115200"});
+    for (int i = 0; i < 3000; ++i) ASSERT_TRUE(rig.recorder.ReadLine(kWait)) << i << rig.recorder.Stderr();
+    ASSERT_TRUE(rig.recorder.Signal(plat::SignalKill()));
+    const auto st = Rig::Exit(rig.recorder);
+    EXPECT_EQ(st.signal, plat::SignalKill());
+    ASSERT_TRUE(rig.instrument.Signal(plat::SignalInterrupt()));
+    EXPECT_EQ(Rig::Exit(rig.instrument).code, 0) << rig.instrument.Stderr();
+
+    // Whole printed lines only: the kill may cut the last one.
+    std::string out = rig.recorder.Stdout();
+    out.erase(out.rfind('\n') + 1);
+    const auto printed = Split(out, "\n");
+    ASSERT_GE(printed.size(), 3000u);
+    const auto files = rig.RecordFiles();
+    ASSERT_EQ(files.size(), 1u);
+    const std::string text = ReadWholeFile(files[0]);
+    ASSERT_EQ(text.rfind(kRecordHeader, 0), 0u);
+    const auto lines = Split(text.substr(std::string(kRecordHeader).size()), "\r\n");
+    ASSERT_GE(lines.size(), printed.size()) << "readings were printed before their lines were written";
+    for (std::size_t i = 0; i < printed.size(); ++i) {
+        const std::size_t blank = printed[i].find(' ');
+        ASSERT_EQ(printed[i].substr(0, blank), std::to_string(i + 2)) << printed[i];
+        ASSERT_EQ(lines[i].size(), 13 + printed[i].size() - blank - 1) << lines[i];
+        ASSERT_EQ(lines[i].substr(13), printed[i].substr(blank + 1)) << "line " << i;
+    }
+}
+
 struct BadRun {
     const char* name;
     std::vector<std::string> args;

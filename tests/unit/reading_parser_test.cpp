@@ -1,7 +1,9 @@
 // Lines into readings, and readings into their text form.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <random>
 #include <optional>
 #include <string>
 
@@ -215,4 +217,39 @@ TEST(ParseReading, UnitsScaleTheSentDecimalExactly) {
     EXPECT_EQ(FormatReading(*ParseReading("10.000 012 3 MHz")), "10000012.300000");
     EXPECT_EQ(FormatReading(*ParseReading("9.9999998 MHz")), "9999999.800000");
     EXPECT_FALSE(ParseReading("9e30 GHz").has_value());  // beyond the overload marker
+}
+
+// Every unit, on decimals of 1 to 15 digits (all a double tells apart) with
+// the point anywhere: the reading is the double of the sent decimal with the
+// unit's power of ten in its exponent, as from_chars reads that text,
+// whatever shortcut the scaling takes.
+TEST(ParseReading, ScaledReadingIsTheDecimalWithTheUnitsExponent) {
+    const std::pair<const char*, int> units[] = {{"GHz", 9}, {"MHz", 6}, {"kHz", 3}, {"mHz", -3}, {"uHz", -6}};
+    std::mt19937_64 random(7);
+    for (int n = 0; n < 20000; ++n) {
+        const int digits = 1 + static_cast<int>(random() % 15);
+        const int point = static_cast<int>(random() % static_cast<unsigned>(digits + 1));
+        std::string number;
+        if (const auto sign = random() % 6; sign < 2) number.push_back(sign == 0 ? '-' : '+');
+        for (int i = 0; i <= digits; ++i) {
+            if (i == point) number.push_back('.');
+            if (i < digits) number.push_back(static_cast<char>('0' + random() % 10));
+        }
+        const int sentExponent = static_cast<int>(random() % 41) - 20;
+        for (const auto& [unit, power] : units) {
+            std::string line = number;
+            line.append("E").append(std::to_string(sentExponent)).append(" ").append(unit);
+            std::string decimal = number[0] == '+' ? number.substr(1) : number;
+            decimal.append("e").append(std::to_string(sentExponent + power));
+            double want = 0;
+            std::from_chars(decimal.data(), decimal.data() + decimal.size(), want);
+            const auto got = ParseReading(line);
+            if (!IsUsableReading(want)) {
+                ASSERT_FALSE(got.has_value()) << line;  // beyond the overload marker
+                continue;
+            }
+            ASSERT_TRUE(got.has_value()) << line;
+            ASSERT_EQ(*got, want) << line;
+        }
+    }
 }

@@ -47,6 +47,20 @@ INSTANTIATE_TEST_SUITE_P(
                     LineCase{Time(0, 0, 0, 0, 2012, 1, 18), -0.0000004, "00:00:00 000 -0.0000004\r\n"},
                     LineCase{Time(23, 59, 59, 999, 2012, 1, 18), 0.12345649, "23:59:59 999 0.12345649\r\n"}));
 
+// The time is "%2.2d:%2.2d:%2.2d %3.3d " of its fields whatever they hold,
+// at the edges of their usual ranges and beyond them.
+TEST(RecordLineTime, AsPrintfWritesItForAnyFieldValues) {
+    const int values[] = {-100, -1, 0, 1, 9, 10, 59, 99, 100, 999, 1000, 123456};
+    for (int a : values)
+        for (int b : {0, 7, 59, 99, 100, -3})
+            for (int ms : {0, 5, 99, 999, 1000, -1}) {
+                const plat::SYSTEMTIME t = Time(a, b, a, ms, 2012, 1, 18);
+                char want[128];
+                std::snprintf(want, sizeof want, "%2.2d:%2.2d:%2.2d %3.3d 1.500000\r\n", a, b, a, ms);
+                ASSERT_EQ(FormatRecordLine(t, 1.5), want) << a << " " << b << " " << ms;
+            }
+}
+
 TEST(RecordLineHuge, EveryDigitOfAHugeValue) {
     const std::string line = FormatRecordLine(Time(1, 2, 3, 4, 2012, 1, 18), -1.7976931348623157e308);
     EXPECT_EQ(line.size(), 13u + 1u + 309u + 7u + 2u);

@@ -314,3 +314,53 @@ INSTANTIATE_TEST_SUITE_P(Counts, RecordingEnd,
                                            CloseCase{"1.0\r\n2.0\r\n3.0\r\n", CRecording::End::Kept, true}));
 
 }  // namespace
+
+namespace {
+
+// The test's clock for the life of the object.
+struct FixedClock {
+    explicit FixedClock(plat::SYSTEMTIME t) {
+        plat::SetClockForTesting([t] { return t; });
+    }
+    ~FixedClock() { plat::SetClockForTesting({}); }
+};
+
+}  // namespace
+
+// A burst far longer than one write: each reading is shown only once its
+// record line is in the file, with the text the line has, and the file gets
+// the lines on the way, not all at the end.
+TEST(Recording, AReadingIsShownOnceItsRecordLineIsInTheFile) {
+    TempDir dir;
+    ScopedCwd cwd(dir.path());
+    FixedClock clock(Time(15, 30, 45, 7));
+    CRecording rec;
+    ASSERT_TRUE(rec.Start(Time(15, 30, 45)));
+    constexpr int kReadings = 12000;
+    std::string sent = "9.5\r\n";  // the first line is dropped
+    std::string expected = kRecordHeader;
+    for (int i = 0; i < kReadings; ++i) {
+        const std::string value = std::to_string(1000000 + i) + ".125";
+        sent += value + " Hz\r\n";
+        expected += "15:30:45 007 " + value + "000\r\n";
+    }
+    const std::size_t lineBytes = std::string("15:30:45 007 1000000.125000\r\n").size();
+    ASSERT_GT(lineBytes * kReadings, 3 * CRecording::kWriteChunk);
+    const fs::path file = rec.FilePath();
+
+    int shown = 0;
+    bool textsMatch = true;
+    std::uintmax_t sizeAtFirst = 0;
+    rec.Receive(Once(sent), [&](double reading, std::uint32_t, std::int64_t) {
+        const std::uintmax_t size = fs::file_size(file);
+        if (shown == 0) sizeAtFirst = size;
+        ++shown;
+        // This reading's line and all before it are in the file.
+        ASSERT_GE(size, std::string(kRecordHeader).size() + lineBytes * static_cast<std::size_t>(shown)) << shown;
+        textsMatch = textsMatch && rec.ShownText() == FormatReading(reading);
+    });
+    EXPECT_EQ(shown, kReadings);
+    EXPECT_TRUE(textsMatch);
+    EXPECT_LT(sizeAtFirst, expected.size()) << "the burst was written in one piece at its end";
+    EXPECT_EQ(ReadWholeFile(file), expected);
+}

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 #include <regex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -498,4 +499,129 @@ TEST(SerialLink, ErrorSentencesNameTheReason) {
         EXPECT_EQ(plat::PortErrorFromErrno(c.err), c.why);
         EXPECT_NE(plat::PortErrorText(c.why, c.err).find(c.words), std::string::npos);
     }
+}
+
+namespace {
+
+// Waits (bounded) until the port's queue holds at least `bytes`.
+bool WaitQueued(const CSerialLink& link, std::size_t bytes) {
+    const auto deadline = std::chrono::steady_clock::now() + kWait;
+    while (link.InputQueueBytes() < bytes)
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        else std::this_thread::yield();
+    return true;
+}
+
+std::string Pattern(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 % 251);
+    return bytes;
+}
+
+}  // namespace
+
+// The link takes the driver's bytes in large reads and hands them out in the
+// owner's pieces: whatever the owner's read size, every byte comes once and
+// in order, and an owner that stops at its first short read (the queue is
+// empty) gets a notification for every byte that comes later.
+TEST(SerialLink, EveryReadSizeGetsEveryByteInOrder) {
+    for (std::size_t size : {1u, 7u, 100u, 4095u, 4096u, 4097u, 10000u}) {
+        SCOPED_TRACE(size);
+        Bench b;
+        CSerialLink link;
+        b.Aim(link);
+        ASSERT_TRUE(link.OpenPort(b.port));
+        const std::string sent = Pattern(30000);
+        std::thread writer([&] { EXPECT_TRUE(b.pty.Write(sent)); });
+        std::string got;
+        std::vector<std::uint8_t> buf(size);
+        while (got.size() < sent.size()) {
+            if (!b.rec.WaitFor(WM_COMM_RECEIVE, kWait)) break;
+            long n;
+            do {
+                n = link.ReadInput(buf.data(), buf.size());
+                ASSERT_GE(n, 0);
+                ASSERT_LE(static_cast<std::size_t>(n), size);
+                got.append(reinterpret_cast<const char*>(buf.data()), static_cast<std::size_t>(n));
+            } while (static_cast<std::size_t>(n) == size);
+        }
+        writer.join();
+        EXPECT_EQ(got.size(), sent.size());
+        EXPECT_TRUE(got == sent) << "bytes out of order or changed";
+    }
+}
+
+// A read that hands out exactly what it asked for and leaves nothing, the
+// driver's queue being empty, has drained it: bytes after it bring news
+// though the owner never saw a short read.
+TEST(SerialLink, AFullReadThatEmptiesTheQueueArmsTheNextNotification) {
+    Bench b;
+    CSerialLink link;
+    b.Aim(link);
+    ASSERT_TRUE(link.OpenPort(b.port));
+    ASSERT_TRUE(b.pty.Write(std::string(200, 'a')));
+    ASSERT_TRUE(b.rec.WaitFor(WM_COMM_RECEIVE, kWait));
+    ASSERT_TRUE(WaitQueued(link, 200));
+    std::uint8_t buf[100];
+    ASSERT_EQ(link.ReadInput(buf, sizeof buf), 100);
+    ASSERT_EQ(link.ReadInput(buf, sizeof buf), 100);
+    ASSERT_TRUE(b.pty.Write("news\n"));
+    ASSERT_TRUE(b.rec.WaitFor(WM_COMM_RECEIVE, kWait));
+    EXPECT_EQ(Drain(link), "news\n");
+}
+
+// Bytes the link has taken from the driver but not handed out yet count as
+// waiting, and a purge (or the set-up's) drops them with the driver's.
+TEST(SerialLink, PurgesDropTheBytesTakenAhead) {
+    struct Case {
+        const char* name;
+        bool (*purge)(CSerialLink&);
+    };
+    const Case cases[] = {
+        {"PurgeInput", [](CSerialLink& l) { l.PurgeInput(); return true; }},
+        {"SetupBuffers", [](CSerialLink& l) { return l.SetupBuffers(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench b;
+        CSerialLink link;
+        b.Aim(link);
+        ASSERT_TRUE(link.OpenPort(b.port));
+        ASSERT_TRUE(b.pty.Write(std::string(300, 'x')));
+        ASSERT_TRUE(b.rec.WaitFor(WM_COMM_RECEIVE, kWait));
+        ASSERT_TRUE(WaitQueued(link, 300));
+        std::uint8_t buf[100];
+        ASSERT_EQ(link.ReadInput(buf, sizeof buf), 100);
+        EXPECT_EQ(link.InputQueueBytes(), 200u);
+        ASSERT_TRUE(c.purge(link));
+        EXPECT_EQ(link.InputQueueBytes(), 0u);
+        ASSERT_TRUE(b.pty.Write("ok\n"));
+        ASSERT_TRUE(b.rec.WaitFor(WM_COMM_RECEIVE, kWait));
+        EXPECT_EQ(Drain(link), "ok\n");
+    }
+}
+
+// The line hangs up while the link still holds bytes it took: the hang-up is
+// reported, the bytes are handed out in order, then reads fail or find nothing.
+TEST(SerialLink, BytesTakenBeforeAHangUpAreStillHandedOut) {
+    Bench b;
+    CSerialLink link;
+    b.Aim(link);
+    ASSERT_TRUE(link.OpenPort(b.port));
+    const std::string sent = Pattern(300);
+    ASSERT_TRUE(b.pty.Write(sent));
+    ASSERT_TRUE(b.rec.WaitFor(WM_COMM_RECEIVE, kWait));
+    ASSERT_TRUE(WaitQueued(link, 300));
+    std::uint8_t buf[100];
+    ASSERT_EQ(link.ReadInput(buf, sizeof buf), 100);
+    std::string got(reinterpret_cast<const char*>(buf), 100);
+    b.pty.CloseMaster();
+    ASSERT_TRUE(b.rec.WaitFor(plat::WM_DEVICECHANGE, kWait));
+    EXPECT_TRUE(link.HungUp());
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(link.ReadInput(buf, sizeof buf), 100);
+        got.append(reinterpret_cast<const char*>(buf), 100);
+    }
+    EXPECT_TRUE(got == sent);
+    EXPECT_LE(link.ReadInput(buf, sizeof buf), 0);
 }

@@ -1,5 +1,7 @@
 #include "Recorder.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 #include "reading/ReadingText.h"
@@ -18,10 +20,39 @@ bool CRecorder::Start(std::string& error) {
 }
 
 CRecording::ReadingShown CRecorder::Printer() {
-    return [this](double reading, std::uint32_t count, std::int64_t) {
+    return [this](double, std::uint32_t count, std::int64_t) {
         m_fullWarned = false;
-        std::printf("%u %s\n", count, FormatReading(reading).c_str());
+        // "%u %s\n" of the count and FormatReading's text (the record
+        // line's own), without a printf or a string per reading.
+        char digits[16];
+        const auto end = std::to_chars(digits, digits + sizeof digits, count).ptr;
+        m_text.append(digits, end);
+        m_text += ' ';
+        m_text += m_recording.ShownText();
+        m_text += '\n';
+        // A long burst goes out on the way, as its record lines do.
+        if (m_text.size() >= CRecording::kWriteChunk) PrintBatch();
     };
+}
+
+void CRecorder::PrintBatch() {
+    if (m_text.empty()) return;
+    std::fwrite(m_text.data(), 1, m_text.size(), stdout);
+    m_text.clear();
+    if (!m_unflushedSince) m_unflushedSince = std::chrono::steady_clock::now();
+}
+
+int CRecorder::OutputDueMs() const {
+    if (!m_unflushedSince) return -1;
+    const auto left = *m_unflushedSince + kOutputDelay - std::chrono::steady_clock::now();
+    return std::max(0, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+}
+
+void CRecorder::FlushOutputIfDue() {
+    if (m_unflushedSince && OutputDueMs() == 0) {
+        std::fflush(stdout);
+        m_unflushedSince.reset();
+    }
 }
 
 bool CRecorder::Receive(const ByteReader& read) {
@@ -33,12 +64,13 @@ bool CRecorder::Receive(const ByteReader& read) {
 void CRecorder::EndOfInput() { Show(m_recording.EndOfInput(Printer())); }
 
 void CRecorder::Show(const CRecording::Batch& batch) {
+    PrintBatch();
     if (batch.receive.bufferFullDiscards > 0 && !m_fullWarned) {
         Say(res::text::BufferFullDetail(CRecvBuffer::kFullLimit));
         m_fullWarned = true;
     }
     if (batch.writeFailed) WriteFailed(batch.reason);
-    std::fflush(stdout);
+    FlushOutputIfDue();
 }
 
 void CRecorder::WriteFailed(const std::string& reason) {
@@ -66,6 +98,7 @@ void CRecorder::Flush() {
 
 bool CRecorder::Finish(const std::string& why) {
     std::fflush(stdout);
+    m_unflushedSince.reset();
     Say(why + "; " + std::to_string(m_recording.RecordCount()) + " lines counted");
     Flush();
     std::string path, reason;

@@ -1,7 +1,9 @@
 // The headless recorder's side of one recording: what the window shows in
 // message boxes and readouts goes to standard error and standard output.
 #pragma once
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "records/Recording.h"
@@ -25,9 +27,18 @@ public:
 
     std::uint32_t RecordCount() const { return m_recording.RecordCount(); }
 
+    // Standard output to a pipe or a file is fully buffered; printed readings
+    // reach it within kOutputDelay all the same. Milliseconds until the
+    // buffered ones are due (-1: none waits), and the flush when they are.
+    static constexpr std::chrono::milliseconds kOutputDelay{100};
+    int OutputDueMs() const;
+    void FlushOutputIfDue();
+
 private:
-    // Each reading goes to standard output as "RECORDS VALUE".
+    // Each reading goes to standard output as "RECORDS VALUE", once its
+    // record line is in the file; one batch's text is written in one go.
     CRecording::ReadingShown Printer();
+    void PrintBatch();
     // The warnings of one batch.
     void Show(const CRecording::Batch& batch);
     void WriteFailed(const std::string& reason);
@@ -37,4 +48,7 @@ private:
     bool m_fullWarned = false;  // one buffer-full warning until lines flow again
     bool m_failed = false;      // the record file failed: not every reading is in it
     std::string m_partial;      // the file left with the lines before the failure, if any
+    std::string m_text;         // the batch's printed readings, not yet handed to stdout
+    // Since when stdout's buffer holds readings not flushed yet.
+    std::optional<std::chrono::steady_clock::time_point> m_unflushedSince;
 };

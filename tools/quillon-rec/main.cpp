@@ -12,6 +12,7 @@
 #include "platform/Messages.h"
 #include "platform/tools/Poll.h"
 #include "platform/tools/Signals.h"
+#include "platform/tools/Terminal.h"
 #include "platform/TtyWait.h"
 #include "res/Strings.h"
 #include "serial/SerialLink.h"
@@ -30,11 +31,15 @@ void Say(const std::string& text) { std::fprintf(stderr, "quillon-rec: %s\n", te
 // Waits for the next event or the next flush time; flushes when that comes.
 class CFlushClock {
 public:
-    int TimeoutMs() const {
+    // The wait ends for the next sync to the disk or for printed readings due.
+    int TimeoutMs(const CRecorder& rec) const {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_next - Clock::now()).count();
-        return left > 0 ? static_cast<int>(left) : 0;
+        const int sync = left > 0 ? static_cast<int>(left) : 0;
+        const int output = rec.OutputDueMs();
+        return output >= 0 && output < sync ? output : sync;
     }
     void Tick(CRecorder& rec) {
+        rec.FlushOutputIfDue();
         if (Clock::now() < m_next) return;
         rec.Flush();
         m_next = Clock::now() + kFlushPeriod;
@@ -122,7 +127,7 @@ int RecordSerial(const RecArgs& a, plat::CStopSignals& stop) {
     rec.Receive(read);
     std::string why;
     for (;;) {
-        const int which = plat::WaitReadable({stop.Fd(), notify.Fd()}, flush.TimeoutMs());
+        const int which = plat::WaitReadable({stop.Fd(), notify.Fd()}, flush.TimeoutMs(rec));
         flush.Tick(rec);
         if (which == 0) {
             why = "stopped by " + plat::CStopSignals::Name(stop.Received());
@@ -161,7 +166,7 @@ int RecordStdin(plat::CStopSignals& stop) {
     };
     std::string why;
     for (;;) {
-        const int which = plat::WaitReadable({stop.Fd(), plat::kStdinFd}, flush.TimeoutMs());
+        const int which = plat::WaitReadable({stop.Fd(), plat::kStdinFd}, flush.TimeoutMs(rec));
         flush.Tick(rec);
         if (which == 0) {
             why = "stopped by " + plat::CStopSignals::Name(stop.Received());
@@ -198,6 +203,9 @@ int main(int argc, char** argv) {
         Say("end of input: standard input is closed");
         return kExitOk;
     }
+    // Readings printed to a pipe or a file go out a batch at a time, not a
+    // system call per line; a terminal shows each at once.
+    if (!plat::IsTerminal(plat::kStdoutFd)) std::setvbuf(stdout, nullptr, _IOFBF, 64 * 1024);
     // Before any thread starts, so every stop signal reaches our handler.
     plat::CStopSignals stop;
     if (!stop.IsActive()) {

@@ -18,6 +18,20 @@ extern char** environ;
 namespace plat {
 namespace {
 
+double CpuSeconds(const rusage& usage) {
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The exit as waitpid reports it, with the CPU time wait4 reports.
+ExitStatus ExitOf(int status, const rusage& usage) {
+    ExitStatus st;
+    if (WIFEXITED(status)) st.code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) st.signal = WTERMSIG(status);
+    st.cpuSeconds = CpuSeconds(usage);
+    return st;
+}
+
 std::vector<std::string> MergedEnvironment(const std::vector<std::pair<std::string, std::string>>& extra) {
     std::map<std::string, std::string> vars;
     for (char** e = environ; e && *e; ++e) {
@@ -36,11 +50,6 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
     for (auto& s : strings) p.push_back(s.data());
     p.push_back(nullptr);
     return p;
-}
-
-double CpuSeconds(const rusage& usage) {
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
 
 }  // namespace
@@ -190,17 +199,15 @@ bool CChildProcess::Pause() {
     if (!Signal(SIGSTOP)) return false;
     // A stop cannot be caught or ignored: the report comes at once.
     int status = 0;
+    rusage usage{};
     pid_t r;
     do {
-        r = waitpid(m_pid, &status, WUNTRACED);
+        r = wait4(m_pid, &status, WUNTRACED, &usage);
     } while (r < 0 && errno == EINTR);
     if (r != m_pid) return false;
     if (WIFSTOPPED(status)) return true;
     // It ended first: that is its exit, reaped here.
-    ExitStatus st;
-    if (WIFEXITED(status)) st.code = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) st.signal = WTERMSIG(status);
-    m_exit = st;
+    m_exit = ExitOf(status, usage);
     return false;
 }
 
@@ -219,11 +226,7 @@ std::optional<ExitStatus> CChildProcess::WaitExit(std::chrono::milliseconds time
         int status = 0;
         rusage usage{};
         if (wait4(m_pid, &status, 0, &usage) != m_pid) return std::nullopt;
-        ExitStatus st;
-        st.cpuSeconds = CpuSeconds(usage);
-        if (WIFEXITED(status)) st.code = WEXITSTATUS(status);
-        if (WIFSIGNALED(status)) st.signal = WTERMSIG(status);
-        m_exit = st;
+        m_exit = ExitOf(status, usage);
     }
     std::unique_lock g(m_lock);
     if (!m_cv.wait_until(g, deadline, [&] { return m_outputEnded; })) return std::nullopt;
@@ -232,8 +235,7 @@ std::optional<ExitStatus> CChildProcess::WaitExit(std::chrono::milliseconds time
 
 double OwnCpuSeconds() {
     rusage usage{};
-    if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
-    return CpuSeconds(usage);
+    return getrusage(RUSAGE_SELF, &usage) == 0 ? CpuSeconds(usage) : 0.0;
 }
 
 }  // namespace plat

@@ -26,7 +26,7 @@ struct SpawnOptions {
 struct ExitStatus {
     int code = -1;   // exit code, -1 when ended by a signal
     int signal = 0;  // the signal that ended it, or 0
-    double cpuSeconds = 0;  // user and system time it used, its threads included (WaitExit only)
+    double cpuSeconds = 0;  // user and system CPU time of the child (its rusage at the exit)
 };
 
 class CChildProcess {
