@@ -1,0 +1,58 @@
+// Lowest and highest sample of every whole block of the store, at several
+// block sizes (8, 64, 512, ... samples), so the extremes of any range cost a
+// few dozen steps whatever its length: the ragged ends from the samples or
+// the smaller blocks, the middle from the largest blocks that fit.
+//
+// The extremes of a range come out bit for bit as one fold over its samples
+// in order would give them: a block keeps the first of its samples that is
+// its lowest (highest), and blocks are folded in order with the same
+// strict comparison, so among equal values (0.0 and -0.0) the first one
+// still wins. A NaN would break that; ranges that reach a NaN are folded
+// sample by sample.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+class CSampleEnvelope {
+public:
+    struct Extremes {
+        double lo;
+        double hi;
+    };
+
+    static constexpr int kShift = 3;   // each level's blocks hold 2^kShift of the level below
+    static constexpr int kLevels = 5;  // blocks of 8, 64, 512, 4096 and 32768 samples
+
+    // Allocates the blocks for `capacity` samples at once; HasStorage() tells
+    // whether that worked.
+    explicit CSampleEnvelope(std::int64_t capacity);
+
+    bool HasStorage() const { return m_pBlocks != nullptr; }
+
+    // `samples` has grown from `from` samples; every block that is now whole is built.
+    void Extend(std::span<const double> samples, std::int64_t from);
+    // No samples: no block is whole, no NaN seen.
+    void Clear() { m_nFirstNaN = kNoNaN; }
+
+    // Lowest and highest of samples[first, last), first < last <= samples.size(),
+    // as the fold lo = hi = samples[first]; hi = std::max(hi, x); lo = std::min(lo, x)
+    // over the rest in order gives them.
+    Extremes Of(std::span<const double> samples, std::int64_t first, std::int64_t last) const;
+
+    // Blocks kept in all, for `capacity` samples.
+    static std::int64_t BlockCount(std::int64_t capacity);
+
+private:
+    static constexpr std::int64_t kNoNaN = INT64_MAX;
+
+    // Level k (1..kLevels) holds blocks of 2^(k*kShift) samples.
+    static constexpr std::int64_t BlockSize(int level) { return std::int64_t{1} << (level * kShift); }
+    const Extremes* Level(int level) const { return m_pBlocks.get() + m_nLevelStart[level]; }
+    Extremes* Level(int level) { return m_pBlocks.get() + m_nLevelStart[level]; }
+
+    std::unique_ptr<Extremes[]> m_pBlocks;
+    std::array<std::int64_t, kLevels + 1> m_nLevelStart{};  // first block of each level; [0] unused
+    std::int64_t m_nFirstNaN = kNoNaN;                       // index of the first NaN stored
+};
