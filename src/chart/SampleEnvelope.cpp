@@ -28,12 +28,6 @@ Extremes Fold(const double* samples, std::int64_t first, std::int64_t last) {
 
 }  // namespace
 
-std::int64_t CSampleEnvelope::BlockCount(std::int64_t capacity) {
-    std::int64_t total = 0;
-    for (int k = 1; k <= kLevels; ++k) total += capacity / BlockSize(k);
-    return total;
-}
-
 CSampleEnvelope::CSampleEnvelope(std::int64_t capacity) {
     std::int64_t at = 0;
     for (int k = 1; k <= kLevels; ++k) {

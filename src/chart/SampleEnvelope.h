@@ -41,9 +41,6 @@ public:
     // over the rest in order gives them.
     Extremes Of(std::span<const double> samples, std::int64_t first, std::int64_t last) const;
 
-    // Blocks kept in all, for `capacity` samples.
-    static std::int64_t BlockCount(std::int64_t capacity);
-
 private:
     static constexpr std::int64_t kNoNaN = INT64_MAX;
 
