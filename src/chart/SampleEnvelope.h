@@ -1,14 +1,16 @@
 // Lowest and highest sample of every whole block of the store, at several
-// block sizes (8, 64, 512, ... samples), so the extremes of any range cost a
-// few dozen steps whatever its length: the ragged ends from the samples or
-// the smaller blocks, the middle from the largest blocks that fit.
+// block sizes (8, 64, 512, 4096 and 32768 samples), so the extremes of any
+// range cost a few dozen steps whatever its length: the ragged ends from the
+// samples or the smaller blocks, the middle from the largest blocks that fit.
 //
 // The extremes of a range come out bit for bit as one fold over its samples
-// in order would give them: a block keeps the first of its samples that is
-// its lowest (highest), and blocks are folded in order with the same
-// strict comparison, so among equal values (0.0 and -0.0) the first one
-// still wins. A NaN would break that; ranges that reach a NaN are folded
-// sample by sample.
+// in order would give them: lo = hi = the first sample, then
+// hi = std::max(hi, x) and lo = std::min(lo, x), which keeps the first of
+// equal values (0.0 and -0.0 compare equal). A block keeps the first of its
+// lowest (highest) samples, and the parts of a range are joined in the
+// order they lie with the same strict comparison, so the first one still
+// wins. A NaN would break that: ranges that reach a NaN are folded sample by
+// sample.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -22,7 +24,7 @@ public:
         double hi;
     };
 
-    static constexpr int kShift = 3;   // each level's blocks hold 2^kShift of the level below
+    static constexpr int kShift = 3;   // each level's blocks hold 2^kShift entries of the level below
     static constexpr int kLevels = 5;  // blocks of 8, 64, 512, 4096 and 32768 samples
 
     // Allocates the blocks for `capacity` samples at once; HasStorage() tells
@@ -36,20 +38,27 @@ public:
     // No samples: no block is whole, no NaN seen.
     void Clear() { m_nFirstNaN = kNoNaN; }
 
-    // Lowest and highest of samples[first, last), first < last <= samples.size(),
-    // as the fold lo = hi = samples[first]; hi = std::max(hi, x); lo = std::min(lo, x)
-    // over the rest in order gives them.
+    // Lowest and highest of samples[first, last), 0 <= first < last <= samples.size().
     Extremes Of(std::span<const double> samples, std::int64_t first, std::int64_t last) const;
+
+    // One level's entries: lowest and highest of each (for the samples, the same array).
+    struct Series {
+        const double* lo;
+        const double* hi;
+    };
 
 private:
     static constexpr std::int64_t kNoNaN = INT64_MAX;
 
     // Level k (1..kLevels) holds blocks of 2^(k*kShift) samples.
     static constexpr std::int64_t BlockSize(int level) { return std::int64_t{1} << (level * kShift); }
-    const Extremes* Level(int level) const { return m_pBlocks.get() + m_nLevelStart[level]; }
-    Extremes* Level(int level) { return m_pBlocks.get() + m_nLevelStart[level]; }
+    Series Blocks(int level) const {
+        return {m_pBlocks.get() + m_nLevelStart[level], m_pBlocks.get() + m_nBlockCount + m_nLevelStart[level]};
+    }
 
-    std::unique_ptr<Extremes[]> m_pBlocks;
+    // The lowest of every block of every level, then the highest of each.
+    std::unique_ptr<double[]> m_pBlocks;
+    std::int64_t m_nBlockCount = 0;                         // blocks of all levels
     std::array<std::int64_t, kLevels + 1> m_nLevelStart{};  // first block of each level; [0] unused
-    std::int64_t m_nFirstNaN = kNoNaN;                       // index of the first NaN stored
+    std::int64_t m_nFirstNaN = kNoNaN;                      // index of the first NaN stored
 };
