@@ -6,53 +6,66 @@
 #include <cmath>
 #include <new>
 
+#include "chart/ExtremePair.h"
+
 namespace {
 
 using Extremes = CSampleEnvelope::Extremes;
-using Series = CSampleEnvelope::Series;
+using extreme_pair::Join;
+using extreme_pair::Load;
+using extreme_pair::Make;
+using extreme_pair::Pair;
 
 constexpr std::int64_t kPiece = std::int64_t{1} << CSampleEnvelope::kShift;  // entries a piece takes
+static_assert(kPiece == 8);
 
-// `later` replaces what is kept only when strictly beyond it, as in the fold.
-inline void Join(Extremes& kept, const Extremes& later) {
-    kept.hi = std::max(kept.hi, later.hi);
-    kept.lo = std::min(kept.lo, later.lo);
+// The fold over samples[first, last) in order, as the paint always did it.
+Extremes Fold(const double* s, std::int64_t first, std::int64_t last) {
+    double lo = s[first], hi = lo;
+    for (std::int64_t i = first + 1; i < last; ++i) {
+        hi = std::max(hi, s[i]);
+        lo = std::min(lo, s[i]);
+    }
+    return {lo, hi};
 }
 
-Extremes Fold(Series s, std::int64_t first, std::int64_t last) {
-    Extremes e{s.lo[first], s.hi[first]};
-    for (std::int64_t i = first + 1; i < last; ++i) Join(e, {s.lo[i], s.hi[i]});
-    return e;
-}
-
-// Eight entries from `first`, joined pairwise in a tree: each pair in order,
+// Eight samples from `first`, joined pairwise in a tree: each pair in order,
 // so the first of equal values still wins, and the short chains let the
 // processor overlap them.
-static_assert(kPiece == 8);
-inline double High8(const double* h) {
-    return std::max(std::max(std::max(h[0], h[1]), std::max(h[2], h[3])),
-                    std::max(std::max(h[4], h[5]), std::max(h[6], h[7])));
-}
-inline double Low8(const double* l) {
-    return std::min(std::min(std::min(l[0], l[1]), std::min(l[2], l[3])),
-                    std::min(std::min(l[4], l[5]), std::min(l[6], l[7])));
-}
-inline Extremes Piece8(Series s, std::int64_t first) { return {Low8(s.lo + first), High8(s.hi + first)}; }
-
-// Entries [first, last), 1 to kPiece of them.
-Extremes Piece(Series s, std::int64_t first, std::int64_t last) {
-    if (last - first == kPiece) return Piece8(s, first);
-    return Fold(s, first, last);
+Pair Samples8(const double* s) {
+    const double hi = std::max(std::max(std::max(s[0], s[1]), std::max(s[2], s[3])),
+                               std::max(std::max(s[4], s[5]), std::max(s[6], s[7])));
+    const double lo = std::min(std::min(std::min(s[0], s[1]), std::min(s[2], s[3])),
+                               std::min(std::min(s[4], s[5]), std::min(s[6], s[7])));
+    return Make(lo, hi);
 }
 
-// Any number of entries: pieces from the front, the last one overlapping
-// the one before (taking an entry twice changes nothing).
-Extremes Run(Series s, std::int64_t first, std::int64_t last) {
-    if (last - first <= kPiece) return Piece(s, first, last);
-    Extremes e = Piece8(s, first);
-    for (first += kPiece; last - first > kPiece; first += kPiece) Join(e, Piece8(s, first));
-    Join(e, Piece8(s, last - kPiece));
-    return e;
+// The same for eight blocks from `at` (their pairs, two doubles each).
+Pair Blocks8(const double* at) {
+    return Join(Join(Join(Load(at), Load(at + 2)), Join(Load(at + 4), Load(at + 6))),
+                Join(Join(Load(at + 8), Load(at + 10)), Join(Load(at + 12), Load(at + 14))));
+}
+
+// Samples [first, last), at most two pieces: the last piece may overlap the
+// first (taking a sample twice changes nothing).
+Pair SampleRun(const double* s, std::int64_t first, std::int64_t last) {
+    if (last - first < kPiece) {
+        const Extremes e = Fold(s, first, last);
+        return Make(e.lo, e.hi);
+    }
+    return Join(Samples8(s + first), Samples8(s + last - kPiece));
+}
+
+// Blocks [first, last) of one level, any number of them: pieces from the
+// front, the last one overlapping the one before.
+Pair BlockRun(const double* level, std::int64_t first, std::int64_t last) {
+    Pair e = Load(level + 2 * first);
+    if (last - first < kPiece) {
+        for (std::int64_t j = first + 1; j < last; ++j) e = Join(e, Load(level + 2 * j));
+        return e;
+    }
+    for (; last - first > kPiece; first += kPiece) e = Join(e, Blocks8(level + 2 * first));
+    return Join(e, Blocks8(level + 2 * (last - kPiece)));
 }
 
 }  // namespace
@@ -62,7 +75,7 @@ CSampleEnvelope::CSampleEnvelope(std::int64_t capacity) {
         m_nLevelStart[k] = m_nBlockCount;
         m_nBlockCount += capacity / BlockSize(k);
     }
-    m_pBlocks.reset(new (std::nothrow) double[static_cast<std::size_t>(std::max<std::int64_t>(2 * m_nBlockCount, 1))]);
+    m_pBlocks.reset(new (std::nothrow) double[static_cast<std::size_t>(std::max<std::int64_t>(2 * m_nBlockCount, 2))]);
 }
 
 void CSampleEnvelope::Extend(std::span<const double> samples, std::int64_t from) {
@@ -77,27 +90,32 @@ void CSampleEnvelope::Extend(std::span<const double> samples, std::int64_t from)
         }
     }
     // Level 1 from the samples, each further level from the one below, each
-    // block by the plain fold; a block ending after `from` and by `to` has
-    // just become whole.
-    Series below{samples.data(), samples.data()};
-    for (int k = 1; k <= kLevels; ++k) {
-        const Series out = Blocks(k);
-        auto* lo = const_cast<double*>(out.lo);
-        auto* hi = const_cast<double*>(out.hi);
+    // block by the plain fold in order; a block ending after `from` and by
+    // `to` has just become whole.
+    double* level = Blocks(1);
+    for (std::int64_t j = from >> kShift, end = to >> kShift; j < end; ++j) {
+        const Extremes e = Fold(samples.data(), j * kPiece, (j + 1) * kPiece);
+        extreme_pair::Store(level + 2 * j, Make(e.lo, e.hi));
+    }
+    for (int k = 2; k <= kLevels; ++k) {
+        const double* below = level;
+        level = Blocks(k);
         for (std::int64_t j = from / BlockSize(k), end = to / BlockSize(k); j < end; ++j) {
-            const Extremes e = Fold(below, j * kPiece, (j + 1) * kPiece);
-            lo[j] = e.lo;
-            hi[j] = e.hi;
+            Pair e = Load(below + 2 * j * kPiece);
+            for (std::int64_t m = 1; m < kPiece; ++m) e = Join(e, Load(below + 2 * (j * kPiece + m)));
+            extreme_pair::Store(level + 2 * j, e);
         }
-        below = out;
     }
 }
 
 CSampleEnvelope::Extremes CSampleEnvelope::Of(std::span<const double> samples, std::int64_t first,
                                               std::int64_t last) const {
-    Series level{samples.data(), samples.data()};
-    if (last > m_nFirstNaN || !m_pBlocks) return Fold(level, first, last);
-    if (last - first <= 2 * kPiece) return Run(level, first, last);
+    const double* s = samples.data();
+    if (last > m_nFirstNaN || !m_pBlocks) return Fold(s, first, last);
+    if (last - first <= 2 * kPiece) {
+        const Pair e = SampleRun(s, first, last);
+        return {extreme_pair::Lowest(e), extreme_pair::Highest(e)};
+    }
 
     // Level by level, while a level has more than two pieces left: its first
     // and last piece are taken as they are (they may reach into the next
@@ -106,19 +124,19 @@ CSampleEnvelope::Extremes CSampleEnvelope::Of(std::span<const double> samples, s
     // all. Parts are joined in the order they lie: heads rising, the middle,
     // tails falling; where two overlap, both their starts and their ends
     // keep that order, so the first of equal values still wins.
-    Extremes tails[kLevels];
-    Extremes e = Piece8(level, first);
-    tails[0] = Piece8(level, last - kPiece);
+    Pair tails[kLevels];
+    Pair e = Samples8(s + first);
+    tails[0] = Samples8(s + last - kPiece);
     std::int64_t a = (first + kPiece - 1) >> kShift, b = last >> kShift;
     int k = 1;
     for (; k < kLevels && b - a > 2 * kPiece; ++k) {
-        level = Blocks(k);
-        Join(e, Piece8(level, a));
-        tails[k] = Piece8(level, b - kPiece);
+        const double* level = Blocks(k);
+        e = Join(e, Blocks8(level + 2 * a));
+        tails[k] = Blocks8(level + 2 * (b - kPiece));
         a = (a + kPiece - 1) >> kShift;
         b >>= kShift;
     }
-    Join(e, Run(Blocks(k), a, b));
-    while (k > 0) Join(e, tails[--k]);
-    return e;
+    e = Join(e, BlockRun(Blocks(k), a, b));
+    while (k > 0) e = Join(e, tails[--k]);
+    return {extreme_pair::Lowest(e), extreme_pair::Highest(e)};
 }

@@ -41,22 +41,15 @@ public:
     // Lowest and highest of samples[first, last), 0 <= first < last <= samples.size().
     Extremes Of(std::span<const double> samples, std::int64_t first, std::int64_t last) const;
 
-    // One level's entries: lowest and highest of each (for the samples, the same array).
-    struct Series {
-        const double* lo;
-        const double* hi;
-    };
-
 private:
     static constexpr std::int64_t kNoNaN = INT64_MAX;
 
     // Level k (1..kLevels) holds blocks of 2^(k*kShift) samples.
     static constexpr std::int64_t BlockSize(int level) { return std::int64_t{1} << (level * kShift); }
-    Series Blocks(int level) const {
-        return {m_pBlocks.get() + m_nLevelStart[level], m_pBlocks.get() + m_nBlockCount + m_nLevelStart[level]};
-    }
+    // A level's blocks, two doubles each: the lowest negated, the highest.
+    const double* Blocks(int level) const { return m_pBlocks.get() + 2 * m_nLevelStart[level]; }
+    double* Blocks(int level) { return m_pBlocks.get() + 2 * m_nLevelStart[level]; }
 
-    // The lowest of every block of every level, then the highest of each.
     std::unique_ptr<double[]> m_pBlocks;
     std::int64_t m_nBlockCount = 0;                         // blocks of all levels
     std::array<std::int64_t, kLevels + 1> m_nLevelStart{};  // first block of each level; [0] unused
