@@ -71,11 +71,12 @@ Pair BlockRun(const double* level, std::int64_t first, std::int64_t last) {
 }  // namespace
 
 CSampleEnvelope::CSampleEnvelope(std::int64_t capacity) {
+    std::int64_t blocks = 0;
     for (int k = 1; k <= kLevels; ++k) {
-        m_nLevelStart[k] = m_nBlockCount;
-        m_nBlockCount += capacity / BlockSize(k);
+        m_nLevelStart[k] = blocks;
+        blocks += capacity / BlockSize(k);
     }
-    m_pBlocks.reset(new (std::nothrow) double[static_cast<std::size_t>(std::max<std::int64_t>(2 * m_nBlockCount, 2))]);
+    m_pBlocks.reset(new (std::nothrow) double[static_cast<std::size_t>(std::max<std::int64_t>(2 * blocks, 2))]);
 }
 
 void CSampleEnvelope::Extend(std::span<const double> samples, std::int64_t from) {

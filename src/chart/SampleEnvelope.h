@@ -9,8 +9,12 @@
 // equal values (0.0 and -0.0 compare equal). A block keeps the first of its
 // lowest (highest) samples, and the parts of a range are joined in the
 // order they lie with the same strict comparison, so the first one still
-// wins. A NaN would break that: ranges that reach a NaN are folded sample by
-// sample.
+// wins. A NaN would break that: a range that ends past the first NaN stored
+// is folded sample by sample (readings are finite; this only keeps the
+// answer right if one ever gets in).
+//
+// Memory: 71,425 blocks of 16 bytes for a store of 500,000 samples, about
+// 1.1 MB beside the store's 8 MB, allocated once with the store.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -51,7 +55,6 @@ private:
     double* Blocks(int level) { return m_pBlocks.get() + 2 * m_nLevelStart[level]; }
 
     std::unique_ptr<double[]> m_pBlocks;
-    std::int64_t m_nBlockCount = 0;                         // blocks of all levels
     std::array<std::int64_t, kLevels + 1> m_nLevelStart{};  // first block of each level; [0] unused
     std::int64_t m_nFirstNaN = kNoNaN;                      // index of the first NaN stored
 };
