@@ -116,19 +116,25 @@ TEST(SampleEnvelope, RangesOfAFullStoreMatchTheFold) {
         {"noise, uneven batches", Noise(kN, 4), {1, 7, 4095, 33000, 12345}},
     };
     std::mt19937_64 rng(5);
-    auto edge = [&](std::int64_t n) {
+    // A place on or beside a block edge of a random level, within [0, n].
+    auto snap = [&](std::int64_t at, std::int64_t n) {
         const std::int64_t size = std::int64_t{1} << (3 * (rng() % 6));  // 1 .. 32768
-        const std::int64_t at = static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(n)) / size * size;
-        return std::clamp<std::int64_t>(at + static_cast<std::int64_t>(rng() % 3) - 1, 0, n);
+        return std::clamp<std::int64_t>(at / size * size + static_cast<std::int64_t>(rng() % 3) - 1, 0, n);
+    };
+    // Short, middling and any lengths alike.
+    auto range = [&](std::int64_t n) {
+        const std::int64_t a = snap(static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(n)), n);
+        const std::uint64_t longest[] = {300, 40000, static_cast<std::uint64_t>(n)};
+        const std::int64_t b = snap(a + 1 + static_cast<std::int64_t>(rng() % longest[rng() % 3]), n);
+        return std::pair{std::min(a, b), std::max(a, b)};
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         Envelope e(kN);
         e.Append(r.values, r.batches);
         ASSERT_TRUE(SameBits(e.Of(0, kN), e.Want(0, kN), 0, kN));
-        for (int t = 0; t < 3000; ++t) {
-            std::int64_t a = edge(kN), b = edge(kN);
-            if (a > b) std::swap(a, b);
+        for (int t = 0; t < 1500; ++t) {
+            const auto [a, b] = range(kN);
             if (a == b) continue;
             ASSERT_TRUE(SameBits(e.Of(a, b), e.Want(a, b), a, b));
         }
