@@ -32,21 +32,25 @@ void CPlotStore::AppendSample(double value, std::int64_t arrivalMs) {
     assert(OnOwnerThread());
     // Without a store there is nowhere to keep the reading: refuse it whole.
     if (!HasStorage()) return;
-    Take(value, arrivalMs);
+    if (Take(value, arrivalMs)) m_envelope.Extend(Samples(), m_nSampleCount - 1);
 }
 
 std::size_t CPlotStore::AppendSamples(std::span<const double> values, std::span<const std::int64_t> arrivalMs) {
     assert(OnOwnerThread());
     if (!HasStorage()) return 0;
+    const std::int64_t before = m_nSampleCount;
     std::size_t stored = 0;
     for (std::size_t i = 0; i < values.size(); ++i)
         stored += Take(values[i], i < arrivalMs.size() ? arrivalMs[i] : 0) ? 1 : 0;
+    // The blocks of a loaded file are built once, after the whole batch.
+    m_envelope.Extend(Samples(), before);
     return stored;
 }
 
 void CPlotStore::ClearSamples() {
     assert(OnOwnerThread());
     m_nSampleCount = 0;
+    m_envelope.Clear();
 }
 
 std::span<const double> CPlotStore::Samples() const {

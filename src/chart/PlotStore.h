@@ -1,5 +1,7 @@
 // The chart's sample store: every reading since the last clear, with the
-// time it arrived, and the running extremes of all readings appended.
+// time it arrived, the running extremes of all readings appended, and the
+// block extremes that let a paint find any range's extremes without
+// reading every sample of it.
 //
 // Threading: the store belongs to the UI thread that made it; the serial
 // worker only posts messages. Every mutating verb asserts that it runs on
@@ -11,6 +13,8 @@
 #include <span>
 #include <thread>
 
+#include "chart/SampleEnvelope.h"
+
 class CPlotStore {
 public:
     static constexpr std::int64_t kStoreSize = 500000;  // samples kept at most
@@ -21,7 +25,7 @@ public:
     CPlotStore& operator=(const CPlotStore&) = delete;
 
     // False when the arrays could not be allocated: every reading is then refused.
-    bool HasStorage() const { return m_pSamples && m_pArrivalMs; }
+    bool HasStorage() const { return m_pSamples && m_pArrivalMs && m_envelope.HasStorage(); }
 
     // Keeps `value` unless the store is full. A refused reading still moves
     // the running extremes: they cover every reading, stored or not.
@@ -42,6 +46,12 @@ public:
     // Largest and smallest reading since the last clear; both 0 before the first one.
     double Maximum() const { return m_dMaximum; }
     double Minimum() const { return m_dMinimum; }
+    // Lowest and highest stored sample of [first, last), 0 <= first < last <=
+    // Count(), exactly as a fold over those samples in order gives them
+    // (lo = hi = the first; then hi = std::max(hi, x), lo = std::min(lo, x)).
+    CSampleEnvelope::Extremes RangeExtremes(std::int64_t first, std::int64_t last) const {
+        return m_envelope.Of(Samples(), first, last);
+    }
 
     bool OnOwnerThread() const { return std::this_thread::get_id() == m_owner; }
 
@@ -52,6 +62,7 @@ private:
 
     std::unique_ptr<double[]> m_pSamples;
     std::unique_ptr<std::int64_t[]> m_pArrivalMs;
+    CSampleEnvelope m_envelope{kStoreSize};
     std::int64_t m_nSampleCount = 0;
     double m_dMaximum = 0.0;
     double m_dMinimum = 0.0;

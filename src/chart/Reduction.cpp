@@ -99,7 +99,9 @@ int Average(const View& v, PlotViewState& c, ShownExtents& ext) {
     return i;
 }
 
-int PeakToPeak(const View& v, PlotViewState& c, ShownExtents& ext) {
+// The store answers each column's extremes from its block extremes, the
+// same values the fold over the column's samples gives.
+int PeakToPeak(const View& v, const CPlotStore& store, PlotViewState& c, ShownExtents& ext) {
     const ClampedBounds bounds(v);
     double* outMin = c.m_pColMin.get();
     double* outMax = c.m_pColMax.get();
@@ -108,15 +110,10 @@ int PeakToPeak(const View& v, PlotViewState& c, ShownExtents& ext) {
     for (; i < v.columns; ++i) {
         const std::int64_t b = bounds.First(i + 1);
         if (a == b) break;
-        double lo = v.samples[a];
-        double hi = lo;
-        for (const double *p = v.samples + a + 1, *e = v.samples + b; p < e; ++p) {
-            hi = std::max(hi, *p);
-            lo = std::min(lo, *p);
-        }
-        outMin[i] = lo;
-        outMax[i] = hi;
-        ext.Take(lo, hi);
+        const CSampleEnvelope::Extremes e = store.RangeExtremes(a, b);
+        outMin[i] = e.lo;
+        outMax[i] = e.hi;
+        ext.Take(e.lo, e.hi);
         a = b;
     }
     return i;
@@ -173,7 +170,7 @@ void CPlotCtrl::ReduceToColumns() {
         switch (m_nDisplayMode) {
             case 0: filled = Equidistant(view, *this, ext); break;
             case 1: filled = Average(view, *this, ext); break;
-            case 2: filled = PeakToPeak(view, *this, ext); break;
+            case 2: filled = PeakToPeak(view, m_store, *this, ext); break;
             default: break;  // no such mode: nothing to show
         }
     }

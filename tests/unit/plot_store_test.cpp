@@ -164,6 +164,31 @@ TEST_F(PlotStore, ClearOfFullStoreTakesReadingsAgainFromIndex0) {
     EXPECT_EQ(TimesOf(*store), std::vector<std::int64_t>{33});
 }
 
+// The extremes of a stored range come from the stored samples alone: not
+// from readings a full store refused, nor from samples before a clear.
+TEST(PlotStoreRangeExtremes, CoverTheStoredSamplesOnly) {
+    constexpr std::int64_t kN = CPlotStore::kStoreSize;
+    std::vector<double> values(static_cast<std::size_t>(kN));
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<double>(i % 977) - 400.0;
+    CPlotStore s;
+    s.AppendSamples(values, {});
+    s.AppendSamples(std::vector<double>{1e9, -1e9}, {});  // refused
+    s.AppendSample(2e9);                                  // refused
+    auto extremes = [&](std::int64_t first, std::int64_t last) {
+        const CSampleEnvelope::Extremes e = s.RangeExtremes(first, last);
+        return std::vector<double>{e.lo, e.hi};
+    };
+    EXPECT_EQ(extremes(0, kN), (std::vector<double>{-400.0, 576.0}));
+    EXPECT_EQ(extremes(kN - 100, kN), (std::vector<double>{253.0, 352.0}));  // 499,900 % 977 = 653
+
+    // After a clear, the old full blocks hold -400 and 576: the new samples must not see them.
+    s.ClearSamples();
+    s.AppendSamples(std::vector<double>(40000, 1.0), {});
+    s.AppendSample(2.0);
+    EXPECT_EQ(extremes(0, 40001), (std::vector<double>{1.0, 2.0}));
+    EXPECT_EQ(extremes(0, 40000), (std::vector<double>{1.0, 1.0}));
+}
+
 TEST(PlotChartStore, ClearKeepsRunningExtremesAndResetsYExtents) {
     CPlotCtrl chart;
     chart.AppendSample(10.0);
