@@ -26,9 +26,17 @@ namespace {
 
 constexpr std::int64_t kDayMs = 24LL * 60 * 60 * 1000;
 
+struct LoadedRecord {
+    double value = 0.0;
+    std::int64_t arrivalMs = 0;
+};
+
 std::vector<LoadedRecord> Records(const std::function<LoadOutcome(const RecordBatchSink&)>& load, LoadOutcome& out) {
     std::vector<LoadedRecord> records;
-    out = load([&](std::span<const LoadedRecord> batch) { records.insert(records.end(), batch.begin(), batch.end()); });
+    out = load([&](std::span<const double> values, std::span<const std::int64_t> arrivalMs) {
+        if (values.size() != arrivalMs.size()) std::abort();
+        for (std::size_t i = 0; i < values.size(); ++i) records.push_back({values[i], arrivalMs[i]});
+    });
     return records;
 }
 

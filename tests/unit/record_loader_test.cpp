@@ -23,23 +23,19 @@ struct Loaded {
 
 Loaded Load(const std::string& path) {
     Loaded out;
-    out.outcome = LoadRecordFile(path, [&](std::span<const LoadedRecord> batch) {
+    out.outcome = LoadRecordFile(path, [&](std::span<const double> values, std::span<const std::int64_t> arrivalMs) {
         ++out.batches;
-        for (const LoadedRecord& r : batch) {
-            out.values.push_back(r.value);
-            out.arrivals.push_back(r.arrivalMs);
-        }
+        out.values.insert(out.values.end(), values.begin(), values.end());
+        out.arrivals.insert(out.arrivals.end(), arrivalMs.begin(), arrivalMs.end());
     });
     return out;
 }
 
 Loaded LoadText(const std::string& text) {
     Loaded out;
-    out.outcome = LoadRecordText(text, [&](std::span<const LoadedRecord> batch) {
-        for (const LoadedRecord& r : batch) {
-            out.values.push_back(r.value);
-            out.arrivals.push_back(r.arrivalMs);
-        }
+    out.outcome = LoadRecordText(text, [&](std::span<const double> values, std::span<const std::int64_t> arrivalMs) {
+        out.values.insert(out.values.end(), values.begin(), values.end());
+        out.arrivals.insert(out.arrivals.end(), arrivalMs.begin(), arrivalMs.end());
     });
     return out;
 }
