@@ -1,5 +1,7 @@
 #include "records/RecordLine.h"
 
+#include <charconv>
+
 #include "reading/ReadingText.h"
 #include "records/RecordValue.h"
 
@@ -20,24 +22,62 @@ bool ReadField(const char*& p, const char* end, int maxDigits, int limit, int& o
     return n > 0 && value <= limit && !(p < end && IsDigit(*p));
 }
 
-}  // namespace
+int TwoDigits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
 
-bool ParseRecordLine(std::string_view line, std::int64_t& msOfDay, double& value) {
-    const char* p = line.data();
-    const char* end = p + line.size();
-    int h, m, s, ms;
+// "HH:MM:SS mmm " exactly, as every line of a recording starts: true with
+// the fields read and `p` after them. The fields' limits are checked later.
+bool ReadWrittenTime(const char*& p, const char* end, int& h, int& m, int& s, int& ms) {
+    if (end - p < 13) return false;
+    const char* const q = p;
+    // One test of all 13 characters (&, not &&): no branch for each.
+    const bool shape = IsDigit(q[0]) & IsDigit(q[1]) & (q[2] == ':') & IsDigit(q[3]) & IsDigit(q[4]) &
+                       (q[5] == ':') & IsDigit(q[6]) & IsDigit(q[7]) & IsBlank(q[8]) & IsDigit(q[9]) &
+                       IsDigit(q[10]) & IsDigit(q[11]) & IsBlank(q[12]);
+    if (!shape) return false;
+    h = TwoDigits(q);
+    m = TwoDigits(q + 3);
+    s = TwoDigits(q + 6);
+    ms = TwoDigits(q + 9) * 10 + (q[11] - '0');
+    p = q + 13;
+    return true;
+}
+
+// The same fields in any width the line's shape allows (a field of one
+// digit, several blanks or tabs between them).
+bool ReadAnyTime(const char*& p, const char* end, int& h, int& m, int& s, int& ms) {
     if (!ReadField(p, end, 2, 23, h) || p == end || *p++ != ':') return false;
     if (!ReadField(p, end, 2, 59, m) || p == end || *p++ != ':') return false;
     if (!ReadField(p, end, 2, 60, s)) return false;  // 60: a leap second
     if (p == end || !IsBlank(*p)) return false;
     while (p < end && IsBlank(*p)) ++p;
     if (!ReadField(p, end, 3, 999, ms)) return false;
-    if (p == end || !IsBlank(*p)) return false;
+    return p != end && IsBlank(*p);
+}
+
+// Any other number: from_chars, and only what may be a reading.
+bool ReadOtherValue(const char* p, const char* end, double& value) {
+    const auto [stop, ec] = std::from_chars(p, end, value);
+    return ec == std::errc() && stop == end && IsUsableReading(value);
+}
+
+}  // namespace
+
+bool ParseRecordLine(std::string_view line, std::int64_t& msOfDay, double& value) {
+    const char* p = line.data();
+    const char* end = p + line.size();
+    int h, m, s, ms;
+    if (ReadWrittenTime(p, end, h, m, s, ms)) {
+        if (h > 23 || m > 59 || s > 60) return false;
+    } else if (!ReadAnyTime(p, end, h, m, s, ms)) {
+        return false;
+    }
     while (p < end && IsBlank(*p)) ++p;
     while (end > p && IsBlank(end[-1])) --end;
     if (p < end && *p == '+') ++p;  // a hand-edited file may carry the sign
     if (p == end || !(IsDigit(*p) || *p == '-' || *p == '.')) return false;
-    if (!ReadRecordValue(std::string_view(p, static_cast<std::size_t>(end - p)), value) || !IsUsableReading(value))
+    // A plain decimal is always a usable reading: below 1e19, finite.
+    if (!ReadPlainDecimal(std::string_view(p, static_cast<std::size_t>(end - p)), value) &&
+        !ReadOtherValue(p, end, value))
         return false;
     msOfDay = ((h * 60LL + m) * 60 + s) * 1000 + ms;
     return true;
