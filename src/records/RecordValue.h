@@ -6,13 +6,13 @@
 
 namespace record_value {
 
-// Every power of ten up to 1e22 is a double exactly.
-inline constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-inline constexpr int kMaxExactPow10 = 22;
-inline constexpr std::uint64_t kMaxExactInteger = std::uint64_t{1} << 53;
-// Up to 19 digits fit an unsigned 64-bit integer whatever they are.
+// Up to 19 digits fit an unsigned 64-bit integer whatever they are; with
+// one before the point, 18 decimals at most.
 inline constexpr int kMaxDigits = 19;
+// Every power of ten up to 1e22 is a double exactly; these are all it takes.
+inline constexpr double kPow10[kMaxDigits] = {1e0, 1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
+                                              1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+inline constexpr std::uint64_t kMaxExactInteger = std::uint64_t{1} << 53;
 
 }  // namespace record_value
 
@@ -46,8 +46,7 @@ inline bool ReadPlainDecimal(std::string_view text, double& value) {
         decimals = p - fracStart;
         if (decimals == 0) return false;  // and "5."
     }
-    if (p != end || whole + decimals > kMaxDigits || decimals > kMaxExactPow10 || digits > kMaxExactInteger)
-        return false;
+    if (p != end || whole + decimals > kMaxDigits || digits > kMaxExactInteger) return false;
     const double magnitude = static_cast<double>(digits) / kPow10[decimals];
     value = negative ? -magnitude : magnitude;
     return true;
