@@ -1,5 +1,5 @@
 // The record loader on any bytes never crashes and hands on only usable
-// readings. And a file as Quillon writes it reads back whole: the same bytes
+// readings, the same whether the bytes come whole or in pieces. And a file as Quillon writes it reads back whole: the same bytes
 // are taken as readings and arrival times, written with FormatRecordLine
 // under the header, and every line comes back as a record with its time and
 // the reading its text stands for (the reading itself where the text holds
@@ -21,6 +21,7 @@
 #include "reading/ReadingText.h"
 #include "records/RecordFormat.h"
 #include "records/RecordLoader.h"
+#include "records/RecordReader.h"
 
 namespace {
 
@@ -73,6 +74,23 @@ void AnyBytes(std::string_view bytes) {
     if (!out.opened || records.size() != out.records) std::abort();
     for (const LoadedRecord& r : records)
         if (!IsUsableReading(r.value) || r.arrivalMs < 0) std::abort();
+
+    // The same bytes cut into pieces, as a file comes in block by block,
+    // give the same records and the same count of skipped lines.
+    const std::size_t piece = bytes.empty() ? 1 : static_cast<unsigned char>(bytes[0]) % 64 + 1;
+    LoadOutcome cutOut;
+    const auto cut = Records(
+        [&](const RecordBatchSink& sink) {
+            CRecordReader reader(sink);
+            for (std::size_t at = 0; at < bytes.size(); at += piece) reader.Feed(bytes.substr(at, piece));
+            return reader.Finish();
+        },
+        cutOut);
+    if (cut.size() != records.size() || cutOut.skipped != out.skipped) std::abort();
+    for (std::size_t i = 0; i < cut.size(); ++i)
+        if (std::bit_cast<std::uint64_t>(cut[i].value) != std::bit_cast<std::uint64_t>(records[i].value) ||
+            cut[i].arrivalMs != records[i].arrivalMs)
+            std::abort();
 }
 
 void WrittenFile(FuzzedDataProvider& fdp, bool fileToo) {

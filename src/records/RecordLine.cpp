@@ -22,6 +22,10 @@ bool ReadField(const char*& p, const char* end, int maxDigits, int limit, int& o
     return n > 0 && value <= limit && !(p < end && IsDigit(*p));
 }
 
+unsigned NotDigit(char c) { return static_cast<unsigned>(static_cast<unsigned char>(c) - unsigned{'0'} > 9); }
+unsigned NotChar(char c, char want) { return static_cast<unsigned>(c != want); }
+unsigned NotBlank(char c) { return static_cast<unsigned>(!IsBlank(c)); }
+
 int TwoDigits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
 
 // "HH:MM:SS mmm " exactly, as every line of a recording starts: true with
@@ -29,11 +33,11 @@ int TwoDigits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
 bool ReadWrittenTime(const char*& p, const char* end, int& h, int& m, int& s, int& ms) {
     if (end - p < 13) return false;
     const char* const q = p;
-    // One test of all 13 characters (&, not &&): no branch for each.
-    const bool shape = IsDigit(q[0]) & IsDigit(q[1]) & (q[2] == ':') & IsDigit(q[3]) & IsDigit(q[4]) &
-                       (q[5] == ':') & IsDigit(q[6]) & IsDigit(q[7]) & IsBlank(q[8]) & IsDigit(q[9]) &
-                       IsDigit(q[10]) & IsDigit(q[11]) & IsBlank(q[12]);
-    if (!shape) return false;
+    // One test of all 13 characters: no branch for each.
+    const unsigned misfits = NotDigit(q[0]) | NotDigit(q[1]) | NotChar(q[2], ':') | NotDigit(q[3]) |
+                             NotDigit(q[4]) | NotChar(q[5], ':') | NotDigit(q[6]) | NotDigit(q[7]) |
+                             NotBlank(q[8]) | NotDigit(q[9]) | NotDigit(q[10]) | NotDigit(q[11]) | NotBlank(q[12]);
+    if (misfits != 0) return false;
     h = TwoDigits(q);
     m = TwoDigits(q + 3);
     s = TwoDigits(q + 6);
