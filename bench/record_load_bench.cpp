@@ -3,6 +3,10 @@
 // same run: read() in 1 MiB blocks, memchr to each LF and std::from_chars of
 // the value at its fixed place in the line. Also prints how much the peak
 // memory of the process grows while the 5M file loads.
+//
+// The load goes into the chart's own store (CPlotStore::AppendSamples on
+// each batch, exactly as File > Open): it keeps the first 500,000 readings
+// and for the rest only moves its extremes, as in the program.
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -139,8 +143,6 @@ void BM_ReadMemchrFromChars(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadMemchrFromChars)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
 
-// The store File > Open fills. It keeps the first 500,000 readings; the
-// rest only move its extremes, as in the program.
 CPlotStore& Store() {
     static CPlotStore store;
     return store;
@@ -185,29 +187,33 @@ long StatusKiB(const std::string& key) {
     return -1;
 }
 
-// The growth of the peak resident memory while the 5M file loads. The store
-// has been filled before, so only what the load itself takes shows.
-void PrintMemoryGrowth() {
+// The growth of the peak resident memory while the 5M file loads, measured
+// once before any timing, on the first load of this process. The store's
+// own arrays are filled beforehand, so only what the load itself takes shows.
+std::string MeasureMemoryGrowth() {
     const std::string& path = Files().paths.at(kLarge);
-    LoadIntoStore(path);
+    CPlotStore& store = Store();
+    const std::vector<double> zeros(CPlotStore::kStoreSize);
+    const std::vector<std::int64_t> times(CPlotStore::kStoreSize);
+    store.AppendSamples(zeros, times);
     // "5" starts the peak again from the memory in use now.
     const bool restarted = static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5");
     const long before = StatusKiB(restarted ? "VmHWM" : "VmRSS");
     const LoadOutcome out = LoadIntoStore(path);
     const long after = StatusKiB("VmHWM");
+    if (!out.opened || before < 0 || after < 0) return "MEMORY loader 5M lines: not measured";
     const double fileMiB = static_cast<double>(fs::file_size(path)) / (1 << 20);
-    if (!out.opened || before < 0 || after < 0) {
-        std::printf("MEMORY loader 5M lines: not measured\n");
-        return;
-    }
-    std::printf("MEMORY loader 5M lines (%.0f MiB file): peak RSS growth while loading = %ld KiB%s\n", fileMiB,
-                after - before, restarted ? "" : " (the peak could not be restarted: an upper bound)");
+    char line[200];
+    std::snprintf(line, sizeof line, "MEMORY loader 5M lines (%.0f MiB file): peak RSS growth while loading = %ld KiB%s",
+                  fileMiB, after - before, restarted ? "" : " (the peak could not be restarted: an upper bound)");
+    return line;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto times = RunInterleaved(argc, argv, 5, [] { Files(); });
+    std::string memory;
+    const auto times = RunInterleaved(argc, argv, 5, [&memory] { memory = MeasureMemoryGrowth(); });
     const auto ratio = [&](const char* what, std::int64_t lines) {
         const std::string arg = "/" + std::to_string(lines);
         PrintGoal(what, MedianOf(times, "BM_LoadRecordFile" + arg), MedianOf(times, "BM_ReadMemchrFromChars" + arg),
@@ -215,6 +221,6 @@ int main(int argc, char** argv) {
     };
     ratio("loader 1M lines: load / read+memchr+from_chars", kSmall);
     ratio("loader 5M lines: load / read+memchr+from_chars", kLarge);
-    PrintMemoryGrowth();
+    std::printf("%s\n", memory.c_str());
     return 0;
 }

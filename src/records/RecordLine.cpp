@@ -1,6 +1,9 @@
 #include "records/RecordLine.h"
 
+#include <bit>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 #include "reading/ReadingText.h"
 #include "records/RecordValue.h"
@@ -28,16 +31,40 @@ unsigned NotBlank(char c) { return static_cast<unsigned>(!IsBlank(c)); }
 
 int TwoDigits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
 
+// The 8 characters as one word, the first in the lowest byte.
+constexpr std::uint64_t Word(const char (&text)[9]) {
+    std::uint64_t w = 0;
+    for (int i = 7; i >= 0; --i) w = w << 8 | static_cast<unsigned char>(text[i]);
+    return w;
+}
+
+// True when the 8 characters at `q` are "dd:dd:dd", d any digit.
+bool IsClock(const char* q) {
+    if constexpr (std::endian::native == std::endian::little) {
+        // Each character against its pattern byte: a digit differs from '0'
+        // by at most 9, a colon from ':' by nothing; 0x76 and 0x7F added
+        // then stay below 0x80. All 8 at once.
+        constexpr std::uint64_t kPattern = Word("00:00:00");
+        constexpr std::uint64_t kRoom = Word("\x76\x76\x7F\x76\x76\x7F\x76\x76");
+        constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F, kHigh = 0x8080808080808080;
+        std::uint64_t w;
+        std::memcpy(&w, q, sizeof w);
+        const std::uint64_t x = w ^ kPattern;
+        return ((((x & kLow7) + kRoom) | x) & kHigh) == 0;
+    } else {
+        return (NotDigit(q[0]) | NotDigit(q[1]) | NotChar(q[2], ':') | NotDigit(q[3]) | NotDigit(q[4]) |
+                NotChar(q[5], ':') | NotDigit(q[6]) | NotDigit(q[7])) == 0;
+    }
+}
+
 // "HH:MM:SS mmm " exactly, as every line of a recording starts: true with
 // the fields read and `p` after them. The fields' limits are checked later.
 bool ReadWrittenTime(const char*& p, const char* end, int& h, int& m, int& s, int& ms) {
     if (end - p < 13) return false;
     const char* const q = p;
-    // One test of all 13 characters: no branch for each.
-    const unsigned misfits = NotDigit(q[0]) | NotDigit(q[1]) | NotChar(q[2], ':') | NotDigit(q[3]) |
-                             NotDigit(q[4]) | NotChar(q[5], ':') | NotDigit(q[6]) | NotDigit(q[7]) |
-                             NotBlank(q[8]) | NotDigit(q[9]) | NotDigit(q[10]) | NotDigit(q[11]) | NotBlank(q[12]);
-    if (misfits != 0) return false;
+    // No branch for each character: one test of them all.
+    if (!IsClock(q) || (NotBlank(q[8]) | NotDigit(q[9]) | NotDigit(q[10]) | NotDigit(q[11]) | NotBlank(q[12])) != 0)
+        return false;
     h = TwoDigits(q);
     m = TwoDigits(q + 3);
     s = TwoDigits(q + 6);
