@@ -187,25 +187,45 @@ long StatusKiB(const std::string& key) {
     return -1;
 }
 
+// Restarts the peak resident memory from the memory in use now; returns
+// that, in KiB, or -1 when the system keeps no restartable peak.
+long RestartPeak() {
+    if (!(std::ofstream("/proc/self/clear_refs") << "5")) return -1;
+    return StatusKiB("VmHWM");
+}
+
 // The growth of the peak resident memory while the 5M file loads, measured
 // once before any timing, on the first load of this process. The store's
-// own arrays are filled beforehand, so only what the load itself takes shows.
+// own arrays are filled beforehand, so only what the load itself takes
+// shows. For scale, the same measured on reading the whole file into one
+// string, which the loader never does.
 std::string MeasureMemoryGrowth() {
     const std::string& path = Files().paths.at(kLarge);
     CPlotStore& store = Store();
-    const std::vector<double> zeros(CPlotStore::kStoreSize);
-    const std::vector<std::int64_t> times(CPlotStore::kStoreSize);
-    store.AppendSamples(zeros, times);
-    // "5" starts the peak again from the memory in use now.
-    const bool restarted = static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5");
-    const long before = StatusKiB(restarted ? "VmHWM" : "VmRSS");
+    {
+        const std::vector<double> zeros(CPlotStore::kStoreSize);
+        const std::vector<std::int64_t> times(CPlotStore::kStoreSize);
+        store.AppendSamples(zeros, times);
+    }
+    const long beforeLoad = RestartPeak();
     const LoadOutcome out = LoadIntoStore(path);
-    const long after = StatusKiB("VmHWM");
-    if (!out.opened || before < 0 || after < 0) return "MEMORY loader 5M lines: not measured";
-    const double fileMiB = static_cast<double>(fs::file_size(path)) / (1 << 20);
-    char line[200];
-    std::snprintf(line, sizeof line, "MEMORY loader 5M lines (%.0f MiB file): peak RSS growth while loading = %ld KiB%s",
-                  fileMiB, after - before, restarted ? "" : " (the peak could not be restarted: an upper bound)");
+    const long afterLoad = StatusKiB("VmHWM");
+
+    const auto fileBytes = static_cast<std::size_t>(fs::file_size(path));
+    const long beforeWhole = RestartPeak();
+    std::string whole(fileBytes, '\0');
+    plat::CFileReader file;
+    const bool wholeRead = file.Open(path) && file.Read(whole) == static_cast<std::ptrdiff_t>(fileBytes);
+    benchmark::DoNotOptimize(whole.data());
+    const long afterWhole = StatusKiB("VmHWM");
+
+    if (!out.opened || beforeLoad < 0 || afterLoad < 0 || !wholeRead || beforeWhole < 0 || afterWhole < 0)
+        return "MEMORY loader 5M lines: not measured";
+    char line[240];
+    std::snprintf(line, sizeof line,
+                  "MEMORY loader 5M lines (%.0f MiB file): peak RSS growth while loading = %ld KiB "
+                  "(reading the whole file into memory instead: %ld KiB)",
+                  static_cast<double>(fileBytes) / (1 << 20), afterLoad - beforeLoad, afterWhole - beforeWhole);
     return line;
 }
 
