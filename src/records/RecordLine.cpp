@@ -26,7 +26,6 @@ bool ReadField(const char*& p, const char* end, int maxDigits, int limit, int& o
 }
 
 unsigned NotDigit(char c) { return static_cast<unsigned>(static_cast<unsigned char>(c) - unsigned{'0'} > 9); }
-unsigned NotChar(char c, char want) { return static_cast<unsigned>(c != want); }
 unsigned NotBlank(char c) { return static_cast<unsigned>(!IsBlank(c)); }
 
 int TwoDigits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
@@ -52,8 +51,9 @@ bool IsClock(const char* q) {
         const std::uint64_t x = w ^ kPattern;
         return ((((x & kLow7) + kRoom) | x) & kHigh) == 0;
     } else {
-        return (NotDigit(q[0]) | NotDigit(q[1]) | NotChar(q[2], ':') | NotDigit(q[3]) | NotDigit(q[4]) |
-                NotChar(q[5], ':') | NotDigit(q[6]) | NotDigit(q[7])) == 0;
+        return (NotDigit(q[0]) | NotDigit(q[1]) | NotDigit(q[3]) | NotDigit(q[4]) | NotDigit(q[6]) | NotDigit(q[7])) ==
+                   0 &&
+               q[2] == ':' && q[5] == ':';
     }
 }
 
