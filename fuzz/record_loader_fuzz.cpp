@@ -1,5 +1,5 @@
 // The record loader on any bytes never crashes and hands on only usable
-// readings. And a file as Quillon writes it reads back whole: the same bytes
+// readings, the same whether the bytes come whole or in pieces. And a file as Quillon writes it reads back whole: the same bytes
 // are taken as readings and arrival times, written with FormatRecordLine
 // under the header, and every line comes back as a record with its time and
 // the reading its text stands for (the reading itself where the text holds
@@ -21,14 +21,23 @@
 #include "reading/ReadingText.h"
 #include "records/RecordFormat.h"
 #include "records/RecordLoader.h"
+#include "records/RecordReader.h"
 
 namespace {
 
 constexpr std::int64_t kDayMs = 24LL * 60 * 60 * 1000;
 
+struct LoadedRecord {
+    double value = 0.0;
+    std::int64_t arrivalMs = 0;
+};
+
 std::vector<LoadedRecord> Records(const std::function<LoadOutcome(const RecordBatchSink&)>& load, LoadOutcome& out) {
     std::vector<LoadedRecord> records;
-    out = load([&](std::span<const LoadedRecord> batch) { records.insert(records.end(), batch.begin(), batch.end()); });
+    out = load([&](std::span<const double> values, std::span<const std::int64_t> arrivalMs) {
+        if (values.size() != arrivalMs.size()) std::abort();
+        for (std::size_t i = 0; i < values.size(); ++i) records.push_back({values[i], arrivalMs[i]});
+    });
     return records;
 }
 
@@ -65,6 +74,23 @@ void AnyBytes(std::string_view bytes) {
     if (!out.opened || records.size() != out.records) std::abort();
     for (const LoadedRecord& r : records)
         if (!IsUsableReading(r.value) || r.arrivalMs < 0) std::abort();
+
+    // The same bytes cut into pieces, as a file comes in block by block,
+    // give the same records and the same count of skipped lines.
+    const std::size_t piece = bytes.empty() ? 1 : static_cast<unsigned char>(bytes[0]) % 64 + 1;
+    LoadOutcome cutOut;
+    const auto cut = Records(
+        [&](const RecordBatchSink& sink) {
+            CRecordReader reader(sink);
+            for (std::size_t at = 0; at < bytes.size(); at += piece) reader.Feed(bytes.substr(at, piece));
+            return reader.Finish();
+        },
+        cutOut);
+    if (cut.size() != records.size() || cutOut.skipped != out.skipped) std::abort();
+    for (std::size_t i = 0; i < cut.size(); ++i)
+        if (std::bit_cast<std::uint64_t>(cut[i].value) != std::bit_cast<std::uint64_t>(records[i].value) ||
+            cut[i].arrivalMs != records[i].arrivalMs)
+            std::abort();
 }
 
 void WrittenFile(FuzzedDataProvider& fdp, bool fileToo) {

@@ -62,17 +62,10 @@ void CLoggerDlg::OpenRecordFile(const std::string& chosen) {
         m_storeDay = CivilDate{now.wYear, unsigned(now.wMonth), unsigned(now.wDay)};
     }
     m_recording.ResetCount();
-    const LoadOutcome loaded = LoadRecordFile(path.string(), [this](std::span<const LoadedRecord> batch) {
-        std::vector<double> values;
-        std::vector<std::int64_t> arrivals;
-        values.reserve(batch.size());
-        arrivals.reserve(batch.size());
-        for (const LoadedRecord& r : batch) {
-            values.push_back(r.value);
-            arrivals.push_back(r.arrivalMs);
-        }
-        m_chart.AppendSamples(values, arrivals);
-    });
+    const LoadOutcome loaded = LoadRecordFile(
+        path.string(), [this](std::span<const double> values, std::span<const std::int64_t> arrivalMs) {
+            m_chart.AppendSamples(values, arrivalMs);
+        });
     m_recording.ResetCount(static_cast<std::uint32_t>(loaded.records));
 
     if (loaded.records == 0)

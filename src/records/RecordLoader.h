@@ -1,20 +1,19 @@
 // Reading a record file back: every line of the record shape becomes one
 // reading with its time of arrival, handed on in batches.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 
-struct LoadedRecord {
-    double value = 0.0;
-    // Milliseconds since midnight of the first record's day. A recording that
-    // runs past midnight keeps counting forward.
-    std::int64_t arrivalMs = 0;
-};
-
-// Takes one batch of records, in file order.
-using RecordBatchSink = std::function<void(std::span<const LoadedRecord>)>;
+// Takes one batch of records in file order: values[i] arrived at
+// arrivalMs[i], in milliseconds since midnight of the first record's day (a
+// recording that runs past midnight keeps counting forward). Both spans are
+// equally long and valid during the call only: the arrays are the chart
+// store's input as they are.
+using RecordBatchSink = std::function<void(std::span<const double> values, std::span<const std::int64_t> arrivalMs)>;
 
 struct LoadOutcome {
     bool opened = false;       // false: `error` says why the file could not be read
@@ -23,11 +22,18 @@ struct LoadOutcome {
     std::uint64_t skipped = 0;  // other lines (comments and empty lines not counted)
 };
 
+// A file is read this many bytes at a time: the memory a load takes, however long the file.
+inline constexpr std::size_t kRecordBlockBytes = std::size_t{1} << 20;
+// No record line comes near this; a longer line is skipped and counted without keeping it.
+inline constexpr std::size_t kMaxRecordLineBytes = 4096;
+
 // A record line is "HH:MM:SS mmm value": a time of day, its milliseconds and
 // a number that is read to its end, finite and below the instruments'
 // overload marker. Lines end in CR LF, LF or CR. Lines starting with ';' are
 // comments; empty lines are nothing; every other line is skipped and counted.
-LoadOutcome LoadRecordFile(const std::string& path, const RecordBatchSink& sink);
+// `blockBytes` is only ever changed by tests, to cut lines at every place.
+LoadOutcome LoadRecordFile(const std::string& path, const RecordBatchSink& sink,
+                           std::size_t blockBytes = kRecordBlockBytes);
 
 // The same on text already in memory (the whole file).
 LoadOutcome LoadRecordText(std::string_view text, const RecordBatchSink& sink);

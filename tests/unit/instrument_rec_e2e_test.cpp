@@ -445,8 +445,8 @@ TEST(InstrumentRec, AFullDiskEndsWithStatus1AndLeavesNoTornLine) {
     ASSERT_GE(text.size(), 2u);
     EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
     std::vector<std::string> loaded;
-    const LoadOutcome out = LoadRecordFile(files[0].string(), [&](std::span<const LoadedRecord> batch) {
-        for (const LoadedRecord& r : batch) loaded.push_back(FormatReading(r.value));
+    const LoadOutcome out = LoadRecordFile(files[0].string(), [&](std::span<const double> values, std::span<const std::int64_t>) {
+        for (const double v : values) loaded.push_back(FormatReading(v));
     });
     EXPECT_EQ(out.skipped, 0u);
     const auto expected = ExpectedValues(sent);

@@ -89,8 +89,8 @@ TEST(RecordRoundTrip, WrittenLinesLoadAsTheirText) {
         ASSERT_TRUE(file.Close());
     }
     std::vector<double> loaded;
-    const LoadOutcome out = LoadRecordFile(path, [&](std::span<const LoadedRecord> batch) {
-        for (const LoadedRecord& r : batch) loaded.push_back(r.value);
+    const LoadOutcome out = LoadRecordFile(path, [&](std::span<const double> values, std::span<const std::int64_t>) {
+        loaded.insert(loaded.end(), values.begin(), values.end());
     });
     ASSERT_EQ(out.records, readings.size());
     ASSERT_EQ(loaded.size(), readings.size());

@@ -21,25 +21,25 @@ struct Loaded {
     int batches = 0;
 };
 
-Loaded Load(const std::string& path) {
+Loaded Load(const std::string& path, std::size_t blockBytes = kRecordBlockBytes) {
     Loaded out;
-    out.outcome = LoadRecordFile(path, [&](std::span<const LoadedRecord> batch) {
-        ++out.batches;
-        for (const LoadedRecord& r : batch) {
-            out.values.push_back(r.value);
-            out.arrivals.push_back(r.arrivalMs);
-        }
-    });
+    out.outcome = LoadRecordFile(
+        path,
+        [&](std::span<const double> values, std::span<const std::int64_t> arrivalMs) {
+            ++out.batches;
+            EXPECT_EQ(values.size(), arrivalMs.size());
+            out.values.insert(out.values.end(), values.begin(), values.end());
+            out.arrivals.insert(out.arrivals.end(), arrivalMs.begin(), arrivalMs.end());
+        },
+        blockBytes);
     return out;
 }
 
 Loaded LoadText(const std::string& text) {
     Loaded out;
-    out.outcome = LoadRecordText(text, [&](std::span<const LoadedRecord> batch) {
-        for (const LoadedRecord& r : batch) {
-            out.values.push_back(r.value);
-            out.arrivals.push_back(r.arrivalMs);
-        }
+    out.outcome = LoadRecordText(text, [&](std::span<const double> values, std::span<const std::int64_t> arrivalMs) {
+        out.values.insert(out.values.end(), values.begin(), values.end());
+        out.arrivals.insert(out.arrivals.end(), arrivalMs.begin(), arrivalMs.end());
     });
     return out;
 }
@@ -162,6 +162,71 @@ TEST(LoadRecordFile, BinaryFileGivesNoRecords) {
     EXPECT_TRUE(got.outcome.opened);
     EXPECT_EQ(got.outcome.records, 0u);
     EXPECT_GT(got.outcome.skipped, 0u);
+}
+
+// Every kind of line, with the line ends cut apart and lines cut anywhere
+// when the file is read in small blocks.
+std::string MixedText() {
+    std::string padded4096 = "12:00:00 100 6.5";
+    padded4096.resize(kMaxRecordLineBytes, ' ');
+    return std::string(kRecordHeader) +
+           "23:59:59 900 1.000000\r\n"
+           "00:00:00 100 2.5\n"           // LF alone, and the next day
+           "00:00:00 200 -3.25\r"         // CR alone
+           "\r\n"
+           "; a comment\r\n"
+           "   \t \r\n"                   // blanks are nothing
+           "not a record\r\n"
+           "00:00:01 000\t4.0   \r\n" +
+           padded4096 + "\r\n" +            // the longest line taken
+           padded4096 + " \r\n" +           // one byte longer: skipped, blank or not
+           ";" + std::string(5000, 'c') + "\r\n" +
+           "00:00:02 000 0.00000456789012\r\n"
+           "00:00:02 1";                    // torn: no record
+}
+
+const std::vector<double> kMixedValues{1.0, 2.5, -3.25, 4.0, 6.5, 4.56789012e-06};
+// Past midnight after the first; noon of the next day, then back to its
+// early morning: less than half a day back, so the same day.
+const std::vector<std::int64_t> kMixedArrivals{86399900, 86400100, 86400200, 86401000, 129600100, 86402000};
+constexpr std::uint64_t kMixedSkipped = 4;
+
+TEST(LoadRecordText, EveryKindOfLine) {
+    const Loaded got = LoadText(MixedText());
+    EXPECT_EQ(got.values, kMixedValues);
+    EXPECT_EQ(got.arrivals, kMixedArrivals);
+    EXPECT_EQ(got.outcome.skipped, kMixedSkipped);
+}
+
+class LoadInBlocks : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(LoadInBlocks, SameAsWholeText) {
+    TempDir dir;
+    WriteWholeFile(dir / "mixed.TXT", MixedText());
+    const Loaded got = Load((dir / "mixed.TXT").string(), GetParam());
+    EXPECT_TRUE(got.outcome.opened);
+    EXPECT_EQ(got.values, kMixedValues);
+    EXPECT_EQ(got.arrivals, kMixedArrivals);
+    EXPECT_EQ(got.outcome.records, kMixedValues.size());
+    EXPECT_EQ(got.outcome.skipped, kMixedSkipped);
+    for (const char* fixture : {"record_crlf.TXT", "record_lf.TXT", "record_cr.TXT", "record_odd_lines.TXT",
+                                "record_markers.TXT", "record_midnight.TXT", "record_torn.TXT"}) {
+        const Loaded whole = Load(Fixture(fixture));
+        const Loaded cut = Load(Fixture(fixture), GetParam());
+        EXPECT_EQ(cut.values, whole.values) << fixture;
+        EXPECT_EQ(cut.arrivals, whole.arrivals) << fixture;
+        EXPECT_EQ(cut.outcome.skipped, whole.outcome.skipped) << fixture;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BlockBytes, LoadInBlocks,
+                         testing::Values(1, 2, 3, 5, 8, 13, 27, 100, 4095, 4096, 4097, 4098, 8191, kRecordBlockBytes));
+
+TEST(LoadRecordFile, FolderSaysWhy) {
+    TempDir dir;
+    const Loaded got = Load(dir.path().string());
+    EXPECT_FALSE(got.outcome.opened);
+    EXPECT_FALSE(got.outcome.error.empty());
 }
 
 TEST(LoadRecordFile, MissingFileSaysWhy) {

@@ -145,8 +145,8 @@ TEST(Recording, FailedWriteClosesTheFileAndIsReportedOnce) {
 // The readings' text in a record file, line by line after the header.
 std::vector<std::string> RecordedValues(const fs::path& file) {
     std::vector<std::string> values;
-    LoadRecordFile(file.string(), [&](std::span<const LoadedRecord> batch) {
-        for (const LoadedRecord& r : batch) values.push_back(FormatReading(r.value));
+    LoadRecordFile(file.string(), [&](std::span<const double> batch, std::span<const std::int64_t>) {
+        for (const double v : batch) values.push_back(FormatReading(v));
     });
     return values;
 }
@@ -252,7 +252,7 @@ TEST(Recording, AFullDiskLeavesWholeLinesAndCountsWhatWasNotWritten) {
     ASSERT_GE(text.size(), 2u);
     EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
     std::uint64_t loaded = 0;
-    const LoadOutcome out = LoadRecordFile(file.string(), [&](std::span<const LoadedRecord> b) { loaded += b.size(); });
+    const LoadOutcome out = LoadRecordFile(file.string(), [&](std::span<const double> b, std::span<const std::int64_t>) { loaded += b.size(); });
     EXPECT_EQ(out.skipped, 0u);
     EXPECT_GT(out.records, 0u);
     // The first line counts but is dropped, never written.

@@ -1,0 +1,32 @@
+// A file read from start to end in blocks the caller owns: a plain
+// descriptor, no buffer of its own, so a large file costs no more memory
+// than one block.
+#pragma once
+#include <cstddef>
+#include <span>
+#include <string>
+
+namespace plat {
+
+class CFileReader {
+public:
+    CFileReader() = default;
+    ~CFileReader();  // closes a file still open
+    CFileReader(const CFileReader&) = delete;
+    CFileReader& operator=(const CFileReader&) = delete;
+
+    // Opens an existing file for reading; false with the reason (strerror
+    // text) when it cannot be opened.
+    bool Open(const std::string& path, std::string* reason = nullptr);
+    // Fills `block` as far as the file goes (retrying short reads and EINTR)
+    // and returns how many bytes it holds: fewer than its size at the end of
+    // the file (or just before a read error). -1 with the reason when the
+    // file cannot be read.
+    std::ptrdiff_t Read(std::span<char> block, std::string* reason = nullptr);
+    void Close();
+
+private:
+    int m_fd = -1;
+};
+
+}  // namespace plat

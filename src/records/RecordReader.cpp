@@ -1,0 +1,131 @@
+#include "records/RecordReader.h"
+
+#include <cstring>
+
+#include "records/RecordLine.h"
+
+namespace {
+
+constexpr std::size_t kBatch = std::size_t{1} << 14;
+constexpr std::int64_t kDayMs = 24LL * 60 * 60 * 1000;
+
+const char* Find(const char* p, const char* end, char c) {
+    return static_cast<const char*>(std::memchr(p, c, static_cast<std::size_t>(end - p)));
+}
+
+}  // namespace
+
+CRecordReader::CRecordReader(const RecordBatchSink& sink)
+    : m_sink(sink), m_values(kBatch), m_arrivals(kBatch) {}
+
+// Every CR and every LF ends a line (the LF of a CR LF pair ends an empty
+// line, which is nothing). Lines are cut at each LF first: a record line
+// between two LFs holds no CR, so it is taken at once; any other piece is
+// cut again at its CRs.
+void CRecordReader::Feed(std::string_view bytes) {
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    if (!m_carry.empty() || m_overlong) p = EndCarriedLine(p, end);
+    while (p < end) {
+        const char* const lf = Find(p, end, '\n');
+        if (!lf) {
+            Carry(CutAtCRs(p, end), end);
+            return;
+        }
+        const char* const stop = lf > p && lf[-1] == '\r' ? lf - 1 : lf;
+        const auto size = static_cast<std::size_t>(stop - p);
+        std::int64_t msOfDay;
+        double value;
+        if (size <= kMaxRecordLineBytes && ParseRecordLine(std::string_view(p, size), msOfDay, value)) {
+            Record(msOfDay, value);
+        } else {
+            const char* const last = CutAtCRs(p, lf);
+            Line(std::string_view(last, static_cast<std::size_t>(lf - last)));
+        }
+        p = lf + 1;
+    }
+}
+
+LoadOutcome CRecordReader::Finish() {
+    // A last line without a line end is a line too.
+    if (m_overlong) ++m_out.skipped;
+    else if (!m_carry.empty()) Line(m_carry);
+    m_carry.clear();
+    m_overlong = false;
+    Flush();
+    return m_out;
+}
+
+// Completes the line the last bytes ended in; returns where the next line starts.
+const char* CRecordReader::EndCarriedLine(const char* p, const char* end) {
+    const char* lineEnd = Find(p, end, '\n');
+    if (const char* cr = Find(p, lineEnd ? lineEnd : end, '\r')) lineEnd = cr;
+    if (!lineEnd) {
+        Carry(p, end);
+        return end;
+    }
+    Carry(p, lineEnd);
+    if (m_overlong) ++m_out.skipped;
+    else Line(m_carry);
+    m_carry.clear();
+    m_overlong = false;
+    return lineEnd + 1;
+}
+
+// Takes the lines ended by the CRs in [p, end); returns where the rest starts.
+const char* CRecordReader::CutAtCRs(const char* p, const char* end) {
+    while (const char* cr = Find(p, end, '\r')) {
+        Line(std::string_view(p, static_cast<std::size_t>(cr - p)));
+        p = cr + 1;
+    }
+    return p;
+}
+
+void CRecordReader::Carry(const char* p, const char* end) {
+    const auto size = static_cast<std::size_t>(end - p);
+    if (m_overlong || size == 0) return;
+    if (m_carry.size() + size > kMaxRecordLineBytes) {
+        m_overlong = true;
+        m_carry.clear();
+        return;
+    }
+    m_carry.append(p, size);
+}
+
+void CRecordReader::Line(std::string_view line) {
+    if (line.size() > kMaxRecordLineBytes) {
+        ++m_out.skipped;
+        return;
+    }
+    if (line.empty() || line[0] == ';') return;
+    std::int64_t msOfDay;
+    double value;
+    if (ParseRecordLine(line, msOfDay, value)) {
+        Record(msOfDay, value);
+        return;
+    }
+    // Blank lines are nothing; anything else is not a record.
+    if (line.find_first_not_of(" \t") != std::string_view::npos) ++m_out.skipped;
+}
+
+void CRecordReader::Record(std::int64_t msOfDay, double value) {
+    // A time more than half a day before the previous one is the next day;
+    // a small step back is a clock adjustment and stays on the same day.
+    std::int64_t arrival = m_dayBase + msOfDay;
+    if (m_out.records > 0 && arrival < m_lastArrival - kDayMs / 2) {
+        m_dayBase += kDayMs;
+        arrival += kDayMs;
+    }
+    m_lastArrival = arrival;
+    m_values[m_batched] = value;
+    m_arrivals[m_batched] = arrival;
+    ++m_out.records;
+    if (++m_batched == kBatch) Flush();
+}
+
+void CRecordReader::Flush() {
+    if (m_batched > 0 && m_sink)
+        m_sink(std::span<const double>(m_values.data(), m_batched),
+               std::span<const std::int64_t>(m_arrivals.data(), m_batched));
+    m_batched = 0;
+}
