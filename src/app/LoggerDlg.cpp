@@ -19,6 +19,7 @@ constexpr const char* kSingleInstanceName = "DADA_DODERU_20120118";
 constexpr plat::COLORREF kGrooveDark = 0x006F6F6F;
 constexpr plat::COLORREF kGrooveLight = 0x00EFEFEF;
 constexpr plat::UINT kViewMs = 100;
+constexpr unsigned kReceiveGatherMs = 10;
 }  // namespace
 
 CLoggerDlg::CLoggerDlg() : CDialog(res::MainDialogTemplate(), res::MainMenu()) {}
@@ -54,6 +55,9 @@ bool CLoggerDlg::OnInitDialog() {
     m_recording.ClearPending();
     m_recording.ResetCount();
     m_comm.SetNotifyWindow(GetSafeHwnd());
+    // The screen shows at most a frame at a time: the lines of 10 ms come in
+    // one notification, so a fast instrument costs a wake-up per batch, not per line.
+    m_comm.SetNotifyDelay(kReceiveGatherMs);
     m_bDemo = false;
 
     // The lamp timers run only while a lamp is lit.

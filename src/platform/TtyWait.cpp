@@ -66,4 +66,12 @@ TtyEvents WaitTty(int ttyFd, bool wantInput, int wakeFd) {
     return ev;
 }
 
+bool WaitWake(int wakeFd, int timeoutMs) {
+    pollfd p{wakeFd, POLLIN, 0};
+    int rc;
+    do rc = ::poll(&p, 1, timeoutMs);
+    while (rc < 0 && errno == EINTR);
+    return rc > 0;
+}
+
 }  // namespace plat

@@ -39,4 +39,8 @@ bool IsPollable(int fd, int& err);
 // or until wakeFd is signalled. An interrupted wait is resumed.
 TtyEvents WaitTty(int ttyFd, bool wantInput, int wakeFd);
 
+// Waits at most timeoutMs for wakeFd to be signalled; true when it was (the
+// signal stays for the next wait to see).
+bool WaitWake(int wakeFd, int timeoutMs);
+
 }  // namespace plat

@@ -295,7 +295,12 @@ std::uint32_t CSerialLink::WatchLoop(int fd) {
         }
         // poll is level-triggered: one notification, then silence until the
         // owner has read the queue empty.
-        if (ev.input && st->rxArmed.exchange(false)) Post(WM_COMM_RECEIVE, 0);
+        if (ev.input && st->rxArmed.exchange(false)) {
+            // An owner that asked for it gets the bytes of a short while in
+            // one notification; a stop cuts the wait short.
+            if (const unsigned delay = m_notifyDelayMs.load(); delay > 0) plat::WaitWake(st->wake.Fd(), int(delay));
+            Post(WM_COMM_RECEIVE, 0);
+        }
     }
     return 0;
 }

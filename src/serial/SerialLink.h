@@ -49,6 +49,10 @@ public:
     void SetNotifyWindow(plat::HWND wnd) { m_notifyWnd = wnd; }
     plat::HWND NotifyWindow() const { return m_notifyWnd; }
     void SetNotifyThreshold(std::uint32_t bytes) { m_notifyThreshold = bytes; }
+    // How long the worker lets bytes gather after the first before it
+    // notifies (0, the default: at once). A window that draws at most once a
+    // frame gains nothing from a notification per line.
+    void SetNotifyDelay(unsigned ms) { m_notifyDelayMs = ms; }
 
     // Stops the worker (it is woken and joined, never killed) and closes the
     // port, restoring the line settings it had. Returns FALSE on a closed object.
@@ -116,6 +120,7 @@ private:
     LineSettings m_dcb;
     plat::HWND m_notifyWnd = 0;
     std::uint32_t m_notifyThreshold = 0;
+    std::atomic<unsigned> m_notifyDelayMs{0};
     std::atomic<bool> m_running{false};
     const bool m_autoStartThread;
     PortError m_lastError = PortError::None;
