@@ -235,17 +235,21 @@ void Print(Clock::time_point start, double cpuStart) {
 }
 
 // Lets the window settle (its first paints, the text cursor's blinking
-// after the last input), then runs the event loop for `seconds` and prints
-// the time and CPU that took.
+// after the last input), then measures the time and CPU of `seconds` of the
+// event loop and prints them. One run of the loop throughout: ending and
+// starting it again is work of its own.
 int RestFor(int seconds) {
-    QTimer::singleShot(kSettleSeconds * 1000, qApp, &QCoreApplication::quit);
-    QApplication::exec();
-    const auto start = Clock::now();
-    const double cpu = plat::OwnCpuSeconds();
-    QTimer::singleShot(seconds * 1000, qApp, &QCoreApplication::quit);
-    QApplication::exec();
-    Print(start, cpu);
-    return 0;
+    Clock::time_point start;
+    double cpu = 0;
+    QTimer::singleShot(kSettleSeconds * 1000, qApp, [&] {
+        start = Clock::now();
+        cpu = plat::OwnCpuSeconds();
+    });
+    QTimer::singleShot((kSettleSeconds + seconds) * 1000, qApp, [&] {
+        Print(start, cpu);
+        QCoreApplication::quit();
+    });
+    return QApplication::exec();
 }
 
 int Child(int argc, char** argv) {
