@@ -18,11 +18,12 @@ public:
         for (const Run& r : runs) {
             if (r.error_occurred) continue;
             const std::string name = r.run_name.str();
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (median) m_median.insert(name);
+            if (median || (r.run_type == Run::RT_Iteration && !m_median.count(name))) {
                 m_times[name] = r.GetAdjustedRealTime();
-                m_median.insert(name);
-            } else if (r.run_type == Run::RT_Iteration && !m_median.count(name)) {
-                m_times[name] = r.GetAdjustedRealTime();
+                // A run's counters too ("NAME#counter"), for a benchmark that measures two things at once.
+                for (const auto& [counter, c] : r.counters) m_times[name + "#" + counter] = c.value;
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -41,6 +42,14 @@ inline double MedianOf(const std::map<std::string, double>& times, const std::st
     if (const auto it = times.find(name); it != times.end()) return it->second;
     const auto it = times.lower_bound(name + "/");
     return it != times.end() && it->first.starts_with(name + "/") ? it->second : 0.0;
+}
+
+// The median of counter `counter` of `name` (as MedianOf names it), 0 when it did not run.
+inline double MedianCounterOf(const std::map<std::string, double>& times, const std::string& name,
+                              const std::string& counter) {
+    for (const auto& [key, value] : times)
+        if ((key.starts_with(name + "/") || key.starts_with(name + "#")) && key.ends_with("#" + counter)) return value;
+    return 0.0;
 }
 
 // Prints one goal as a line a reader can check: the ratio of two medians of

@@ -45,7 +45,10 @@ constexpr std::uint64_t kFullLines = 200000;
 constexpr std::uint64_t kPacedLines = 10000;
 constexpr int kPacedRate = 1000;
 constexpr int kIdleSeconds = 60;
-constexpr int kSettleSeconds = 8;  // the text cursor blinks 5 s after the last input
+// Before the measure: the text cursor blinks 5 s after the last input, and
+// Qt cleans up once, 30 s after the last paint (its pixmap cache and its
+// pooled threads); none of that recurs while the window rests.
+constexpr int kSettleSeconds = 35;
 constexpr auto kLimit = std::chrono::minutes(5);
 const std::string kBin = QUILLON_BIN_DIR;
 std::string g_self;  // this program's path, for the children
@@ -170,54 +173,35 @@ void BM_RecorderFullSpeed(benchmark::State& state) {
         Report(state, f, f.seconds);
     }
 }
-// The paced pair runs together, so one benchmark reports both: its own time
-// is the window's CPU, the recorder's goes to a counter.
-void BM_PacedWindowCpu(benchmark::State& state) {
+// Each pair runs side by side, so one benchmark reports both: its own time
+// is the window's CPU, the other's CPU (in milliseconds, as the times) goes
+// to a counter.
+void BM_PacedCpu(benchmark::State& state) {
     for (auto _ : state) {
         ChildRun window("record", kPacedLines, kPacedRate);
         RecorderRun rec(kPacedLines, kPacedRate);
         const Figures w = window.Finish();
         const Figures r = rec.Finish();
         Report(state, w, w.cpuSeconds);
-        state.counters["recorder_cpu_s"] = r.cpuSeconds;
+        state.counters["recorder_cpu_ms"] = 1e3 * r.cpuSeconds;
         if (!r.ok) state.SkipWithError("quillon-rec failed");
     }
 }
-void BM_PacedRecorderCpu(benchmark::State& state) {
-    for (auto _ : state) {
-        ChildRun window("record", kPacedLines, kPacedRate);
-        RecorderRun rec(kPacedLines, kPacedRate);
-        const Figures w = window.Finish();
-        const Figures r = rec.Finish();
-        Report(state, r, r.cpuSeconds);
-        if (!w.ok) state.SkipWithError("the window failed");
-    }
-}
-void BM_IdleWindowCpu(benchmark::State& state) {
+void BM_IdleCpu(benchmark::State& state) {
     for (auto _ : state) {
         ChildRun window("idle", 0, 0);
         ChildRun bare("bare", 0, 0);
         const Figures w = window.Finish();
         const Figures b = bare.Finish();
         Report(state, w, w.cpuSeconds);
-        state.counters["bare_cpu_s"] = b.cpuSeconds;
-    }
-}
-void BM_IdleBareCpu(benchmark::State& state) {
-    for (auto _ : state) {
-        ChildRun window("idle", 0, 0);
-        ChildRun bare("bare", 0, 0);
-        window.Finish();
-        const Figures b = bare.Finish();
-        Report(state, b, b.cpuSeconds);
+        state.counters["bare_cpu_ms"] = 1e3 * b.cpuSeconds;
+        if (!b.ok) state.SkipWithError("the bare window failed");
     }
 }
 BENCHMARK(BM_WindowFullSpeed)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecorderFullSpeed)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PacedWindowCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PacedRecorderCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IdleWindowCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IdleBareCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PacedCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleCpu)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // ---- the children ----------------------------------------------------------
 
@@ -234,10 +218,9 @@ void Print(Clock::time_point start, double cpuStart) {
     std::fflush(stdout);
 }
 
-// Lets the window settle (its first paints, the text cursor's blinking
-// after the last input), then measures the time and CPU of `seconds` of the
-// event loop and prints them. One run of the loop throughout: ending and
-// starting it again is work of its own.
+// Lets the window settle (see kSettleSeconds), then measures the time and
+// CPU of `seconds` of the event loop and prints them. One run of the loop
+// throughout: ending and starting it again is work of its own.
 int RestFor(int seconds) {
     Clock::time_point start;
     double cpu = 0;
@@ -290,15 +273,15 @@ void PrintGoals(const std::map<std::string, double>& t) {
     // Lines per second: the same line count over each one's time.
     PrintGoal("window full speed: window lines/s / quillon-rec lines/s", MedianOf(t, "BM_RecorderFullSpeed"),
               MedianOf(t, "BM_WindowFullSpeed"), 0.5, false);
-    const double windowPaced = MedianOf(t, "BM_PacedWindowCpu");
-    const double recPaced = MedianOf(t, "BM_PacedRecorderCpu");
+    const double windowPaced = MedianOf(t, "BM_PacedCpu");
+    const double recPaced = MedianCounterOf(t, "BM_PacedCpu", "recorder_cpu_ms");
     PrintGoal("window at 1000 lines/s: window CPU / quillon-rec CPU", windowPaced, recPaced, 2.0);
     // The medians are in milliseconds.
     const double seconds = static_cast<double>(kPacedLines) / kPacedRate;
     std::printf("  1000 lines/s: window %.2f%% of a core, quillon-rec %.2f%%\n", 0.1 * windowPaced / seconds,
                 0.1 * recPaced / seconds);
-    const double idle = MedianOf(t, "BM_IdleWindowCpu");
-    const double bare = MedianOf(t, "BM_IdleBareCpu");
+    const double idle = MedianOf(t, "BM_IdleCpu");
+    const double bare = MedianCounterOf(t, "BM_IdleCpu", "bare_cpu_ms");
     PrintGoal("window idle: window CPU / do-nothing window CPU", idle, bare, 3.0);
     std::printf("  over %d s: window %.4f%% of a core, do-nothing window %.4f%%\n", kIdleSeconds,
                 0.1 * idle / kIdleSeconds, 0.1 * bare / kIdleSeconds);

@@ -30,13 +30,17 @@ void CLoggerDlg::DrawLamp(plat::CDC& dc, int x, int y, int state) {
     dc.SelectPen(oldPen);
 }
 
+// The outline's pen is two pixels wide: one may fall outside the square.
+plat::RECT CLoggerDlg::LampArea(plat::POINT at) {
+    return plat::RECT{at.x - 2, at.y - 2, at.x + kLampSize + 2, at.y + kLampSize + 2};
+}
+
 void CLoggerDlg::LampChanged(plat::POINT at, plat::UINT timer, int state) {
     if (state == LAMP_ON)
         SetTimer(timer, kLampMs);
     else
         KillTimer(timer);
-    // The outline's pen is two pixels wide: one may fall outside the square.
-    InvalidateRect(plat::RECT{at.x - 2, at.y - 2, at.x + kLampSize + 2, at.y + kLampSize + 2});
+    InvalidateRect(LampArea(at));
 }
 
 void CLoggerDlg::SetTxLamp(int state) {

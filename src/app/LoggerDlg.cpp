@@ -197,21 +197,19 @@ void CLoggerDlg::OnSize(int cx, int cy) {
 }
 
 namespace {
-// Whether rows top..bottom-1 and columns left..right-1 meet the clip box: a
-// readout's new text repaints the dialog behind it alone, and what lies
-// elsewhere need not be drawn.
-bool Meets(const plat::RECT& clip, int left, int top, int right, int bottom) {
-    return left < clip.right && right > clip.left && top < clip.bottom && bottom > clip.top;
+// Whether `r` meets the clip box: a readout's new text repaints the dialog
+// behind it alone, and what lies elsewhere need not be drawn.
+bool Meets(const plat::RECT& clip, const plat::RECT& r) {
+    return r.left < clip.right && r.right > clip.left && r.top < clip.bottom && r.bottom > clip.top;
 }
 }  // namespace
 
 void CLoggerDlg::OnPaint(plat::CDC& dc) {
     const plat::RECT clip = dc.GetClipBox();
     const int groove = GetDialogUnits().Y(24);
-    if (Meets(clip, 0, 0, clip.right, 2) || Meets(clip, 0, groove, clip.right, groove + 2)) DrawSeparators(dc);
-    // The lamps' outline pen is two pixels wide.
+    if (Meets(clip, {0, 0, clip.right, 2}) || Meets(clip, {0, groove, clip.right, groove + 2})) DrawSeparators(dc);
     for (const auto& [at, state] : {std::pair{TxLampPos(), m_nTxLamp}, std::pair{RxLampPos(), m_nRxLamp}})
-        if (Meets(clip, at.x - 2, at.y - 2, at.x + kLampSize + 2, at.y + kLampSize + 2)) DrawLamp(dc, at.x, at.y, state);
+        if (Meets(clip, LampArea(at))) DrawLamp(dc, at.x, at.y, state);
 }
 
 // Two grooves, dark over light, frame the top row of controls: one at the

@@ -85,6 +85,8 @@ public:
     static constexpr int kLampSize = 12;
     plat::POINT TxLampPos() const;  // top left, client pixels
     plat::POINT RxLampPos() const;
+    // What a lamp at `at` draws on: its square and the outline's outer pixel.
+    static plat::RECT LampArea(plat::POINT at);
     void DrawLamp(plat::CDC& dc, int x, int y, int state);
     // A lit lamp goes out at the next tick of its timer, which runs only
     // while the lamp is lit; a change repaints the lamp's square alone.

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "platform/Messages.h"
 #include "platform/Prompter.h"
@@ -189,6 +190,8 @@ long CSerialLink::FillAhead() {
     m_aheadAt = 0;
     m_aheadEnd = n > 0 ? std::min<std::size_t>(static_cast<std::size_t>(n), m_ahead.size()) : 0;
     m_aheadShort = n < static_cast<long>(m_ahead.size());
+    // Half a read or more: the driver's queue (about 4 KiB on a tty) was filling.
+    if (n >= static_cast<long>(m_ahead.size() / 2)) m_bigReadSinceDrain = true;
     return n;
 }
 
@@ -219,7 +222,10 @@ long CSerialLink::ReadInput(std::uint8_t* dst, std::size_t max) {
     // Everything taken is handed out and the driver's queue was empty at the
     // last read: the queue is drained, so bytes arriving from now on must
     // bring the next notification (poll is level-triggered, none is lost).
-    if (m_aheadAt == m_aheadEnd && m_aheadShort) Rearm();
+    if (m_aheadAt == m_aheadEnd && m_aheadShort) {
+        m_lineBusy = std::exchange(m_bigReadSinceDrain, false);
+        Rearm();
+    }
     return static_cast<long>(got);
 }
 
@@ -298,7 +304,8 @@ std::uint32_t CSerialLink::WatchLoop(int fd) {
         if (ev.input && st->rxArmed.exchange(false)) {
             // An owner that asked for it gets the bytes of a short while in
             // one notification; a stop cuts the wait short.
-            if (const unsigned delay = m_notifyDelayMs.load(); delay > 0) plat::WaitWake(st->wake.Fd(), int(delay));
+            if (const unsigned delay = m_notifyDelayMs.load(); delay > 0 && !m_lineBusy.load())
+                plat::WaitWake(st->wake.Fd(), int(delay));
             Post(WM_COMM_RECEIVE, 0);
         }
     }

@@ -112,8 +112,7 @@ TEST_F(WindowRest, ALampTimesOnlyWhileLitAndRepaintsItsOwnSquare) {
     EXPECT_TRUE(Runs(TIMER_RX_LAMP));
     EXPECT_FALSE(Runs(TIMER_TX_LAMP));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.clips.empty(); }, kWaitMs));
-    const plat::POINT at = dlg.RxLampPos();
-    const plat::RECT square{at.x - 2, at.y - 2, at.x + CLoggerDlg::kLampSize + 2, at.y + CLoggerDlg::kLampSize + 2};
+    const plat::RECT square = CLoggerDlg::LampArea(dlg.RxLampPos());
     bool lampDrawn = false;
     for (const plat::RECT& clip : dlg.clips) {
         EXPECT_LT(clip.Width(), dlg.GetClientRect().Width());

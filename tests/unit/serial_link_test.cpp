@@ -625,3 +625,47 @@ TEST(SerialLink, BytesTakenBeforeAHangUpAreStillHandedOut) {
     EXPECT_TRUE(got == sent);
     EXPECT_LE(link.ReadInput(buf, sizeof buf), 0);
 }
+
+namespace {
+
+// An owner that asks for it gets the lines of a while in one notification;
+// a line so busy that a drain filled a whole read is not held, and a stop
+// ends the wait at once.
+TEST(SerialLink, AGatheringOwnerGetsALinesBurstInOneNotification) {
+    Bench b;
+    CSerialLink link;
+    b.Aim(link);
+    link.SetNotifyDelay(1000);
+    ASSERT_TRUE(link.OpenPort(b.port));
+    ASSERT_TRUE(b.pty.Write("a\n"));
+    ASSERT_TRUE(b.pty.Write("b\n"));
+    ASSERT_TRUE(b.rec.WaitFor(WM_COMM_RECEIVE, kWait));
+    EXPECT_EQ(Drain(link), "a\nb\n");
+}
+
+TEST(SerialLink, ABusyLineIsNotHeldAndAStopEndsTheGathering) {
+    Bench b;
+    CSerialLink link;
+    b.Aim(link);
+    ASSERT_TRUE(link.OpenPort(b.port));
+    // A drain whose first read takes half the link's read or more: the line is busy.
+    const std::string burst = Pattern(6000);
+    ASSERT_TRUE(b.pty.Write(burst));
+    ASSERT_TRUE(b.rec.WaitFor(WM_COMM_RECEIVE, kWait));
+    ASSERT_TRUE(WaitQueued(link, 3000));
+    std::string got = Drain(link);
+
+    // Held for ten minutes, the next notification would miss the wait.
+    link.SetNotifyDelay(600000);
+    got += ReceiveBytes(b, link, burst.size() - got.size());
+    EXPECT_EQ(got, burst);
+    ASSERT_TRUE(b.pty.Write("x\n"));
+    ASSERT_TRUE(b.rec.WaitFor(WM_COMM_RECEIVE, kWait));
+    EXPECT_EQ(Drain(link), "x\n");
+
+    // The last drain read little: the next line is held, and closing does not wait for it.
+    ASSERT_TRUE(b.pty.Write("y\n"));
+    EXPECT_EQ(link.ClosePort(), 1);
+}
+
+}  // namespace
