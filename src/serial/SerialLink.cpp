@@ -9,7 +9,6 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
-#include <utility>
 
 #include "platform/Messages.h"
 #include "platform/Prompter.h"
@@ -190,8 +189,7 @@ long CSerialLink::FillAhead() {
     m_aheadAt = 0;
     m_aheadEnd = n > 0 ? std::min<std::size_t>(static_cast<std::size_t>(n), m_ahead.size()) : 0;
     m_aheadShort = n < static_cast<long>(m_ahead.size());
-    // Half a read or more: the driver's queue (about 4 KiB on a tty) was filling.
-    if (n >= static_cast<long>(m_ahead.size() / 2)) m_bigReadSinceDrain = true;
+    if (n > 0) m_takenSinceDrain += static_cast<std::size_t>(n);
     return n;
 }
 
@@ -223,7 +221,11 @@ long CSerialLink::ReadInput(std::uint8_t* dst, std::size_t max) {
     // last read: the queue is drained, so bytes arriving from now on must
     // bring the next notification (poll is level-triggered, none is lost).
     if (m_aheadAt == m_aheadEnd && m_aheadShort) {
-        m_lineBusy = std::exchange(m_bigReadSinceDrain, false);
+        // Half a read or more came since the queue last ran empty: the
+        // driver's queue (about 4 KiB on a tty) was filling. A drain that
+        // brought nothing says nothing of the line's pace.
+        if (m_takenSinceDrain > 0) m_lineBusy = m_takenSinceDrain >= m_ahead.size() / 2;
+        m_takenSinceDrain = 0;
         Rearm();
     }
     return static_cast<long>(got);

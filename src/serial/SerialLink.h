@@ -52,8 +52,8 @@ public:
     // How long the worker lets bytes gather after the first before it
     // notifies (0, the default: at once). A window that draws at most once a
     // frame gains nothing from a notification per line. A line so busy that
-    // the last drain took half a read or more at once is not held: the
-    // driver's queue is small, and waiting would stall the sender.
+    // half the link's read or more came between two empty queues is not
+    // held: the driver's queue is small, and waiting would stall the sender.
     void SetNotifyDelay(unsigned ms) { m_notifyDelayMs = ms; }
 
     // Stops the worker (it is woken and joined, never killed) and closes the
@@ -116,7 +116,7 @@ private:
     void DropAhead() {
         m_aheadAt = m_aheadEnd = 0;
         m_aheadShort = true;
-        m_bigReadSinceDrain = false;
+        m_takenSinceDrain = 0;
         m_lineBusy = false;
     }
     // Takes the driver's next bytes into m_ahead; the count, or -1.
@@ -143,9 +143,10 @@ private:
     // The last read of the driver got less than it asked for: its queue was
     // empty then, so once m_ahead is handed out the queue counts as drained.
     bool m_aheadShort = true;
-    // A read since the last drain took half of m_ahead or more; at the
-    // drain this becomes m_lineBusy, which the worker reads.
-    bool m_bigReadSinceDrain = false;
+    // Bytes taken from the driver since its queue last ran empty, and
+    // whether the last such run of reads that brought any took half of
+    // m_ahead or more (the worker reads it when it notifies).
+    std::size_t m_takenSinceDrain = 0;
     std::atomic<bool> m_lineBusy{false};
     // Worker thread, its wake descriptor and the receive re-arm flag.
     struct Worker;

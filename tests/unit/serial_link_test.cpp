@@ -648,22 +648,20 @@ TEST(SerialLink, ABusyLineIsNotHeldAndAStopEndsTheGathering) {
     CSerialLink link;
     b.Aim(link);
     ASSERT_TRUE(link.OpenPort(b.port));
-    // A drain whose first read takes half the link's read or more: the line is busy.
-    const std::string burst = Pattern(6000);
+    // A read that brings half the link's read or more: the line is busy.
+    const std::string burst = Pattern(3000);
     ASSERT_TRUE(b.pty.Write(burst));
     ASSERT_TRUE(b.rec.WaitFor(WM_COMM_RECEIVE, kWait));
-    ASSERT_TRUE(WaitQueued(link, 3000));
-    std::string got = Drain(link);
+    ASSERT_TRUE(WaitQueued(link, burst.size()));
+    EXPECT_EQ(Drain(link), burst);
 
     // Held for ten minutes, the next notification would miss the wait.
     link.SetNotifyDelay(600000);
-    got += ReceiveBytes(b, link, burst.size() - got.size());
-    EXPECT_EQ(got, burst);
     ASSERT_TRUE(b.pty.Write("x\n"));
     ASSERT_TRUE(b.rec.WaitFor(WM_COMM_RECEIVE, kWait));
     EXPECT_EQ(Drain(link), "x\n");
 
-    // The last drain read little: the next line is held, and closing does not wait for it.
+    // The last read brought little: the next line is held, and closing does not wait for it.
     ASSERT_TRUE(b.pty.Write("y\n"));
     EXPECT_EQ(link.ClosePort(), 1);
 }
