@@ -7,7 +7,7 @@
 #include "platform/SerialPort.h"
 
 const char* const kRecUsage =
-    "Usage: quillon-rec PORT [BAUD]\n"
+    "Usage: quillon-rec [OPTION]... PORT [BAUD] [OPTION]...\n"
     "Records an instrument's readings as Quillon does while connected: every\n"
     "line becomes a reading, the first line after the start is dropped (it may\n"
     "be the tail of a line sent before we listened), and each reading is\n"
@@ -30,18 +30,30 @@ const char* const kRecUsage =
     "file ends with the last whole line), 2 for bad arguments or a port that\n"
     "cannot be opened.\n";
 
-std::optional<RecArgs> ParseRecArgs(const std::vector<std::string>& args, std::string& error) {
-    RecArgs r;
-    for (const auto& a : args)
-        if (a == "--help" || a == "-h") {
-            r.help = true;
-            return r;
-        }
-    if (args.empty() || args.size() > 2) {
-        error = args.empty() ? "no PORT given" : "too many arguments";
-        return std::nullopt;
-    }
-    const std::string& port = args[0];
+namespace {
+
+// One option of the command line. Options may stand before or after PORT
+// [BAUD]; one that takes a value takes the next argument (or "--opt=VALUE").
+struct RecOption {
+    const char* name;
+    bool takesValue;
+    // Stores the option in `r`; false with `error` set when the value is wrong.
+    bool (*apply)(RecArgs& r, const std::string& value, std::string& error);
+};
+
+// New options go into this table, each with its line in kRecUsage.
+const RecOption kRecOptions[] = {
+    {"--help", false, [](RecArgs& r, const std::string&, std::string&) { return r.help = true; }},
+    {"-h", false, [](RecArgs& r, const std::string&, std::string&) { return r.help = true; }},
+};
+
+const RecOption* FindOption(const std::string& name) {
+    for (const auto& o : kRecOptions)
+        if (name == o.name) return &o;
+    return nullptr;
+}
+
+bool ParsePort(RecArgs& r, const std::string& port, std::string& error) {
     if (port == "-") {
         r.fromStdin = true;
     } else if (plat::ParseComName(port) > 0) {
@@ -50,18 +62,72 @@ std::optional<RecArgs> ParseRecArgs(const std::vector<std::string>& args, std::s
         r.port = ResolvePort(std::filesystem::absolute(port).lexically_normal().string());
     } else {
         error = "PORT '" + port + "' is neither COMn (n from 1), a device path nor -";
-        return std::nullopt;
+        return false;
     }
-    if (args.size() == 2) {
-        const std::string& b = args[1];
-        std::uint32_t baud = 0;
-        auto [end, ec] = std::from_chars(b.data(), b.data() + b.size(), baud);
-        if (ec != std::errc() || end != b.data() + b.size() || baud < 1200 || baud > 115200 ||
-            !plat::IsSupportedBaud(baud)) {
-            error = "BAUD '" + b + "' is not a baud rate from 1200 to 115200";
+    return true;
+}
+
+bool ParseBaud(RecArgs& r, const std::string& b, std::string& error) {
+    std::uint32_t baud = 0;
+    auto [end, ec] = std::from_chars(b.data(), b.data() + b.size(), baud);
+    if (ec != std::errc() || end != b.data() + b.size() || baud < 1200 || baud > 115200 ||
+        !plat::IsSupportedBaud(baud)) {
+        error = "BAUD '" + b + "' is not a baud rate from 1200 to 115200";
+        return false;
+    }
+    r.baud = baud;
+    return true;
+}
+
+}  // namespace
+
+std::optional<RecArgs> ParseRecArgs(const std::vector<std::string>& args, std::string& error) {
+    RecArgs r;
+    for (const auto& a : args)
+        if (a == "--help" || a == "-h") {
+            r.help = true;
+            return r;
+        }
+    std::vector<std::string> positional;
+    bool optionsEnded = false;  // after "--" every argument is positional
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (optionsEnded || a == "-" || a.size() < 2 || a[0] != '-') {
+            positional.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        const auto eq = a.find('=');
+        const std::string name = a.substr(0, eq);
+        const RecOption* o = FindOption(name);
+        if (!o) {
+            error = "unknown option '" + name + "'";
             return std::nullopt;
         }
-        r.baud = baud;
+        std::string value;
+        if (o->takesValue) {
+            if (eq != std::string::npos) {
+                value = a.substr(eq + 1);
+            } else if (i + 1 < args.size()) {
+                value = args[++i];
+            } else {
+                error = "option " + name + " needs a value";
+                return std::nullopt;
+            }
+        } else if (eq != std::string::npos) {
+            error = "option " + name + " takes no value";
+            return std::nullopt;
+        }
+        if (!o->apply(r, value, error)) return std::nullopt;
     }
+    if (positional.empty() || positional.size() > 2) {
+        error = positional.empty() ? "no PORT given" : "too many arguments";
+        return std::nullopt;
+    }
+    if (!ParsePort(r, positional[0], error)) return std::nullopt;
+    if (positional.size() == 2 && !ParseBaud(r, positional[1], error)) return std::nullopt;
     return r;
 }

@@ -1,4 +1,5 @@
-// Command line of the headless recorder: PORT [BAUD].
+// Command line of the headless recorder: PORT [BAUD] with options before
+// or after them.
 #pragma once
 #include <cstdint>
 #include <optional>
