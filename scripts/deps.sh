@@ -17,8 +17,11 @@ quillon_need_packages() {
   fi
 }
 
-QUILLON_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libudev-dev
+QUILLON_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libudev-dev libmosquitto-dev
   libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core fonts-wqy-microhei dpkg-dev locales)
 
 # The fuzz run of scripts/test: clang with libFuzzer and the sanitizer runtimes.
 QUILLON_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+
+# The publishing tests start a broker of their own and make TLS certificates.
+QUILLON_BROKER_PACKAGES=(mosquitto mosquitto-clients openssl)
