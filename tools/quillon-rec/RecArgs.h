@@ -13,6 +13,7 @@ struct RecArgs {
     PortId port;                 // COMn with its device, or a device path alone
     std::uint32_t baud = 9600;
     bool help = false;
+    bool version = false;
 };
 
 // Parses argv without the program name; nothing with `error` set when wrong.
