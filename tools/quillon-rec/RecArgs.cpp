@@ -19,6 +19,9 @@ const char* const kRecUsage =
     "         path such as /dev/ttyUSB0, or - for standard input\n"
     "  BAUD   1200 to 115200 (default 9600), 8 data bits, no parity, 1 stop bit\n"
     "\n"
+    "  --help      this text\n"
+    "  --version   the program's version\n"
+    "\n"
     "Ends on Ctrl+C, SIGTERM, a hang-up (unplugged adapter) or the end of the\n"
     "input (a last line without a line end counts); what the port holds at the\n"
     "stop is recorded first. The record file is kept when a line was counted\n"
@@ -69,6 +72,7 @@ const RecOption kRecOptions[] = {
          r.mqttFormat = v;
          return true;
      }},
+    {"--version", false, [](RecArgs& r, const std::string&, std::string&) { return r.version = true; }},
 };
 
 const RecOption* FindOption(const std::string& name) {
@@ -107,11 +111,17 @@ bool ParseBaud(RecArgs& r, const std::string& b, std::string& error) {
 
 std::optional<RecArgs> ParseRecArgs(const std::vector<std::string>& args, std::string& error) {
     RecArgs r;
-    for (const auto& a : args)
+    // --help and --version answer whatever else stands beside them.
+    for (const auto& a : args) {
         if (a == "--help" || a == "-h") {
             r.help = true;
             return r;
         }
+        if (a == "--version") {
+            r.version = true;
+            return r;
+        }
+    }
     std::vector<std::string> positional;
     bool optionsEnded = false;  // after "--" every argument is positional
     for (std::size_t i = 0; i < args.size(); ++i) {

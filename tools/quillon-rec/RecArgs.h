@@ -19,6 +19,7 @@ struct RecArgs {
     std::string mqttAuth;    // a "user:password" file
     std::string mqttCaFile;
     std::string mqttFormat = "json";
+    bool version = false;
 };
 
 // Parses argv without the program name; nothing with `error` set when wrong.

@@ -15,6 +15,7 @@
 #include "platform/tools/Signals.h"
 #include "platform/tools/Terminal.h"
 #include "platform/TtyWait.h"
+#include "res/BuildVersion.h"
 #include "res/Strings.h"
 #include "serial/SerialLink.h"
 
@@ -203,6 +204,10 @@ int main(int argc, char** argv) {
     }
     if (args->help) {
         std::fputs(kRecUsage, stdout);
+        return kExitOk;
+    }
+    if (args->version) {
+        std::fputs("quillon-rec " QUILLON_VERSION "\n", stdout);
         return kExitOk;
     }
     CRecPublishing publishing;
