@@ -29,7 +29,7 @@ struct PlotViewState {
     static constexpr plat::COLORREF kFullMarkColour = 0x000080FF;  // orange
     // Largest X zoom kept: beyond it a column already spans the whole store,
     // and the zoom stays a number that index arithmetic can take.
-    static constexpr double kMaxSamplesPerCol = 500000.0;
+    static constexpr double kMaxSamplesPerCol = static_cast<double>(CPlotStore::kStoreSize);
 
     // The control's native window; null while unbound (and in tests of the
     // logic alone), and every window call is then skipped.

@@ -1,7 +1,13 @@
 // The chart's sample store: every reading since the last clear, with the
 // time it arrived, the running extremes of all readings appended, and the
-// block extremes that let a paint find any range's extremes without
-// reading every sample of it.
+// block extremes and sums that let a paint find any range's extremes and
+// mean without reading every sample of it.
+//
+// Memory: the store holds up to 20,000,000 readings (a month at 8 a
+// second). Its arrays reserve address space for all of them at once but
+// take memory only as readings arrive, in steps of 1 MiB, and never move:
+// about 20.6 bytes per reading (8 the value, 8 its arrival time, 2.3 each
+// the block extremes and sums). A clear gives the memory back.
 //
 // Threading: the store belongs to the UI thread that made it; the serial
 // worker only posts messages. Every mutating verb asserts that it runs on
@@ -9,26 +15,33 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <thread>
 
+#include "chart/BlockSums.h"
+#include "chart/GrowingArray.h"
 #include "chart/SampleEnvelope.h"
 
 class CPlotStore {
 public:
-    static constexpr std::int64_t kStoreSize = 500000;  // samples kept at most
+    static constexpr std::int64_t kStoreSize = 20'000'000;  // samples kept at most
 
-    // Allocates the whole store at once; HasStorage() tells whether that worked.
-    CPlotStore();
+    // Reserves the address space of a full store of `capacity` readings
+    // (the chart's is kStoreSize); HasStorage() tells whether that worked.
+    // Memory is taken as readings arrive.
+    explicit CPlotStore(std::int64_t capacity = kStoreSize);
     CPlotStore(const CPlotStore&) = delete;
     CPlotStore& operator=(const CPlotStore&) = delete;
 
-    // False when the arrays could not be allocated: every reading is then refused.
-    bool HasStorage() const { return m_pSamples && m_pArrivalMs && m_envelope.HasStorage(); }
+    // False when the arrays could not be reserved: every reading is then refused.
+    bool HasStorage() const {
+        return m_samples.HasStorage() && m_arrivalMs.HasStorage() && m_envelope.HasStorage() &&
+               m_sums.HasStorage();
+    }
 
-    // Keeps `value` unless the store is full. A refused reading still moves
-    // the running extremes: they cover every reading, stored or not.
+    // Keeps `value` unless the store is full (or the system has no memory
+    // left for it, which makes the store full). A refused reading still
+    // moves the running extremes: they cover every reading, stored or not.
     void AppendSample(double value, std::int64_t arrivalMs = 0);
     // The same for each value in turn; arrivalMs[i] goes with values[i], and
     // values beyond the end of arrivalMs arrive at 0. Returns how many were
@@ -39,7 +52,8 @@ public:
     void ClearSamples();
 
     std::int64_t Count() const { return m_nSampleCount; }
-    bool IsFull() const { return m_nSampleCount >= kStoreSize; }
+    std::int64_t Capacity() const { return m_nCapacity; }
+    bool IsFull() const { return m_nSampleCount >= m_nCapacity || m_bNoRoom; }
     // The stored samples, oldest first, and their arrival times in milliseconds.
     std::span<const double> Samples() const;
     std::span<const std::int64_t> ArrivalTimes() const;
@@ -52,6 +66,11 @@ public:
     CSampleEnvelope::Extremes RangeExtremes(std::int64_t first, std::int64_t last) const {
         return m_envelope.Of(Samples(), first, last);
     }
+    // The sum of the stored samples [first, last), 0 <= first <= last <=
+    // Count(), added into `sum` exactly.
+    void AddRangeSum(CExactSum& sum, std::int64_t first, std::int64_t last) const {
+        m_sums.AddRange(sum, Samples(), first, last);
+    }
 
     bool OnOwnerThread() const { return std::this_thread::get_id() == m_owner; }
 
@@ -59,11 +78,19 @@ private:
     friend struct PlotCtrlTestAccess;
 
     bool Take(double value, std::int64_t arrivalMs);
+    // Room for the first `n` samples with their times; when the system
+    // refuses it, the store counts as full from here on until a clear.
+    bool MakeRoom(std::int64_t n);
+    // The blocks of the samples from `from` on.
+    void ExtendBlocks(std::int64_t from);
 
-    std::unique_ptr<double[]> m_pSamples;
-    std::unique_ptr<std::int64_t[]> m_pArrivalMs;
-    CSampleEnvelope m_envelope{kStoreSize};
+    std::int64_t m_nCapacity;
+    CGrowingArray<double> m_samples;
+    CGrowingArray<std::int64_t> m_arrivalMs;
+    CSampleEnvelope m_envelope;
+    CBlockSums m_sums;
     std::int64_t m_nSampleCount = 0;
+    bool m_bNoRoom = false;
     double m_dMaximum = 0.0;
     double m_dMinimum = 0.0;
     std::thread::id m_owner = std::this_thread::get_id();

@@ -81,17 +81,20 @@ struct ClampedBounds {
     }
 };
 
-int Average(const View& v, PlotViewState& c, ShownExtents& ext) {
+// The store answers each column's sum from its block sums, exactly; the
+// mean is that sum rounded once, divided by the count.
+int Average(const View& v, const CPlotStore& store, PlotViewState& c, ShownExtents& ext) {
     const ClampedBounds bounds(v);
     double* out = c.m_pColAvg.get();
+    CExactSum sum;
     std::int64_t a = bounds.First(0);
     int i = 0;
     for (; i < v.columns; ++i) {
         const std::int64_t b = bounds.First(i + 1);
         if (a == b) break;
-        double sum = 0.0;
-        for (const double *p = v.samples + a, *e = v.samples + b; p != e; ++p) sum += *p;
-        const double mean = sum / static_cast<double>(b - a);
+        sum.Reset();
+        store.AddRangeSum(sum, a, b);
+        const double mean = sum.Rounded() / static_cast<double>(b - a);
         out[i] = mean;
         ext.Take(mean, mean);
         a = b;
@@ -169,7 +172,7 @@ void CPlotCtrl::ReduceToColumns() {
     } else {
         switch (m_nDisplayMode) {
             case 0: filled = Equidistant(view, *this, ext); break;
-            case 1: filled = Average(view, *this, ext); break;
+            case 1: filled = Average(view, m_store, *this, ext); break;
             case 2: filled = PeakToPeak(view, m_store, *this, ext); break;
             default: break;  // no such mode: nothing to show
         }

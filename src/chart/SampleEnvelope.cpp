@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 
 #include "chart/ExtremePair.h"
 
@@ -70,22 +69,44 @@ Pair BlockRun(const double* level, std::int64_t first, std::int64_t last) {
 
 }  // namespace
 
-CSampleEnvelope::CSampleEnvelope(std::int64_t capacity) {
-    std::int64_t blocks = 0;
-    for (int k = 1; k <= kLevels; ++k) {
-        m_nLevelStart[k] = blocks;
-        blocks += capacity / BlockSize(k);
-    }
-    m_pBlocks.reset(new (std::nothrow) double[static_cast<std::size_t>(std::max<std::int64_t>(2 * blocks, 2))]);
+namespace {
+std::array<CGrowingArray<double>, CSampleEnvelope::kLevels + 1> MakeLevels(std::int64_t capacity) {
+    auto level = [capacity](int k) { return CGrowingArray<double>(k == 0 ? 0 : 2 * (capacity >> (3 * k))); };
+    return {level(0), level(1), level(2), level(3), level(4), level(5)};
+}
+}  // namespace
+
+CSampleEnvelope::CSampleEnvelope(std::int64_t capacity) : m_levels(MakeLevels(capacity)) {
+    static_assert(kLevels == 5, "MakeLevels lists the levels");
 }
 
-void CSampleEnvelope::Extend(std::span<const double> samples, std::int64_t from) {
-    if (!m_pBlocks) return;
+bool CSampleEnvelope::HasStorage() const {
+    for (int k = 1; k <= kLevels; ++k)
+        if (!m_levels[k].HasStorage()) return false;
+    return true;
+}
+
+bool CSampleEnvelope::MakeRoom(std::int64_t samples) {
+    for (int k = 1; k <= kLevels; ++k)
+        if (!m_levels[k].MakeRoom(2 * (samples >> (kShift * k)))) return false;
+    return true;
+}
+
+void CSampleEnvelope::Clear() {
+    for (auto& level : m_levels) level.Release();
+    m_nFoldFrom = kNoNaN;
+}
+
+bool CSampleEnvelope::Extend(std::span<const double> samples, std::int64_t from) {
     const auto to = static_cast<std::int64_t>(samples.size());
-    if (m_nFirstNaN == kNoNaN) {
+    if (!MakeRoom(to)) {
+        m_nFoldFrom = std::min(m_nFoldFrom, from);
+        return false;
+    }
+    if (m_nFoldFrom == kNoNaN) {
         for (std::int64_t i = from; i < to; ++i) {
             if (std::isnan(samples[i])) {
-                m_nFirstNaN = i;
+                m_nFoldFrom = i;
                 break;
             }
         }
@@ -107,12 +128,13 @@ void CSampleEnvelope::Extend(std::span<const double> samples, std::int64_t from)
             extreme_pair::Store(level + 2 * j, e);
         }
     }
+    return true;
 }
 
 CSampleEnvelope::Extremes CSampleEnvelope::Of(std::span<const double> samples, std::int64_t first,
                                               std::int64_t last) const {
     const double* s = samples.data();
-    if (last > m_nFirstNaN || !m_pBlocks) return Fold(s, first, last);
+    if (last > m_nFoldFrom || !HasStorage()) return Fold(s, first, last);
     if (last - first <= 2 * kPiece) {
         const Pair e = SampleRun(s, first, last);
         return {extreme_pair::Lowest(e), extreme_pair::Highest(e)};

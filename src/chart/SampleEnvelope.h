@@ -13,13 +13,15 @@
 // is folded sample by sample (readings are finite; this only keeps the
 // answer right if one ever gets in).
 //
-// Memory: 71,425 blocks of 16 bytes for a store of 500,000 samples, about
-// 1.1 MB beside the store's 8 MB, allocated once with the store.
+// Memory: 16 bytes a block, about 2.3 bytes per sample, taken as the blocks
+// fill (the address space for the whole capacity is reserved at once).
 #pragma once
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
+
+#include "chart/GrowingArray.h"
 
 class CSampleEnvelope {
 public:
@@ -31,16 +33,21 @@ public:
     static constexpr int kShift = 3;   // each level's blocks hold 2^kShift entries of the level below
     static constexpr int kLevels = 5;  // blocks of 8, 64, 512, 4096 and 32768 samples
 
-    // Allocates the blocks for `capacity` samples at once; HasStorage() tells
-    // whether that worked.
+    // Reserves the blocks for `capacity` samples; HasStorage() tells whether
+    // that worked. Memory is taken by MakeRoom.
     explicit CSampleEnvelope(std::int64_t capacity);
 
-    bool HasStorage() const { return m_pBlocks != nullptr; }
+    bool HasStorage() const;
+    // Room for the blocks of the first `samples` samples; false when the
+    // system has no more memory to give.
+    bool MakeRoom(std::int64_t samples);
 
-    // `samples` has grown from `from` samples; every block that is now whole is built.
-    void Extend(std::span<const double> samples, std::int64_t from);
-    // No samples: no block is whole, no NaN seen.
-    void Clear() { m_nFirstNaN = kNoNaN; }
+    // `samples` has grown from `from` samples; every block that is now whole
+    // is built. Without memory for them, false: ranges from `from` on are
+    // then answered from the samples.
+    bool Extend(std::span<const double> samples, std::int64_t from);
+    // No samples: no block is whole, no NaN seen, the blocks' memory given back.
+    void Clear();
 
     // Lowest and highest of samples[first, last), 0 <= first < last <= samples.size().
     Extremes Of(std::span<const double> samples, std::int64_t first, std::int64_t last) const;
@@ -51,10 +58,11 @@ private:
     // Level k (1..kLevels) holds blocks of 2^(k*kShift) samples.
     static constexpr std::int64_t BlockSize(int level) { return std::int64_t{1} << (level * kShift); }
     // A level's blocks, two doubles each: the lowest negated, the highest.
-    const double* Blocks(int level) const { return m_pBlocks.get() + 2 * m_nLevelStart[level]; }
-    double* Blocks(int level) { return m_pBlocks.get() + 2 * m_nLevelStart[level]; }
+    const double* Blocks(int level) const { return m_levels[level].Data(); }
+    double* Blocks(int level) { return m_levels[level].Data(); }
 
-    std::unique_ptr<double[]> m_pBlocks;
-    std::array<std::int64_t, kLevels + 1> m_nLevelStart{};  // first block of each level; [0] unused
-    std::int64_t m_nFirstNaN = kNoNaN;                      // index of the first NaN stored
+    std::array<CGrowingArray<double>, kLevels + 1> m_levels;  // [0] unused
+    // Ranges that end past this index are folded sample by sample: the first
+    // NaN stored, or the first sample whose blocks found no memory.
+    std::int64_t m_nFoldFrom = kNoNaN;
 };

@@ -10,7 +10,7 @@ struct PlotCtrlTestAccess {
     static const PlotViewState& View(const CPlotCtrl& c) { return c; }
     static CPlotStore& Store(CPlotCtrl& c) { return c.m_store; }
     // As if the store's allocation had failed.
-    static void DropSamples(CPlotCtrl& c) { c.m_store.m_pSamples.reset(); }
+    static void DropSamples(CPlotCtrl& c) { c.m_store.m_samples = CGrowingArray<double>(0); }
 };
 
 inline PlotViewState& State(CPlotCtrl& c) { return PlotCtrlTestAccess::View(c); }

@@ -10,7 +10,9 @@
 
 #include "PlotCtrlTestAccess.h"
 #include "chart/PlotCtrl.h"
+#include "chart/ExactSum.h"
 #include "chart/PlotStore.h"
+#include "platform/ReservedMemory.h"
 
 namespace {
 
@@ -92,27 +94,32 @@ INSTANTIATE_TEST_SUITE_P(
                     ExtremeCase{"NoReadingYet", {}, 0.0, 0.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(PlotStore, FullStoreKeepsFirst500000AndStillMovesExtremes) {
-    for (std::int64_t i = 0; i < CPlotStore::kStoreSize; ++i) store->AppendSample(static_cast<double>(i % 1000), i);
-    ASSERT_EQ(store->Count(), 500000);
-    EXPECT_TRUE(store->IsFull());
-    EXPECT_EQ(store->Samples()[499999], 999.0);  // the 500,000th is stored
-    EXPECT_EQ(store->ArrivalTimes()[499999], 499999);
+// Stores smaller than the chart's, so a full one is quick to fill; the
+// chart's own size is filled once below.
+constexpr std::int64_t kSmall = 50'000;
 
-    store->AppendSample(5000.0, 7);  // the 500,001st is not
-    EXPECT_EQ(store->Count(), 500000);
-    EXPECT_EQ(store->Samples()[499999], 999.0);
-    EXPECT_EQ(store->ArrivalTimes()[499999], 499999);
+TEST(PlotStoreFull, KeepsTheFirstReadingsAndStillMovesExtremes) {
+    auto store = std::make_unique<CPlotStore>(kSmall);
+    for (std::int64_t i = 0; i < kSmall; ++i) store->AppendSample(static_cast<double>(i % 1000), i);
+    ASSERT_EQ(store->Count(), kSmall);
+    EXPECT_TRUE(store->IsFull());
+    EXPECT_EQ(store->Samples()[kSmall - 1], 999.0);  // the last place is taken
+    EXPECT_EQ(store->ArrivalTimes()[kSmall - 1], kSmall - 1);
+
+    store->AppendSample(5000.0, 7);  // the next reading is not
+    EXPECT_EQ(store->Count(), kSmall);
+    EXPECT_EQ(store->Samples()[kSmall - 1], 999.0);
+    EXPECT_EQ(store->ArrivalTimes()[kSmall - 1], kSmall - 1);
     EXPECT_EQ(store->Maximum(), 5000.0);
 
     store->AppendSample(-5000.0);
-    EXPECT_EQ(store->Count(), 500000);
+    EXPECT_EQ(store->Count(), kSmall);
     EXPECT_EQ(store->Minimum(), -5000.0);
     EXPECT_EQ(store->Maximum(), 5000.0);
 }
 
 TEST(PlotStoreBatch, IsTakenUpToTheFullStoreAndAllOfItMovesTheExtremes) {
-    constexpr std::int64_t kN = CPlotStore::kStoreSize;
+    constexpr std::int64_t kN = kSmall;
     struct Row {
         const char* name;
         std::int64_t before;  // readings of 0.0 already stored
@@ -128,7 +135,7 @@ TEST(PlotStoreBatch, IsTakenUpToTheFullStoreAndAllOfItMovesTheExtremes) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        CPlotStore s;
+        CPlotStore s(kN);
         s.AppendSamples(std::vector<double>(static_cast<std::size_t>(r.before), 0.0), {});
         std::vector<std::int64_t> times;
         for (std::size_t i = 0; i < r.values.size(); ++i) times.push_back(1000 + static_cast<std::int64_t>(i));
@@ -153,8 +160,9 @@ TEST_F(PlotStore, ABatchWithFewerTimesThanValuesGivesTheRestTime0) {
     EXPECT_EQ(TimesOf(*store), (std::vector<std::int64_t>{10, 20, 0, 0}));
 }
 
-TEST_F(PlotStore, ClearOfFullStoreTakesReadingsAgainFromIndex0) {
-    store->AppendSamples(std::vector<double>(CPlotStore::kStoreSize + 10, 1.0), {});
+TEST(PlotStoreFull, ClearOfFullStoreTakesReadingsAgainFromIndex0) {
+    auto store = std::make_unique<CPlotStore>(kSmall);
+    store->AppendSamples(std::vector<double>(kSmall + 10, 1.0), {});
     store->ClearSamples();
     EXPECT_TRUE(store->Samples().empty());
     EXPECT_TRUE(store->ArrivalTimes().empty());
@@ -167,10 +175,10 @@ TEST_F(PlotStore, ClearOfFullStoreTakesReadingsAgainFromIndex0) {
 // The extremes of a stored range come from the stored samples alone: not
 // from readings a full store refused, nor from samples before a clear.
 TEST(PlotStoreRangeExtremes, CoverTheStoredSamplesOnly) {
-    constexpr std::int64_t kN = CPlotStore::kStoreSize;
+    constexpr std::int64_t kN = 500'000;
     std::vector<double> values(static_cast<std::size_t>(kN));
     for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<double>(i % 977) - 400.0;
-    CPlotStore s;
+    CPlotStore s(kN);
     s.AppendSamples(values, {});
     s.AppendSamples(std::vector<double>{1e9, -1e9}, {});  // refused
     s.AppendSample(2e9);                                  // refused
@@ -187,6 +195,52 @@ TEST(PlotStoreRangeExtremes, CoverTheStoredSamplesOnly) {
     s.AppendSample(2.0);
     EXPECT_EQ(extremes(0, 40001), (std::vector<double>{1.0, 2.0}));
     EXPECT_EQ(extremes(0, 40000), (std::vector<double>{1.0, 1.0}));
+}
+
+// The chart's store holds a month of readings, takes memory only as they
+// arrive (about 20 bytes each with their times and blocks) and gives it
+// back at a clear; its means and extremes answer from the blocks.
+TEST(PlotChartStore, Holds20MillionReadingsTakingMemoryAsTheyArrive) {
+    ASSERT_EQ(CPlotStore::kStoreSize, 20'000'000);
+    const std::size_t atStart = plat::ResidentBytes();
+    auto s = std::make_unique<CPlotStore>();
+    ASSERT_TRUE(s->HasStorage());
+    ASSERT_GT(atStart, 0u);
+    // Reserving a month costs next to nothing.
+    EXPECT_LT(plat::ResidentBytes(), atStart + (8u << 20));
+
+    constexpr std::int64_t kBatch = 1'000'000;
+    std::vector<double> values(kBatch);
+    std::vector<std::int64_t> times(kBatch);
+    std::size_t afterOneBatch = 0;
+    for (std::int64_t at = 0; at < CPlotStore::kStoreSize; at += kBatch) {
+        for (std::int64_t i = 0; i < kBatch; ++i) {
+            values[static_cast<std::size_t>(i)] = static_cast<double>((at + i) % 1000);
+            times[static_cast<std::size_t>(i)] = at + i;
+        }
+        ASSERT_EQ(s->AppendSamples(values, times), static_cast<std::size_t>(kBatch));
+        if (at == 0) afterOneBatch = plat::ResidentBytes();
+    }
+    const std::size_t full = plat::ResidentBytes();
+    EXPECT_TRUE(s->IsFull());
+    EXPECT_EQ(s->AppendSamples(values, times), 0u);
+    EXPECT_EQ(s->Samples()[19'999'999], 999.0);
+    EXPECT_EQ(s->ArrivalTimes()[19'999'999], 19'999'999);
+    // One batch took about its share, not the whole store's.
+    EXPECT_LT(afterOneBatch, atStart + 2 * kBatch * 24);
+    // The full store: at least the values and times, at most 24 bytes a reading.
+    EXPECT_GT(full - atStart, std::size_t{16} * CPlotStore::kStoreSize);
+    EXPECT_LT(full - atStart, std::size_t{24} * CPlotStore::kStoreSize);
+
+    const CSampleEnvelope::Extremes e = s->RangeExtremes(3, 19'999'990);
+    EXPECT_EQ(e.lo, 0.0);
+    EXPECT_EQ(e.hi, 999.0);
+    CExactSum sum;
+    s->AddRangeSum(sum, 0, CPlotStore::kStoreSize);
+    EXPECT_EQ(sum.Rounded(), 20'000.0 * 499'500.0);  // 20,000 times 0 + 1 + ... + 999
+
+    s->ClearSamples();
+    EXPECT_LT(plat::ResidentBytes(), atStart + (8u << 20));
 }
 
 TEST(PlotChartStore, ClearKeepsRunningExtremesAndResetsYExtents) {

@@ -5,7 +5,8 @@
 // full store, filled in one batch, one by one, in uneven batches or after a
 // clear; views at many zooms (one sample per column, fractional, wider than
 // any block) and starts, with Auto X. Columns and shown extents must agree
-// bit for bit.
+// bit for bit. An Average column is the exact sum of its samples rounded
+// once, divided by their count.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "PlotCtrlTestAccess.h"
+#include "chart/ExactSum.h"
 #include "chart/PlotCtrl.h"
 
 namespace {
@@ -77,14 +79,15 @@ Columns Reference(std::span<const double> samples, std::int64_t start, double zo
         for (std::int64_t a = first(0); i < columns; ++i) {
             const std::int64_t b = first(i + 1);
             if (a == b) break;
-            double sum = 0.0, lo = s[a], hi = lo;
-            for (std::int64_t k = a; k < b; ++k) sum += s[k];
+            CExactSum sum;
+            double lo = s[a], hi = lo;
+            for (std::int64_t k = a; k < b; ++k) sum.Add(s[k]);
             for (std::int64_t k = a + 1; k < b; ++k) {
                 hi = std::max(hi, s[k]);
                 lo = std::min(lo, s[k]);
             }
             if (mode == 1) {
-                out.avg[i] = sum / static_cast<double>(b - a);
+                out.avg[i] = sum.Rounded() / static_cast<double>(b - a);
                 take(out.avg[i], out.avg[i]);
             } else {
                 out.min[i] = lo;
@@ -164,7 +167,7 @@ void FillStore(CPlotCtrl& c, const std::vector<double>& v, Fill fill) {
             break;
         }
         case Fill::AfterAClear:
-            c.AppendSamples(std::vector<double>(CPlotStore::kStoreSize, 1e300), {});
+            c.AppendSamples(std::vector<double>(600000, 1e300), {});
             c.ClearSamples();
             c.AppendSamples(v, {});
             break;

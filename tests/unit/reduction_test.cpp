@@ -254,13 +254,18 @@ TEST(Reduction, AverageShowsColumnMeansBelowTheLargestReading) {
 }
 
 TEST(Reduction, FullStoreStaysInsideStoreAndColumns) {
-    // 500,000 samples on the widest plot; the spike at the newest sample is
-    // never in an Average or Peak to Peak range, and no index leaves the arrays.
+    // 20,000,000 samples on the widest plot; the spike at the newest sample
+    // is never in an Average or Peak to Peak range, and no index leaves the
+    // arrays. One chart serves every mode.
     std::vector<double> v(CPlotStore::kStoreSize);
-    for (std::size_t i = 0; i < v.size(); ++i) v[i] = std::sin(i * 0.001);
+    for (std::size_t i = 0; i < v.size(); ++i) v[i] = std::sin(static_cast<double>(i % 6283) * 0.001);
     v.back() = 1e6;
+    auto c = MakePlot(v, CPlotCtrl::kMaxColCapacity, 1.0, 0, kEquidistant);
+    v = {};
+    ASSERT_TRUE(c->Store().IsFull());
     for (int mode : {kEquidistant, kAverage, kPeakToPeak}) {
-        auto c = MakePlot(v, CPlotCtrl::kMaxColCapacity, 1.0, 0, mode);
+        State(*c).m_nDisplayMode = mode;
+        State(*c).m_nColCapacity = CPlotCtrl::kMaxColCapacity;
         State(*c).m_bAutoX = true;
         Paint(*c);
         EXPECT_EQ(c->ColumnCount(), CPlotCtrl::kMaxColCapacity - 2) << mode;
@@ -268,8 +273,8 @@ TEST(Reduction, FullStoreStaysInsideStoreAndColumns) {
         EXPECT_GT(c->ShownMin(), -1.0001) << mode;
     }
     // A capacity beyond the arrays is held to their size.
-    auto c = MakePlot(v, 100000, 1.0, 0, kPeakToPeak);
-    State(*c).m_bAutoX = true;
+    State(*c).m_nDisplayMode = kPeakToPeak;
+    State(*c).m_nColCapacity = 100000;
     Paint(*c);
     EXPECT_EQ(c->ColumnCount(), CPlotCtrl::kColArraySize);
 }

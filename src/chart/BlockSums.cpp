@@ -1,0 +1,103 @@
+// Building the block sums as samples arrive and answering a range from
+// them. A block is built once, when it becomes whole.
+#include "chart/BlockSums.h"
+
+#include <bit>
+#include <cmath>
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr double kMarked = std::numeric_limits<double>::quiet_NaN();
+
+std::array<CGrowingArray<double>, CBlockSums::kLevels + 1> MakeLevels(std::int64_t capacity) {
+    auto level = [capacity](int k) { return CGrowingArray<double>(k == 0 ? 0 : 2 * (capacity >> (3 * k))); };
+    return {level(0), level(1), level(2), level(3), level(4), level(5)};
+}
+
+}  // namespace
+
+CBlockSums::CBlockSums(std::int64_t capacity) : m_levels(MakeLevels(capacity)) {
+    static_assert(kLevels == 5, "MakeLevels lists the levels");
+}
+
+bool CBlockSums::HasStorage() const {
+    for (int k = 1; k <= kLevels; ++k)
+        if (!m_levels[k].HasStorage()) return false;
+    return true;
+}
+
+bool CBlockSums::MakeRoom(std::int64_t samples) {
+    for (int k = 1; k <= kLevels; ++k)
+        if (!m_levels[k].MakeRoom(2 * (samples >> (kShift * k)))) return false;
+    return true;
+}
+
+void CBlockSums::Clear() {
+    for (auto& level : m_levels) level.Release();
+    m_nPlainFrom = kNoSpecial;
+}
+
+void CBlockSums::AddBlock(CExactSum& sum, const double* samples, int level, std::int64_t j) const {
+    if (level == 0) {
+        sum.Add(samples[j]);
+        return;
+    }
+    const double* b = m_levels[level].Data() + 2 * j;
+    if (!std::isnan(b[1])) {
+        sum.Add(b[0]);
+        if (b[1] != 0.0) sum.Add(b[1]);
+        return;
+    }
+    for (std::int64_t m = 0; m < 8; ++m) AddBlock(sum, samples, level - 1, j * 8 + m);
+}
+
+bool CBlockSums::Extend(std::span<const double> samples, std::int64_t from) {
+    const auto to = static_cast<std::int64_t>(samples.size());
+    if (!MakeRoom(to)) {
+        m_nPlainFrom = std::min(m_nPlainFrom, from);
+        return false;
+    }
+    if (m_nPlainFrom == kNoSpecial) {
+        for (std::int64_t i = from; i < to; ++i) {
+            if (!std::isfinite(samples[i])) {
+                m_nPlainFrom = i;
+                break;
+            }
+        }
+    }
+    for (int k = 1; k <= kLevels; ++k) {
+        double* level = m_levels[k].Data();
+        for (std::int64_t j = from / BlockSize(k), end = to / BlockSize(k); j < end; ++j) {
+            m_build.Reset();
+            for (std::int64_t m = 0; m < 8; ++m) AddBlock(m_build, samples.data(), k - 1, j * 8 + m);
+            const std::span<const double> p = m_build.Partials();
+            // Two partials hold any sum of like magnitudes; more are marked.
+            if (m_build.HasSpecial() || p.size() > 2) {
+                level[2 * j] = 0.0;
+                level[2 * j + 1] = kMarked;
+            } else {
+                level[2 * j] = p.empty() ? 0.0 : p.back();
+                level[2 * j + 1] = p.size() > 1 ? p[0] : 0.0;
+            }
+        }
+    }
+    return true;
+}
+
+void CBlockSums::AddRange(CExactSum& sum, std::span<const double> samples, std::int64_t first,
+                          std::int64_t last) const {
+    const double* s = samples.data();
+    if (last > m_nPlainFrom) {
+        for (std::int64_t i = first; i < last; ++i) sum.Add(s[i]);
+        return;
+    }
+    // From the front, the largest block that starts here and ends by `last`.
+    for (std::int64_t at = first; at < last;) {
+        int k = at == 0 ? kLevels : std::min(kLevels, std::countr_zero(static_cast<std::uint64_t>(at)) / kShift);
+        while (k > 0 && at + BlockSize(k) > last) --k;
+        AddBlock(sum, s, k, at >> (kShift * k));
+        at += BlockSize(k);
+    }
+}

@@ -1,0 +1,158 @@
+// The kept surfaces of the chart and the strips a new frame redraws.
+#include "chart/PlotLayer.h"
+
+#include <algorithm>
+#include <span>
+
+namespace {
+
+void DrawGrid(plat::CDC& dc, const PlotFrame::Look& look) {
+    const plat::LogPen previous = dc.SelectPen(look.gridPen);
+    const int w = look.plotWidth;
+    const int h = look.plotHeight;
+    // A spacing of 0 or less has no lines to draw (and must not be divided by).
+    if (look.xGridSpacing > 0) {
+        const int nx = w / look.xGridSpacing;
+        for (int j = 0; j <= nx; ++j) {
+            dc.MoveTo(j * look.xGridSpacing, 0);
+            dc.LineTo(j * look.xGridSpacing, h);
+        }
+    }
+    // Rows are counted up from the bottom row, so they meet the Y ticks.
+    if (look.yGridSpacing > 0) {
+        const int ny = h / look.yGridSpacing;
+        for (int j = 0; j <= ny; ++j) {
+            const int y = h - 1 - j * look.yGridSpacing;
+            if (y < 0) break;
+            dc.MoveTo(0, y);
+            dc.LineTo(w, y);
+        }
+    }
+    dc.SelectPen(previous);
+}
+
+void DrawTrace(plat::CDC& dc, const PlotFrame::Look& look, std::span<const plat::POINT> points) {
+    const plat::LogPen previous = dc.SelectPen(look.tracePen);
+    dc.Polyline(points);
+    dc.SelectPen(previous);
+}
+
+void DrawFullMark(plat::CDC& dc, const PlotFrame::Look& look) {
+    if (look.fullMark) dc.FillSolidRect(*look.fullMark, look.fullMarkColour);
+}
+
+bool Contains(const plat::RECT& outer, const plat::RECT& inner) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+void Copy(plat::CDC& to, plat::CDC& from, const plat::RECT& r) {
+    if (r.Width() > 0 && r.Height() > 0) to.BitBlt(r.left, r.top, r.Width(), r.Height(), from, r.left, r.top);
+}
+
+// Columns this far apart are redrawn as one strip: two strips would draw
+// the segments between them twice.
+constexpr int kJoinGap = 4;
+
+}  // namespace
+
+std::vector<std::pair<int, int>> CPlotLayer::ChangedRuns(const PlotFrame& next) const {
+    const int per = std::max(1, next.look.pointsPerColumn);
+    const int before = static_cast<int>(m_drawn.trace.size()) / per;
+    const int now = static_cast<int>(next.trace.size()) / per;
+    std::vector<std::pair<int, int>> runs;
+    for (int i = 0, n = std::max(before, now); i < n; ++i) {
+        bool same = i < before && i < now;
+        for (int k = 0; same && k < per; ++k) same = m_drawn.trace[i * per + k] == next.trace[i * per + k];
+        if (same) continue;
+        if (!runs.empty() && i - runs.back().second <= kJoinGap)
+            runs.back().second = i;
+        else
+            runs.push_back({i, i});
+    }
+    return runs;
+}
+
+plat::RECT CPlotLayer::StripOf(const PlotFrame& next, std::pair<int, int> run) const {
+    // A column's points meet the segments to its neighbours, so the strip
+    // runs from the column before the run to the one after it, in either frame.
+    const int per = std::max(1, next.look.pointsPerColumn);
+    auto x = [per](const std::vector<plat::POINT>& t, int i, int fallback) {
+        const int n = static_cast<int>(t.size()) / per;
+        return i >= 0 && i < n ? t[i * per].x : fallback;
+    };
+    const plat::RECT& a = next.look.area;
+    int left = a.right, right = a.left;
+    for (const auto* t : {&m_drawn.trace, &next.trace}) {
+        for (int i : {run.first - 1, run.first, run.second, run.second + 1}) {
+            const int xi = x(*t, i, -1);
+            if (xi == -1 && (i < 0 || i >= static_cast<int>(t->size()) / per)) continue;
+            left = std::min(left, xi);
+            right = std::max(right, xi + 1);
+        }
+    }
+    const int pad = std::max(1, next.look.tracePen.width);
+    return {std::max(a.left, left - pad), a.top, std::min(a.right, right + pad), a.bottom};
+}
+
+std::optional<std::vector<plat::RECT>> CPlotLayer::Changes(const PlotFrame& next) const {
+    // Wide pens join their segments, so a strip cannot be drawn on its own.
+    if (!m_bValid || !(next.look == m_drawn.look) || next.look.tracePen.width > 1) return std::nullopt;
+    std::vector<plat::RECT> areas;
+    for (const auto& run : ChangedRuns(next)) areas.push_back(StripOf(next, run));
+    return areas;
+}
+
+void CPlotLayer::DrawAll(plat::CDC& dc, const PlotFrame& next) {
+    const plat::RECT& a = next.look.area;
+    if (!m_pGrid || !m_pChart || !Contains(m_drawn.look.area, a) || !(m_drawn.look.area == a)) {
+        m_pGrid = dc.CreateCompatible(a.Width(), a.Height());
+        m_pChart = dc.CreateCompatible(a.Width(), a.Height());
+        if (!m_pGrid || !m_pChart) {
+            m_pGrid.reset();
+            m_pChart.reset();
+            return;
+        }
+        // A point drawn at (x, y) lands where the control would have put it.
+        m_pGrid->SetWindowOrg(a.left, a.top);
+        m_pChart->SetWindowOrg(a.left, a.top);
+    }
+    m_pGrid->FillSolidRect(a, next.look.background);
+    DrawGrid(*m_pGrid, next.look);
+    Copy(*m_pChart, *m_pGrid, a);
+    DrawTrace(*m_pChart, next.look, next.trace);
+    DrawFullMark(*m_pChart, next.look);
+}
+
+void CPlotLayer::Paint(plat::CDC& dc, const PlotFrame& next) {
+    const plat::RECT clip = dc.GetClipBox();
+    if (clip.Width() <= 0 || clip.Height() <= 0) return;
+    const std::optional<std::vector<plat::RECT>> changes = Changes(next);
+    if (!changes || !m_pChart) {
+        DrawAll(dc, next);
+    } else {
+        const int per = std::max(1, next.look.pointsPerColumn);
+        const int count = static_cast<int>(next.trace.size()) / per;
+        auto x = [&](int i) { return next.trace[i * per].x; };
+        const auto runs = ChangedRuns(next);
+        for (const auto& run : runs) {
+            const plat::RECT strip = StripOf(next, run);
+            Copy(*m_pChart, *m_pGrid, strip);
+            // Every segment that may reach into the strip, drawn whole: from
+            // the last column left of it to the first one right of it (whose
+            // point ends the line and is not drawn). Those parts outside the
+            // strip are drawn over themselves, which changes no pixel.
+            int from = 0;
+            while (from + 1 < count && x(from + 1) < strip.left) ++from;
+            int to = from;
+            while (to < count && x(to) < strip.right) ++to;
+            const std::size_t first = static_cast<std::size_t>(from) * per;
+            const std::size_t end = to < count ? static_cast<std::size_t>(to) * per + 1 : next.trace.size();
+            if (end > first) DrawTrace(*m_pChart, next.look, std::span<const plat::POINT>(next.trace).subspan(first, end - first));
+        }
+        if (!runs.empty()) DrawFullMark(*m_pChart, next.look);
+    }
+    m_drawn = next;
+    m_bValid = m_pChart != nullptr;
+    if (m_pChart) Copy(dc, *m_pChart, clip);
+}
