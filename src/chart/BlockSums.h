@@ -29,6 +29,12 @@ public:
     explicit CBlockSums(std::int64_t capacity);
 
     bool HasStorage() const;
+    // Bytes of memory the blocks hold.
+    std::size_t MemoryBytes() const {
+        std::size_t bytes = 0;
+        for (const auto& level : m_levels) bytes += level.MemoryBytes();
+        return bytes;
+    }
     // Room for the blocks of the first `samples` samples; false when the
     // system has no more memory to give.
     bool MakeRoom(std::int64_t samples);

@@ -24,6 +24,8 @@ public:
     std::int64_t Capacity() const { return m_nCapacity; }
     // Entries that may be written now without asking for room.
     std::int64_t Room() const { return static_cast<std::int64_t>(m_pMem->Committed() / sizeof(T)); }
+    // Bytes of memory opened for the entries so far.
+    std::size_t MemoryBytes() const { return m_pMem->Committed(); }
     T* Data() { return static_cast<T*>(m_pMem->Data()); }
     const T* Data() const { return static_cast<const T*>(m_pMem->Data()); }
 

@@ -10,6 +10,7 @@
 #include <span>
 #include <string_view>
 
+#include "chart/PlotLayer.h"
 #include "chart/PlotStore.h"
 #include "platform/Gdi.h"
 #include "platform/OwnerDraw.h"
@@ -218,10 +219,15 @@ public:
     // Measures the control, sizes the display columns, makes the grid pen, the
     // rounded region and the repaint timer; safe to repeat.
     void PreSubclassWindow();
-    // One paint: reduce, fit Y, background, grid, trace, one copy to `dc`.
+    // One paint: reduce, fit Y, then bring the kept chart up to date (the
+    // whole of it when its look changed, else the columns that changed) and
+    // copy `dc`'s clip box from it.
     void DrawItem(plat::CDC& dc) override;
-    // A tick of any timer of the control's window repaints the whole control
-    // when what a paint shows has changed since the last paint. After a few
+    // The next paint draws the whole chart, not just what changed.
+    void RedrawWhole() { m_layer.Invalidate(); }
+    // A tick of any timer of the control's window repaints the areas of the
+    // control that differ when what a paint shows has changed since the
+    // last paint (all of it when the look changed). After a few
     // ticks with no change the repaint timer rests; Wake() starts it again,
     // and every change the chart makes itself (new samples, a clear, a view
     // mode, navigation) wakes it.
@@ -256,8 +262,15 @@ private:
     };
     PaintStamp PaintStampNow() const;
     void Painted();
+    // Settles the view, reduces, fits Y and makes the frame the next paint
+    // draws (PlotPaint.cpp).
+    void PrepareFrame();
 
     CPlotStore m_store;
+    CPlotLayer m_layer;               // the chart as last drawn
+    PlotFrame m_frame;                // the frame the next paint draws
+    bool m_bFramePrepared = false;    // made by a timer tick for the paint it asked for
+    PaintStamp m_preparedStamp;
     PaintStamp m_lastPaint;
     std::uint64_t m_nClears = 0;
     int m_nQuietTicks = 0;

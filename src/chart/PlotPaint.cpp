@@ -1,48 +1,20 @@
 // One paint of the chart: settle the view, reduce the samples to display
-// columns, fit the Y axis, then background, dotted grid and trace into an
-// off-screen surface that reaches the screen in one copy.
+// columns, fit the Y axis, make the frame (the look and the trace's points)
+// and let the kept chart draw what changed; the screen gets one copy.
 #include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstdint>
 #include <limits>
 #include <span>
+#include <vector>
 
-#include "chart/OffscreenDC.h"
 #include "chart/PlotCtrl.h"
 
 namespace {
 
 // Two points per column in Peak to Peak, for the widest plot.
 constexpr std::size_t kMaxTracePoints = 2 * CPlotCtrl::kMaxColCapacity + 2;
-
-void DrawGrid(plat::CDC& dc, const PlotViewState& c) {
-    const plat::LogPen pen = c.m_penGrid.IsCreated()
-                                  ? c.m_penGrid.Pen()
-                                  : plat::LogPen{plat::PenStyle::Dot, c.m_nGridPenWidth, c.m_crGrid};
-    const plat::LogPen previous = dc.SelectPen(pen);
-    const int w = c.m_nPlotWidth;
-    const int h = c.m_nPlotHeight;
-    // A spacing of 0 or less has no lines to draw (and must not be divided by).
-    if (c.m_nXGridSpacing > 0) {
-        const int nx = w / c.m_nXGridSpacing;
-        for (int j = 0; j <= nx; ++j) {
-            dc.MoveTo(j * c.m_nXGridSpacing, 0);
-            dc.LineTo(j * c.m_nXGridSpacing, h);
-        }
-    }
-    // Rows are counted up from the bottom row, so they meet the Y ticks.
-    if (c.m_nYGridSpacing > 0) {
-        const int ny = h / c.m_nYGridSpacing;
-        for (int j = 0; j <= ny; ++j) {
-            const int y = h - 1 - j * c.m_nYGridSpacing;
-            if (y < 0) break;
-            dc.MoveTo(0, y);
-            dc.LineTo(w, y);
-        }
-    }
-    dc.SelectPen(previous);
-}
 
 // Value to pixel row. Values at or beyond the Y range lie on the bottom or
 // the top row. The offset above the bottom is limited while it is still a
@@ -82,55 +54,77 @@ int ColumnX(const PlotViewState& c, int i) {
 
 // The trace as one polyline: a point per column, or in Peak to Peak the
 // column's lowest then highest sample, so each column is a vertical stroke.
-void DrawTrace(plat::CDC& dc, PlotViewState& c) {
+void BuildTrace(PlotViewState& c, std::vector<plat::POINT>& points) {
+    points.clear();
     if (c.m_nColCount > c.m_nColCapacity) c.m_nColCount = c.m_nColCapacity;
     const int count = std::clamp(c.m_nColCount, 0, CPlotCtrl::kMaxColCapacity);
 
     const RowMap row(c);
-    std::array<plat::POINT, kMaxTracePoints> points;
-    std::size_t n = 0;
+    points.reserve(kMaxTracePoints);
     switch (c.m_nDisplayMode) {
         case 0:
         case 1: {
             const double* values = c.m_nDisplayMode == 0 ? c.m_pColValue.get() : c.m_pColAvg.get();
-            for (int i = 0; i < count; ++i) points[n++] = {ColumnX(c, i), row(values[i])};
+            for (int i = 0; i < count; ++i) points.push_back({ColumnX(c, i), row(values[i])});
             break;
         }
         case 2:
             for (int i = 0; i < count; ++i) {
                 const int x = ColumnX(c, i);
-                points[n++] = {x, row(c.m_pColMin[i])};
-                points[n++] = {x, row(c.m_pColMax[i])};
+                points.push_back({x, row(c.m_pColMin[i])});
+                points.push_back({x, row(c.m_pColMax[i])});
             }
             break;
-        default: return;  // no such mode: nothing to draw
+        default: break;  // no such mode: nothing to draw
     }
-
-    const plat::LogPen previous = dc.SelectPen({plat::PenStyle::Solid, c.m_nTracePenWidth, c.m_crTrace});
-    dc.Polyline(std::span<const plat::POINT>(points.data(), n));
-    dc.SelectPen(previous);
 }
 
 }  // namespace
 
-void CPlotCtrl::DrawItem(plat::CDC& dc) {
-    assert(m_store.OnOwnerThread());
-    COffscreenDC surface(dc);
-    const plat::RECT area = surface.GetClipBox();
-
+void CPlotCtrl::PrepareFrame() {
     UpdateViewWindow();
     ReduceToColumns();
     if (m_bAutoY) AutoScaleY();
 
-    surface.FillSolidRect(area, m_crBackground);
-    DrawGrid(surface, *this);
-    if (HasStorage()) DrawTrace(surface, *this);
+    PlotFrame::Look& look = m_frame.look;
+    look.area = m_rcPlot;
+    look.xGridSpacing = m_nXGridSpacing;
+    look.yGridSpacing = m_nYGridSpacing;
+    look.plotWidth = m_nPlotWidth;
+    look.plotHeight = m_nPlotHeight;
+    look.gridPen = m_penGrid.IsCreated() ? m_penGrid.Pen() : plat::LogPen{plat::PenStyle::Dot, m_nGridPenWidth, m_crGrid};
+    look.tracePen = {plat::PenStyle::Solid, m_nTracePenWidth, m_crTrace};
+    look.background = m_crBackground;
+    look.pointsPerColumn = m_nDisplayMode == 2 ? 2 : 1;
+    look.columnStep = m_nColStep;
+    look.yLow = m_dYLow;
+    look.yHigh = m_dYHigh;
     // A full store takes no more samples: a band down the right edge says
     // that the chart has stopped while the record file goes on.
-    if (m_store.IsFull()) {
-        const int left = std::max(0, m_rcPlot.right - kFullMarkWidth);
-        surface.FillSolidRect({left, m_rcPlot.top, m_rcPlot.right, m_rcPlot.bottom}, kFullMarkColour);
-    }
+    look.fullMark.reset();
+    if (m_store.IsFull())
+        look.fullMark = plat::RECT{std::max(0, m_rcPlot.right - kFullMarkWidth), m_rcPlot.top, m_rcPlot.right,
+                                   m_rcPlot.bottom};
+    look.fullMarkColour = kFullMarkColour;
+    if (HasStorage())
+        BuildTrace(*this, m_frame.trace);
+    else
+        m_frame.trace.clear();
+    m_preparedStamp = PaintStampNow();
+}
+
+void CPlotCtrl::DrawItem(plat::CDC& dc) {
+    assert(m_store.OnOwnerThread());
+    // A frame made by the timer tick that asked for this paint is drawn as
+    // it is; any other paint (an expose, a grab) makes its own.
+    if (!m_bFramePrepared || !(m_preparedStamp == PaintStampNow())) PrepareFrame();
+    m_bFramePrepared = false;
+    // The surface reaches past the control where the clip box does.
+    const plat::RECT clip = dc.GetClipBox();
+    const plat::RECT control = m_frame.look.area;
+    m_frame.look.area = {std::min(control.left, clip.left), std::min(control.top, clip.top),
+                         std::max(control.right, clip.right), std::max(control.bottom, clip.bottom)};
+    m_layer.Paint(dc, m_frame);
+    m_frame.look.area = control;
     Painted();
-    // The surface copies the clip box to `dc` as it goes out of scope.
 }

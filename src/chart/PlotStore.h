@@ -53,6 +53,11 @@ public:
 
     std::int64_t Count() const { return m_nSampleCount; }
     std::int64_t Capacity() const { return m_nCapacity; }
+    // Bytes of memory the store holds now: its arrays and blocks, as far as
+    // readings have filled them.
+    std::size_t MemoryBytes() const {
+        return m_samples.MemoryBytes() + m_arrivalMs.MemoryBytes() + m_envelope.MemoryBytes() + m_sums.MemoryBytes();
+    }
     bool IsFull() const { return m_nSampleCount >= m_nCapacity || m_bNoRoom; }
     // The stored samples, oldest first, and their arrival times in milliseconds.
     std::span<const double> Samples() const;

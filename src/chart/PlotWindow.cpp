@@ -3,6 +3,8 @@
 // navigation.
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "chart/PlotCtrl.h"
 
@@ -66,8 +68,22 @@ void CPlotCtrl::OnTimer(plat::UINT nIDEvent) {
     if (!m_pWnd) return;
     if (NeedsRepaint()) {
         m_nQuietTicks = 0;
-        // The paint covers the whole control, so no background erase is needed.
-        m_pWnd->Invalidate(false);
+        // The frame is made now, so only the areas that differ from the
+        // kept chart are painted again: a new reading usually moves a few
+        // columns, and the screen (and the display server) gets only those.
+        PrepareFrame();
+        m_bFramePrepared = true;
+        const std::optional<std::vector<plat::RECT>> changes = m_layer.Changes(m_frame);
+        if (!changes) {
+            // The paint covers the whole control, so no background erase is needed.
+            m_pWnd->Invalidate(false);
+        } else if (changes->empty()) {
+            // Nothing on screen moves; what follows a paint still does.
+            m_bFramePrepared = false;
+            Painted();
+        } else {
+            for (const plat::RECT& rc : *changes) m_pWnd->InvalidateRect(rc);
+        }
         return;
     }
     // Nothing to show: the timer rests until the next change wakes it.

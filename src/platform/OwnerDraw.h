@@ -21,6 +21,9 @@ public:
     virtual void KillTimer(UINT id) = 0;
     // Asks for a repaint of the whole control (no background erase: the paint covers it all).
     virtual void Invalidate(bool erase) = 0;
+    // Only `rc` (client pixels) is painted again; rectangles asked for before
+    // the paint add up.
+    virtual void InvalidateRect(const RECT& rc) = 0;
     virtual void SetCursor(CursorShape shape) = 0;
     virtual bool HasFocus() const = 0;
 };

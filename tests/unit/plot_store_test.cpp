@@ -202,12 +202,12 @@ TEST(PlotStoreRangeExtremes, CoverTheStoredSamplesOnly) {
 // back at a clear; its means and extremes answer from the blocks.
 TEST(PlotChartStore, Holds20MillionReadingsTakingMemoryAsTheyArrive) {
     ASSERT_EQ(CPlotStore::kStoreSize, 20'000'000);
-    const std::size_t atStart = plat::ResidentBytes();
+    const std::size_t residentAtStart = plat::ResidentBytes();
     auto s = std::make_unique<CPlotStore>();
     ASSERT_TRUE(s->HasStorage());
-    ASSERT_GT(atStart, 0u);
     // Reserving a month costs next to nothing.
-    EXPECT_LT(plat::ResidentBytes(), atStart + (8u << 20));
+    EXPECT_EQ(s->MemoryBytes(), 0u);
+    EXPECT_LT(plat::ResidentBytes(), residentAtStart + (8u << 20));
 
     constexpr std::int64_t kBatch = 1'000'000;
     std::vector<double> values(kBatch);
@@ -219,18 +219,19 @@ TEST(PlotChartStore, Holds20MillionReadingsTakingMemoryAsTheyArrive) {
             times[static_cast<std::size_t>(i)] = at + i;
         }
         ASSERT_EQ(s->AppendSamples(values, times), static_cast<std::size_t>(kBatch));
-        if (at == 0) afterOneBatch = plat::ResidentBytes();
+        if (at == 0) afterOneBatch = s->MemoryBytes();
     }
-    const std::size_t full = plat::ResidentBytes();
     EXPECT_TRUE(s->IsFull());
     EXPECT_EQ(s->AppendSamples(values, times), 0u);
     EXPECT_EQ(s->Samples()[19'999'999], 999.0);
     EXPECT_EQ(s->ArrivalTimes()[19'999'999], 19'999'999);
-    // One batch took about its share, not the whole store's.
-    EXPECT_LT(afterOneBatch, atStart + 2 * kBatch * 24);
-    // The full store: at least the values and times, at most 24 bytes a reading.
-    EXPECT_GT(full - atStart, std::size_t{16} * CPlotStore::kStoreSize);
-    EXPECT_LT(full - atStart, std::size_t{24} * CPlotStore::kStoreSize);
+    // One batch took its share, not the whole store's; the full store at
+    // least the values and times, at most 24 bytes a reading in all.
+    EXPECT_LT(afterOneBatch, std::size_t{24} * kBatch + (6u << 20));
+    EXPECT_GT(s->MemoryBytes(), std::size_t{16} * CPlotStore::kStoreSize);
+    EXPECT_LT(s->MemoryBytes(), std::size_t{24} * CPlotStore::kStoreSize);
+    // The memory is really taken: the process grew by at least the values and times.
+    EXPECT_GT(plat::ResidentBytes(), residentAtStart + std::size_t{16} * CPlotStore::kStoreSize);
 
     const CSampleEnvelope::Extremes e = s->RangeExtremes(3, 19'999'990);
     EXPECT_EQ(e.lo, 0.0);
@@ -239,8 +240,11 @@ TEST(PlotChartStore, Holds20MillionReadingsTakingMemoryAsTheyArrive) {
     s->AddRangeSum(sum, 0, CPlotStore::kStoreSize);
     EXPECT_EQ(sum.Rounded(), 20'000.0 * 499'500.0);  // 20,000 times 0 + 1 + ... + 999
 
+    // A clear gives it all back.
+    const std::size_t residentFull = plat::ResidentBytes();
     s->ClearSamples();
-    EXPECT_LT(plat::ResidentBytes(), atStart + (8u << 20));
+    EXPECT_EQ(s->MemoryBytes(), 0u);
+    EXPECT_LT(plat::ResidentBytes() + std::size_t{16} * CPlotStore::kStoreSize, residentFull);
 }
 
 TEST(PlotChartStore, ClearKeepsRunningExtremesAndResetsYExtents) {

@@ -149,6 +149,10 @@ void ControlWindow::Invalidate(bool erase) {
     if (m_widget) m_widget->update();
 }
 
+void ControlWindow::InvalidateRect(const RECT& rc) {
+    if (m_widget && rc.Width() > 0 && rc.Height() > 0) m_widget->update(rc.left, rc.top, rc.Width(), rc.Height());
+}
+
 void ControlWindow::SetCursor(CursorShape shape) {
     if (!m_widget) return;
     switch (shape) {

@@ -49,6 +49,7 @@ public:
     bool SetTimer(UINT id, UINT ms) override;
     void KillTimer(UINT id) override;
     void Invalidate(bool erase) override;
+    void InvalidateRect(const RECT& rc) override;
     void SetCursor(CursorShape shape) override;
     bool HasFocus() const override;
 
