@@ -5,10 +5,11 @@
 // memory of the process grows while the 5M file loads.
 //
 // The load goes into the chart's own store (CPlotStore::AppendSamples on
-// each batch, exactly as File > Open): it keeps the first 500,000 readings
-// and for the rest only moves its extremes, as in the program.
+// each batch, exactly as File > Open): it keeps every reading (up to
+// 20,000,000) and builds its block extremes and sums, as in the program.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -166,7 +167,7 @@ void BM_LoadRecordFile(benchmark::State& state) {
             return;
         }
         if (static_cast<std::int64_t>(out.records) != state.range(0) || out.skipped != 0 ||
-            Store().Count() != CPlotStore::kStoreSize)
+            Store().Count() != std::min<std::int64_t>(state.range(0), CPlotStore::kStoreSize))
             state.SkipWithError("records lost");
         loaded += static_cast<std::int64_t>(out.records);
     }

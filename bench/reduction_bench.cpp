@@ -1,4 +1,4 @@
-// The reduction of a full store (500,000 samples, Auto X, 480 columns) in
+// The reduction of a full store (20,000,000 samples, Auto X, 480 columns) in
 // each display mode, beside two passes over the same samples that only the
 // memory and the vector unit limit: an SSE2 min/max pass and an SSE2 read
 // (a sum). Peak to Peak answers its columns from the store's block extremes
