@@ -78,7 +78,7 @@ void CLoggerDlg::Connect(std::uint32_t baud) {
     SetTimer(TIMER_FLUSH, CRecording::kFlushPeriodMs);
     EnableLists(false);
     SetDlgItemText(res::IDC_CONNECT, res::LoadString(res::IDS_DISCONNECT));
-    SetWindowText(res::text::SavingCaption(MakeRecordFileName(now)));
+    SetWindowText(res::text::SavingCaption(std::filesystem::path(m_recording.FilePath()).filename().string()));
     // The recording's arrival times count from midnight of this day.
     m_storeDay = CivilDate{now.wYear, unsigned(now.wMonth), unsigned(now.wDay)};
 

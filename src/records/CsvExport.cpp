@@ -38,12 +38,18 @@ struct FileCloser {
 
 std::optional<CivilDate> DateFromRecordFileName(std::string_view path) {
     const std::string name = std::filesystem::path(std::string(path)).filename().string();
-    // YYMMDD_HHMMSS.TXT
-    if (name.size() != 17 || name[6] != '_' || name[13] != '.') return std::nullopt;
+    // YYMMDD_HHMMSS.TXT, or YYMMDD_HHMMSS_N.TXT for a later file of the same second.
+    if (name.size() < 17 || name[6] != '_' || name[name.size() - 4] != '.') return std::nullopt;
     const std::string_view n = name;
-    const std::string_view ext = n.substr(14);
+    const std::string_view ext = n.substr(n.size() - 3);
     if (!((ext[0] == 'T' || ext[0] == 't') && (ext[1] == 'X' || ext[1] == 'x') && (ext[2] == 'T' || ext[2] == 't')))
         return std::nullopt;
+    if (name.size() > 17) {
+        // "_N": a number of up to three digits, as the recorder adds them.
+        const std::string_view number = n.substr(14, n.size() - 18);
+        if (n[13] != '_' || number.empty() || number.size() > 3 || number[0] == '0' || !Digits(number))
+            return std::nullopt;
+    }
     if (!Digits(n.substr(0, 6)) || !Digits(n.substr(7, 6))) return std::nullopt;
     if (Number(n.substr(7, 2)) > 23 || Number(n.substr(9, 2)) > 59 || Number(n.substr(11, 2)) > 59) return std::nullopt;
     const CivilDate date{2000 + Number(n.substr(0, 2)), unsigned(Number(n.substr(2, 2))), unsigned(Number(n.substr(4, 2)))};

@@ -32,8 +32,8 @@ public:
     using ReadingShown = std::function<void(double reading, std::uint32_t count, std::int64_t arrivalMs)>;
 
     // Connect: the pending bytes and the counter start empty, and the record
-    // file YYMMDD_HHMMSS.TXT (named after `now`) is made in the current
-    // folder with its header. False with the reason when no file could be
+    // file YYMMDD_HHMMSS.TXT (named after `now`; _2, _3, ... when the name is
+    // taken) is made in the current folder with its header. False with the reason when no file could be
     // made; the recording then has no file.
     bool Start(const plat::SYSTEMTIME& now, std::string* reason = nullptr);
 

@@ -57,6 +57,10 @@ std::string FileCreateFailed(const std::string& path, const std::string& reason)
     return std::string(kFileCreateWrong) + "\n" + path + ": " + reason;
 }
 
+std::string FailToOpen(const std::string& path, const std::string& reason) {
+    return std::string(kFailToOpen) + "\n" + path + ": " + reason;
+}
+
 std::string LinesSkipped(unsigned long long count) {
     return std::string("  ") + std::to_string(count) + (count == 1 ? " line was" : " lines were") +
            " not a record (time, milliseconds and a value) and " + (count == 1 ? "was" : "were") + " skipped.  ";

@@ -73,6 +73,8 @@ std::string OpenedCaption(const std::string& fileName);
 std::string PortCannotOpen(const std::string& where, const std::string& reason);
 // A record file that cannot be made at Connect: its full path and why.
 std::string FileCreateFailed(const std::string& path, const std::string& reason);
+// A file that File > Open cannot read: kFailToOpen, then where and why.
+std::string FailToOpen(const std::string& path, const std::string& reason);
 // A record file that can no longer be written.
 std::string RecordFileFailed(const std::string& path, const std::string& reason);
 // The record file was removed while recording; its lines went to `newPath`.
