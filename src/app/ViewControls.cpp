@@ -222,9 +222,16 @@ void CLoggerDlg::RefreshViewControls() {
     const double range = static_cast<double>(std::int64_t{si.nMax} - si.nMin);
     const std::optional<CPlotCtrl::ScrollThumb> thumb = m_chart.ScrollThumbFor(range);
     EnableScrollBarArrows(m_wndHScroll, thumb.has_value());
-    if (!thumb) return;
-    si.nPage = static_cast<unsigned>(std::clamp<std::int64_t>(thumb->page, 0, std::numeric_limits<int>::max()));
-    si.nPos = ToInt(thumb->pos);
+    if (thumb) {
+        si.nPage = static_cast<unsigned>(std::clamp<std::int64_t>(thumb->page, 0, std::numeric_limits<int>::max()));
+        si.nPos = ToInt(thumb->pos);
+    } else {
+        // The view shows every sample from the first (start-up, a new
+        // recording, a file opened): the thumb spans the bar, so no zoom of
+        // an earlier view stays on it.
+        si.nPage = static_cast<unsigned>(std::clamp<std::int64_t>(std::int64_t{si.nMax} - si.nMin, 0, std::numeric_limits<int>::max()));
+        si.nPos = si.nMin;
+    }
     SetScrollInfo(m_wndHScroll, si, true);
 }
 
