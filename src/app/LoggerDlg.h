@@ -76,6 +76,15 @@ public:
     void OnModePeakToPeak();
     void UpdateYAxisLabels();
     void UpdateXAxisLabels();
+    // The Y labels' texts as shown: the chart's, or offsets from the common
+    // value written above the axis (empty when none); and the label column's
+    // width that holds the widest of them (client pixels).
+    struct YAxisTexts {
+        std::vector<std::string> labels;
+        std::string common;
+        int column = 0;
+    };
+    YAxisTexts ChooseYAxisTexts(int chartRight);
     void RefreshViewControls();
 
     // Lamps: the state is kept and the lamps are drawn with the dialog's paint.
@@ -170,5 +179,8 @@ private:
     void Connect(std::uint32_t baud);
     void Disconnect();
     void DrawSeparators(plat::CDC& dc);
+    // Moves the plot's left edge (and the scroll bar's under it) to `left`;
+    // the chart measures itself again.
+    void MoveChartLeftEdge(int left);
     void LampChanged(plat::POINT at, plat::UINT timer, int state);
 };

@@ -1,12 +1,10 @@
 #include "records/CsvExport.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <memory>
 
+#include "platform/AtomicFile.h"
 #include "reading/ReadingText.h"
 
 namespace {
@@ -29,10 +27,6 @@ std::chrono::sys_days Days(CivilDate d) {
     return std::chrono::year_month_day{std::chrono::year{d.year}, std::chrono::month{d.month},
                                        std::chrono::day{d.day}};
 }
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 }  // namespace
 
@@ -80,12 +74,10 @@ std::string IsoLocalTime(CivilDate day0, std::int64_t ms) {
 
 bool WriteReadingsCsv(const std::string& path, CivilDate day0, std::span<const double> values,
                       std::span<const std::int64_t> arrivalMs, std::string* reason) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-    auto fail = [&] {
-        if (reason) *reason = std::strerror(errno);
-        return false;
-    };
-    if (!file) return fail();
+    // Written beside the target and renamed over it once whole: a failed
+    // export leaves the old file as it was.
+    plat::CAtomicFile file;
+    if (!file.Open(path, reason)) return false;
     std::string chunk = "time,value\n";
     for (std::size_t i = 0; i < values.size(); ++i) {
         chunk += IsoLocalTime(day0, i < arrivalMs.size() ? arrivalMs[i] : 0);
@@ -93,14 +85,10 @@ bool WriteReadingsCsv(const std::string& path, CivilDate day0, std::span<const d
         chunk += FormatReading(values[i]);
         chunk += '\n';
         // Written in pieces, so a full store never takes its whole text in memory.
-        if (chunk.size() >= (1u << 16) || i + 1 == values.size()) {
-            if (std::fwrite(chunk.data(), 1, chunk.size(), file.get()) != chunk.size()) return fail();
+        if (chunk.size() >= (1u << 16)) {
+            if (!file.Write(chunk, reason)) return false;
             chunk.clear();
         }
     }
-    if (!chunk.empty() && std::fwrite(chunk.data(), 1, chunk.size(), file.get()) != chunk.size()) return fail();
-    if (std::fflush(file.get()) != 0) return fail();
-    std::FILE* raw = file.release();
-    if (std::fclose(raw) != 0) return fail();
-    return true;
+    return file.Write(chunk, reason) && file.Commit(reason);
 }

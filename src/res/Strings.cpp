@@ -41,6 +41,11 @@ std::string CannotWrite(const std::string& path, const std::string& reason) {
     return " Cannot write \" " + path + " \": " + reason + " ";
 }
 
+std::string ExportedPart(std::int64_t exported, std::int64_t held, std::int64_t capacity) {
+    return " Exported " + std::to_string(exported) + " of " + std::to_string(held) + " readings: the chart keeps the first " +
+           std::to_string(capacity) + " readings only. The record file holds them all. ";
+}
+
 std::string SavedTo(const std::string& path) { return " Datas have been saved to file \" " + path + " \""; }
 
 std::string SavingCaption(const std::string& fileName) {

@@ -2,6 +2,7 @@
 // texts and captions, and the messages built around a path or a reason.
 // Many texts carry leading and trailing blanks; they belong to them.
 #pragma once
+#include <cstdint>
 #include <string>
 
 namespace res {
@@ -65,6 +66,8 @@ inline constexpr const char* kStopDemo = "Stop Demo";
 std::string SavedTo(const std::string& path);
 // " Cannot write " PATH ": " REASON.
 std::string CannotWrite(const std::string& path, const std::string& reason);
+// After an export of fewer readings than the recording or file holds.
+std::string ExportedPart(std::int64_t exported, std::int64_t held, std::int64_t capacity);
 // The caption while a record file is being written.
 std::string SavingCaption(const std::string& fileName);
 // The caption after a record file was opened.
