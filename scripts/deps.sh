@@ -17,7 +17,7 @@ quillon_need_packages() {
   fi
 }
 
-QUILLON_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libudev-dev
+QUILLON_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libudev-dev libinih-dev
   libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core fonts-wqy-microhei dpkg-dev locales)
 
 # The fuzz run of scripts/test: clang with libFuzzer and the sanitizer runtimes.
