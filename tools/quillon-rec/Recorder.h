@@ -26,6 +26,10 @@ public:
     bool Finish(const std::string& why);
 
     std::uint32_t RecordCount() const { return m_recording.RecordCount(); }
+    // Before Start: whether the first line is dropped (not for a queried instrument).
+    void SetDropFirstLine(bool drop) { m_recording.SetDropFirstLine(drop); }
+    // Complete lines the last Receive or EndOfInput took (answers to a query).
+    std::size_t LastLines() const { return m_lastLines; }
 
     // Standard output to a pipe or a file is fully buffered; printed readings
     // reach it within kOutputDelay all the same. Milliseconds until the
@@ -45,6 +49,7 @@ private:
 
     CRecording m_recording;
     std::string m_path;
+    std::size_t m_lastLines = 0;
     bool m_fullWarned = false;  // one buffer-full warning until lines flow again
     bool m_failed = false;      // the record file failed: not every reading is in it
     std::string m_partial;      // the file left with the lines before the failure, if any

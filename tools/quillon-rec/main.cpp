@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "RecArgs.h"
+#include "RecTalk.h"
 #include "Recorder.h"
 #include "platform/Messages.h"
 #include "platform/tools/Poll.h"
@@ -92,7 +94,7 @@ private:
     std::deque<std::pair<plat::UINT, plat::WPARAM>> m_queue;
 };
 
-int RecordSerial(const RecArgs& a, plat::CStopSignals& stop) {
+int RecordSerial(const RecArgs& a, const InstrumentProfile& profile, plat::CStopSignals& stop) {
     CNotifyQueue notify;
     if (!notify.IsValid()) {
         Say("cannot make a wake-up descriptor");
@@ -112,23 +114,28 @@ int RecordSerial(const RecArgs& a, plat::CStopSignals& stop) {
         return kExitUsage;
     }
     link.ClearDtr();  // a pty has no DTR: not a fault
+    CRecTalk talk(link, profile);
 
     CRecorder rec;
+    rec.SetDropFirstLine(!talk.Queried());
     std::string error;
     if (!rec.Start(error)) {
         Say(std::string(res::text::kFileCreateWrong) + " (" + error + ")");
         return kExitNoFile;
     }
     Say("recording " + label + " at " + std::to_string(a.baud) + " baud");
+    talk.PortOpened();
 
     CFlushClock flush;
     auto read = [&link](std::uint8_t* dst, std::size_t max) { return link.ReadInput(dst, max); };
     // Bytes may have arrived before the worker could tell us.
     rec.Receive(read);
+    talk.LinesArrived(rec.LastLines());
     std::string why;
     for (;;) {
-        const int which = plat::WaitReadable({stop.Fd(), notify.Fd()}, flush.TimeoutMs(rec));
+        const int which = plat::WaitReadable({stop.Fd(), notify.Fd()}, talk.TimeoutMs(flush.TimeoutMs(rec)));
         flush.Tick(rec);
+        talk.Tick();
         if (which == 0) {
             why = "stopped by " + plat::CStopSignals::Name(stop.Received());
             // What the line has brought already is taken before the port closes.
@@ -142,6 +149,7 @@ int RecordSerial(const RecArgs& a, plat::CStopSignals& stop) {
                 why = "the port failed: " + link.LastErrorText();
                 break;
             }
+            talk.LinesArrived(rec.LastLines());
         }
         if (events.removed) {
             why = "the port hung up (unplugged)";
@@ -149,6 +157,7 @@ int RecordSerial(const RecArgs& a, plat::CStopSignals& stop) {
         }
     }
     link.ClosePort();
+    talk.Finish();
     return rec.Finish(why) ? kExitOk : kExitNoFile;
 }
 
@@ -196,6 +205,12 @@ int main(int argc, char** argv) {
         std::fputs(kRecUsage, stdout);
         return kExitOk;
     }
+    // A profile or command that cannot be used is said before the port is touched.
+    const std::optional<InstrumentProfile> profile = ChooseRecProfile(*args, error);
+    if (!profile) {
+        Say(error);
+        return kExitUsage;
+    }
     // A closed standard input has ended already. Asked before the signal pipe
     // is made, which would take its number and be read in its place.
     int err = 0;
@@ -212,5 +227,5 @@ int main(int argc, char** argv) {
         Say("cannot watch for Ctrl+C");
         return kExitNoFile;
     }
-    return args->fromStdin ? RecordStdin(stop) : RecordSerial(*args, stop);
+    return args->fromStdin ? RecordStdin(stop) : RecordSerial(*args, *profile, stop);
 }
