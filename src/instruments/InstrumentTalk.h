@@ -48,6 +48,8 @@ public:
     std::uint64_t CommandsSent() const { return m_commandsSent; }
     std::uint64_t QueriesSent() const { return m_schedule.Sent(); }
     std::uint64_t Unanswered() const { return m_schedule.Unanswered(); }
+    // Unanswered queries since the last answer.
+    std::uint64_t UnansweredRun() const { return m_schedule.UnansweredRun(); }
 
 private:
     bool SendCommand(const std::string& command, const Sender& send);
