@@ -87,6 +87,9 @@ void CLoggerDlg::OnQueryTimer() {
         StopTalking();
         return;
     }
+    // An answer that came just before its timeout is taken first, though
+    // its notification may still be on its way.
+    if (m_comm.InputQueueBytes() > 0) TakeWaitingBytes();
     TalkEvents(m_talk.Tick(Now(), TalkSender()));
 }
 

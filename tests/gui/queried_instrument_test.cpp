@@ -27,6 +27,9 @@ const char* const kUserIni =
     "send = *CLS\n"
     "query = READ?\n"
     "interval = 0.05\n"
+    "timeout = 30\n"
+    "[Impatient DMM]\n"
+    "query = READ?\n"
     "timeout = 0.3\n"
     "[Broken]\n"
     "query = READ?\x07\n";
@@ -78,12 +81,12 @@ TEST_F(QueriedInstrument, TheDeviceListHoldsTheBuiltInsThenTheUsersSections) {
     std::vector<std::string> items;
     for (int i = 0; i < box->count(); ++i) items.push_back(box->itemText(i).toStdString());
     const std::vector<std::string> want = {"Agilent 53131A", "HP/Agilent 34401A", "HP/Agilent 34401A (queried)",
-                                           "SCPI multimeter (queried)", "Quick DMM", "Broken"};
+                                           "SCPI multimeter (queried)", "Quick DMM", "Impatient DMM", "Broken"};
     EXPECT_EQ(items, want);
     EXPECT_EQ(box->currentIndex(), 0);
     EXPECT_EQ(box->itemData(0, Qt::ToolTipRole).toString().toStdString(), "talks on its own: nothing is sent to it");
     EXPECT_EQ(box->itemData(4, Qt::ToolTipRole).toString().toStdString(),
-              "sends SYST:REM, *CLS; asks READ? every 0.05 s (timeout 0.3 s)");
+              "sends SYST:REM, *CLS; asks READ? every 0.05 s (timeout 30 s)");
 }
 
 TEST_F(QueriedInstrument, TheTwoTalkOnlyEntriesSendNothing) {
@@ -135,7 +138,7 @@ TEST_F(QueriedInstrument, SetUpGoesFirstInOrderAndEveryAnswerIsARecordFromTheFir
 }
 
 TEST_F(QueriedInstrument, UnansweredQueriesAreCountedOnTheRecordsTipAndInTheCloseQuestion) {
-    ConnectWith("Quick DMM");
+    ConnectWith("Impatient DMM");
     ASSERT_TRUE(Hear("READ?\n"));
     heard.clear();
     // No answer: after the timeout the next query follows.

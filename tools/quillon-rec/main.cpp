@@ -135,14 +135,18 @@ int RecordSerial(const RecArgs& a, const InstrumentProfile& profile, plat::CStop
     for (;;) {
         const int which = plat::WaitReadable({stop.Fd(), notify.Fd()}, talk.TimeoutMs(flush.TimeoutMs(rec)));
         flush.Tick(rec);
-        talk.Tick();
         if (which == 0) {
             why = "stopped by " + plat::CStopSignals::Name(stop.Received());
             // What the line has brought already is taken before the port closes.
             rec.Receive(read);
             break;
         }
-        if (which != 1) continue;
+        if (which != 1) {
+            // An answer that came just before its timeout is taken first.
+            if (talk.Queried() && rec.Receive(read)) talk.LinesArrived(rec.LastLines());
+            talk.Tick();
+            continue;
+        }
         const auto events = notify.Take();
         if (events.receive || events.removed) {
             if (!rec.Receive(read)) {
