@@ -25,6 +25,7 @@ struct InstrumentOptions {
     std::uint64_t ignoreEvery = 0;  // every Nth query gets no answer (0: none)
     std::string logFile;            // what was heard and answered, a line each
     bool help = false;
+    bool version = false;
 };
 
 // Parses argv (without the program name). On a bad argument returns nothing

@@ -21,6 +21,9 @@ const char* const kRecUsage =
     "         path such as /dev/ttyUSB0, or - for standard input\n"
     "  BAUD   1200 to 115200 (default 9600), 8 data bits, no parity, 1 stop bit\n"
     "\n"
+    "  --help      this text\n"
+    "  --version   the program's version\n"
+    "\n"
     "Instruments that must be asked (nothing is sent without these options):\n"
     "  --device NAME        an instrument profile by name: a built-in one or a\n"
     "                       section of ~/.config/quillon/instruments.ini\n"
@@ -43,7 +46,18 @@ const char* const kRecUsage =
     "Exit status: 0 after a recording, 1 when the record file cannot be\n"
     "created or not every reading could be written to it (a full disk: the\n"
     "file ends with the last whole line), 2 for bad arguments, a profile that\n"
-    "cannot be used, or a port that cannot be opened.\n";
+    "cannot be used, or a port that cannot be opened.\n"
+    "\n"
+    "Publishing every reading to an MQTT broker (the record file stays the\n"
+    "source of truth; a broker that is away never holds the recording):\n"
+    "  --mqtt mqtt://HOST[:PORT]/PREFIX   or mqtts:// for TLS; readings go to\n"
+    "                      PREFIX/NAME/reading (QoS 1), PREFIX/NAME/status and\n"
+    "                      PREFIX/NAME/meta are retained\n"
+    "  --name NAME         the instrument's name in topics (default: the port's\n"
+    "                      name, e.g. COM3, or stdin)\n"
+    "  --mqtt-auth FILE    a file with one user:password line, readable by you alone\n"
+    "  --mqtt-cafile FILE  mqtts: the CA certificate of the broker\n"
+    "  --mqtt-format json|influx  the reading's payload (default json)\n";
 
 namespace {
 
@@ -119,6 +133,20 @@ const RecOption kRecOptions[] = {
          if (!r.cmdEol) error = "--cmd-eol takes lf, crlf or cr";
          return r.cmdEol.has_value();
      }},
+    {"--mqtt", true, [](RecArgs& r, const std::string& v, std::string&) { return r.mqttUrl = v, true; }},
+    {"--name", true, [](RecArgs& r, const std::string& v, std::string&) { return r.mqttName = v, true; }},
+    {"--mqtt-auth", true, [](RecArgs& r, const std::string& v, std::string&) { return r.mqttAuth = v, true; }},
+    {"--mqtt-cafile", true, [](RecArgs& r, const std::string& v, std::string&) { return r.mqttCaFile = v, true; }},
+    {"--mqtt-format", true,
+     [](RecArgs& r, const std::string& v, std::string& error) {
+         if (v != "json" && v != "influx") {
+             error = "--mqtt-format '" + v + "' is neither json nor influx";
+             return false;
+         }
+         r.mqttFormat = v;
+         return true;
+     }},
+    {"--version", false, [](RecArgs& r, const std::string&, std::string&) { return r.version = true; }},
 };
 
 const RecOption* FindOption(const std::string& name) {
@@ -157,11 +185,17 @@ bool ParseBaud(RecArgs& r, const std::string& b, std::string& error) {
 
 std::optional<RecArgs> ParseRecArgs(const std::vector<std::string>& args, std::string& error) {
     RecArgs r;
-    for (const auto& a : args)
+    // --help and --version answer whatever else stands beside them.
+    for (const auto& a : args) {
         if (a == "--help" || a == "-h") {
             r.help = true;
             return r;
         }
+        if (a == "--version") {
+            r.version = true;
+            return r;
+        }
+    }
     std::vector<std::string> positional;
     bool optionsEnded = false;  // after "--" every argument is positional
     for (std::size_t i = 0; i < args.size(); ++i) {

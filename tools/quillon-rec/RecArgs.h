@@ -22,6 +22,13 @@ struct RecArgs {
     std::optional<double> intervalS;
     std::optional<double> timeoutS;
     std::optional<CommandEol> cmdEol;
+    // Publishing to an MQTT broker (--mqtt and its companions).
+    std::string mqttUrl;     // empty: no publishing
+    std::string mqttName;    // empty: the port's name
+    std::string mqttAuth;    // a "user:password" file
+    std::string mqttCaFile;
+    std::string mqttFormat = "json";
+    bool version = false;
 };
 
 // Parses argv without the program name; nothing with `error` set when wrong.

@@ -8,6 +8,8 @@
 
 #include "records/Recording.h"
 
+class CPublisher;
+
 class CRecorder {
 public:
     // Creates the record file (header included) in the current folder.
@@ -30,6 +32,9 @@ public:
     void SetDropFirstLine(bool drop) { m_recording.SetDropFirstLine(drop); }
     // Complete lines the last Receive or EndOfInput took (answers to a query).
     std::size_t LastLines() const { return m_lastLines; }
+    const std::string& FilePath() const { return m_path; }
+    // Each printed reading is published there too (none: not published).
+    void SetPublisher(CPublisher* publisher) { m_publisher = publisher; }
 
     // Standard output to a pipe or a file is fully buffered; printed readings
     // reach it within kOutputDelay all the same. Milliseconds until the
@@ -48,6 +53,7 @@ private:
     void WriteFailed(const std::string& reason);
 
     CRecording m_recording;
+    CPublisher* m_publisher = nullptr;
     std::string m_path;
     std::size_t m_lastLines = 0;
     bool m_fullWarned = false;  // one buffer-full warning until lines flow again

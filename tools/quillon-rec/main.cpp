@@ -10,12 +10,14 @@
 
 #include "RecArgs.h"
 #include "RecTalk.h"
+#include "Publishing.h"
 #include "Recorder.h"
 #include "platform/Messages.h"
 #include "platform/tools/Poll.h"
 #include "platform/tools/Signals.h"
 #include "platform/tools/Terminal.h"
 #include "platform/TtyWait.h"
+#include "res/BuildVersion.h"
 #include "res/Strings.h"
 #include "serial/SerialLink.h"
 
@@ -94,7 +96,8 @@ private:
     std::deque<std::pair<plat::UINT, plat::WPARAM>> m_queue;
 };
 
-int RecordSerial(const RecArgs& a, const InstrumentProfile& profile, plat::CStopSignals& stop) {
+int RecordSerial(const RecArgs& a, const InstrumentProfile& profile, plat::CStopSignals& stop,
+                 CRecPublishing& publishing) {
     CNotifyQueue notify;
     if (!notify.IsValid()) {
         Say("cannot make a wake-up descriptor");
@@ -124,6 +127,8 @@ int RecordSerial(const RecArgs& a, const InstrumentProfile& profile, plat::CStop
         return kExitNoFile;
     }
     Say("recording " + label + " at " + std::to_string(a.baud) + " baud");
+    publishing.Start(a, rec.FilePath());
+    rec.SetPublisher(publishing.Publisher());
     talk.PortOpened();
 
     CFlushClock flush;
@@ -162,16 +167,20 @@ int RecordSerial(const RecArgs& a, const InstrumentProfile& profile, plat::CStop
     }
     link.ClosePort();
     talk.Finish();
-    return rec.Finish(why) ? kExitOk : kExitNoFile;
+    const bool saved = rec.Finish(why);
+    publishing.Finish();
+    return saved ? kExitOk : kExitNoFile;
 }
 
-int RecordStdin(plat::CStopSignals& stop) {
+int RecordStdin(const RecArgs& a, plat::CStopSignals& stop, CRecPublishing& publishing) {
     CRecorder rec;
     std::string error;
     if (!rec.Start(error)) {
         Say(std::string(res::text::kFileCreateWrong) + " (" + error + ")");
         return kExitNoFile;
     }
+    publishing.Start(a, rec.FilePath());
+    rec.SetPublisher(publishing.Publisher());
     CFlushClock flush;
     std::string readError;
     auto read = [&readError](std::uint8_t* dst, std::size_t max) {
@@ -192,7 +201,9 @@ int RecordStdin(plat::CStopSignals& stop) {
             break;
         }
     }
-    return rec.Finish(why) ? kExitOk : kExitNoFile;
+    const bool saved = rec.Finish(why);
+    publishing.Finish();
+    return saved ? kExitOk : kExitNoFile;
 }
 
 }  // namespace
@@ -208,6 +219,15 @@ int main(int argc, char** argv) {
     if (args->help) {
         std::fputs(kRecUsage, stdout);
         return kExitOk;
+    }
+    if (args->version) {
+        std::fputs("quillon-rec " QUILLON_VERSION "\n", stdout);
+        return kExitOk;
+    }
+    CRecPublishing publishing;
+    if (!publishing.Check(*args, error)) {
+        Say(error);
+        return kExitUsage;
     }
     // A profile or command that cannot be used is said before the port is touched.
     const std::optional<InstrumentProfile> profile = ChooseRecProfile(*args, error);
@@ -231,5 +251,5 @@ int main(int argc, char** argv) {
         Say("cannot watch for Ctrl+C");
         return kExitNoFile;
     }
-    return args->fromStdin ? RecordStdin(stop) : RecordSerial(*args, *profile, stop);
+    return args->fromStdin ? RecordStdin(*args, stop, publishing) : RecordSerial(*args, *profile, stop, publishing);
 }
