@@ -49,7 +49,8 @@ namespace {
 // The options that take a value. An argument that is none of these (nor
 // --help or --version) is refused as unknown before any value is looked for.
 constexpr const char* kValueOptions[] = {"--style", "--replay", "--file", "--rate", "--count", "--eol",
-                                         "--seed", "--unplug-after", "--echo", "--ports", "--com"};
+                                         "--seed", "--unplug-after", "--echo", "--ports", "--com",
+                                         "--reply-delay", "--ignore-every", "--log"};
 
 bool TakesValue(const std::string& a) {
     return std::find(std::begin(kValueOptions), std::end(kValueOptions), a) != std::end(kValueOptions);
