@@ -108,10 +108,14 @@ void CLoggerDlg::OnOK() {
 
 void CLoggerDlg::OnClose() {
     if (m_comm.IsOpen()) {
-        if (MessageBox(res::text::Readable(res::text::kExitQuestion), res::text::ReadableCaption(res::text::kExitCaption),
+        // The question sums up what the instrument left unanswered.
+        std::string question = res::text::Readable(res::text::kExitQuestion);
+        if (const std::string unanswered = UnansweredText(); !unanswered.empty()) question += "\n" + unanswered;
+        if (MessageBox(question, res::text::ReadableCaption(res::text::kExitCaption),
                        plat::MB_OKCANCEL | plat::MB_ICONEXCLAMATION | plat::MB_DEFBUTTON2) != plat::IDOK)
             return;
         // The port may have gone while the question was up.
+        StopTalking();
         TakeWaitingBytes();
         if (m_comm.IsOpen()) m_comm.ClosePort();
         CloseRecordFile();

@@ -197,17 +197,25 @@ void CLoggerDlg::UpdateXAxisLabels() {
     }
 }
 
+// A full store takes no more samples, and an instrument may leave queries
+// unanswered; both are said where the count is read, without a box that
+// would stop an unattended recording.
+void CLoggerDlg::RefreshRecordsTip() {
+    const std::string fullTip = m_chart.Store().IsFull() ? res::text::kChartFull : "";
+    std::string tip = fullTip;
+    if (const std::string unanswered = UnansweredText(); !unanswered.empty())
+        tip += (tip.empty() ? "" : "\n") + unanswered;
+    if (tip != m_szRecordsTip) {
+        m_szRecordsTip = tip;
+        SetDlgItemToolTip(res::IDC_RECORDS, tip);
+        SetDlgItemToolTip(res::IDC_CHART, fullTip);
+    }
+}
+
 void CLoggerDlg::RefreshViewControls() {
     UpdateYAxisLabels();
     RefreshExtremes();
-    // A full store takes no more samples; say so where the count is read,
-    // without a box that would stop an unattended recording.
-    const std::string fullTip = m_chart.Store().IsFull() ? res::text::kChartFull : "";
-    if (fullTip != m_szRecordsTip) {
-        m_szRecordsTip = fullTip;
-        SetDlgItemToolTip(res::IDC_RECORDS, fullTip);
-        SetDlgItemToolTip(res::IDC_CHART, fullTip);
-    }
+    RefreshRecordsTip();
     EnableDlgItem(res::IDC_AUTO_Y, !m_chart.IsAutoY());
     if (m_chart.IsAutoX()) {
         EnableDlgItem(res::IDC_AUTO_X, false);

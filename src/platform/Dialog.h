@@ -102,6 +102,8 @@ public:
     int GetFocusId() const;                   // id of the control with the focus, 0 when none
     void SetFocusTo(int id);
     void SetDlgItemToolTip(int id, const std::string& tip);
+    // Shows the control's tooltip now, under it, as a hover would.
+    void ShowDlgItemToolTip(int id);
 
     // Combo boxes.
     void ComboResetContent(int id);

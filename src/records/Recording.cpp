@@ -24,7 +24,7 @@ bool CRecording::Start(const plat::SYSTEMTIME& now, std::string* reason) {
     m_start = now;
     m_recv.Clear();
     m_recordCount = 0;
-    m_bDropFirst = true;
+    m_bDropFirst = m_bDropFirstLine;
     m_recordFile.Close();
     m_fileFailed = false;
     m_unwritten = 0;

@@ -51,6 +51,11 @@ public:
     // The input has ended: a last line without a line end is a line too.
     Batch EndOfInput(const ReadingShown& onReading);
 
+    // Whether the first line after Start is dropped (the default). An
+    // instrument that is asked answers on a purged line: its first answer
+    // is whole and counts. Taken at the next Start.
+    void SetDropFirstLine(bool drop) { m_bDropFirstLine = drop; }
+
     // Clear All and File > Open: the counter starts again from `count`; the
     // next line is a reading like any other.
     void ResetCount(std::uint32_t count = 0) { m_recordCount = count; }
@@ -110,6 +115,7 @@ private:
     plat::SYSTEMTIME m_start{};
     std::uint32_t m_recordCount = 0;
     bool m_bDropFirst = false;  // until the first line after Start
+    bool m_bDropFirstLine = true;  // Start drops the first line (a talking instrument)
     plat::CFile m_recordFile;
     bool m_fileFailed = false;  // the file of this recording failed and was closed
     std::uint32_t m_unwritten = 0;

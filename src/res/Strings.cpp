@@ -71,6 +71,14 @@ std::string LinesSkipped(unsigned long long count) {
            " not a record (time, milliseconds and a value) and " + (count == 1 ? "was" : "were") + " skipped.  ";
 }
 
+std::string ProfileRefused(const std::string& name, const std::string& why) {
+    return "  The instrument profile \"" + name + "\" cannot be used, and nothing is sent: " + why + ".  ";
+}
+
+std::string QueriesUnanswered(unsigned long long count) {
+    return std::to_string(count) + (count == 1 ? " query" : " queries") + " unanswered";
+}
+
 std::string RecordFileFailed(const std::string& path, const std::string& reason) {
     return "  Record file write wrong: " + path + ": " + reason + ". The file is closed and kept on disk.  ";
 }

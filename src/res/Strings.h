@@ -74,6 +74,10 @@ std::string SavingCaption(const std::string& fileName);
 std::string OpenedCaption(const std::string& fileName);
 // A port that cannot be used: where (port and device) and why.
 std::string PortCannotOpen(const std::string& where, const std::string& reason);
+// An instrument profile that cannot be used, at Connect: where and why.
+std::string ProfileRefused(const std::string& name, const std::string& why);
+// Queries the instrument left unanswered: "3 queries unanswered".
+std::string QueriesUnanswered(unsigned long long count);
 // A record file that cannot be made at Connect: its full path and why.
 std::string FileCreateFailed(const std::string& path, const std::string& reason);
 // A file that File > Open cannot read: kFailToOpen, then where and why.
