@@ -14,11 +14,12 @@ LoadOutcome LoadRecordText(std::string_view text, const RecordBatchSink& sink) {
     return out;
 }
 
-LoadOutcome LoadRecordFile(const std::string& path, const RecordBatchSink& sink, std::size_t blockBytes) {
+namespace {
+
+LoadOutcome LoadInto(CRecordReader& reader, const std::string& path, std::size_t blockBytes) {
     LoadOutcome failed;
     plat::CFileReader file;
     if (!file.Open(path, &failed.error)) return failed;
-    CRecordReader reader(sink);
     // One block, filled again and again: memory stays flat however long the file.
     blockBytes = std::max<std::size_t>(blockBytes, 1);
     const auto block = std::make_unique_for_overwrite<char[]>(blockBytes);
@@ -37,4 +38,18 @@ LoadOutcome LoadRecordFile(const std::string& path, const RecordBatchSink& sink,
     LoadOutcome out = reader.Finish();
     out.opened = true;
     return out;
+}
+
+}  // namespace
+
+LoadOutcome LoadRecordFile(const std::string& path, const RecordBatchSink& sink, std::size_t blockBytes) {
+    CRecordReader reader(sink);
+    return LoadInto(reader, path, blockBytes);
+}
+
+LoadOutcome LoadRecordFileWithMarkers(const std::string& path, const RecordBatchSink& sink,
+                                      const RecordMarkerSink& markers) {
+    CRecordReader reader(sink);
+    reader.SetMarkerSink(&markers);
+    return LoadInto(reader, path, kRecordBlockBytes);
 }
