@@ -51,20 +51,32 @@ double RegularisedGammaP(double a, double x) {
     return x < a + 1.0 ? GammaSeries(a, x) : 1.0 - GammaFraction(a, x);
 }
 
+double RegularisedGammaQ(double a, double x) {
+    if (!(a > 0.0) || !(x >= 0.0)) return kNaN;
+    if (x == 0.0) return 1.0;
+    if (std::isinf(x)) return 0.0;
+    return x < a + 1.0 ? 1.0 - GammaSeries(a, x) : GammaFraction(a, x);
+}
+
 double ChiSquareCdf(double x, double nu) { return RegularisedGammaP(nu / 2.0, x / 2.0); }
 
 double ChiSquareQuantile(double p, double nu) {
     if (!(p > 0.0 && p < 1.0) || !(nu > 0.0) || std::isinf(nu)) return kNaN;
     // Bracket the root, then halve the bracket until it is as narrow as a double allows.
+    // Above the median the upper tail is compared, which keeps its digits near 1.
+    const bool upper = p > 0.5;
+    auto below = [&](double x) {
+        return upper ? RegularisedGammaQ(nu / 2.0, x / 2.0) > 1.0 - p : ChiSquareCdf(x, nu) < p;
+    };
     double lo = 0.0, hi = std::max(1.0, nu);
-    while (ChiSquareCdf(hi, nu) < p) {
+    while (below(hi)) {
         lo = hi;
         hi *= 2.0;
         if (hi > 1e300) return kNaN;
     }
     for (int i = 0; i < 2000 && hi - lo > 1e-15 * hi; ++i) {
         const double mid = (lo + hi) / 2.0;
-        if (ChiSquareCdf(mid, nu) < p) lo = mid;
+        if (below(mid)) lo = mid;
         else hi = mid;
     }
     return (lo + hi) / 2.0;

@@ -7,6 +7,8 @@ namespace stats {
 
 // P(a, x), the regularised lower incomplete gamma function, a > 0, x >= 0.
 double RegularisedGammaP(double a, double x);
+// Q(a, x) = 1 - P(a, x), computed directly so the upper tail keeps its digits.
+double RegularisedGammaQ(double a, double x);
 // The probability that a chi-square variable of `nu` degrees of freedom is at most x.
 double ChiSquareCdf(double x, double nu);
 // The x with ChiSquareCdf(x, nu) = p, for 0 < p < 1 and nu > 0 (any real
