@@ -83,13 +83,13 @@ Grid PlaceOnGrid(std::span<const double> readings, std::span<const std::int64_t>
     // longest taus; a record of a few readings a day apart is not blown up
     // into millions of slots: the empty slots are scaled down to 2N in all.
     const double scale = totalEmpty > 2 * n ? static_cast<double>(2 * n) / static_cast<double>(totalEmpty) : 1.0;
-    std::size_t slots = n;
+    std::size_t total = n;
     for (std::size_t i = 1; i < n; ++i) {
         if (empty[i] == 0) continue;
         if (scale < 1.0) empty[i] = std::max<std::size_t>(1, static_cast<std::size_t>(static_cast<double>(empty[i]) * scale));
-        slots += empty[i];
+        total += empty[i];
     }
-    g.slots.reserve(slots);
+    g.values.reserve(total);
     auto drop = dropped.begin();
     marker = markersBefore.begin();
     constexpr double kEmpty = std::numeric_limits<double>::quiet_NaN();
@@ -97,10 +97,10 @@ Grid PlaceOnGrid(std::span<const double> readings, std::span<const std::int64_t>
         if (empty[i] > 0) {
             while (marker != markersBefore.end() && *marker < i) ++marker;
             g.gaps.push_back({i, empty[i], marker != markersBefore.end() && *marker == i});
-            g.slots.insert(g.slots.end(), empty[i], kEmpty);
+            g.values.insert(g.values.end(), empty[i], kEmpty);
         }
         while (drop != dropped.end() && *drop < i) ++drop;
-        g.slots.push_back(drop != dropped.end() && *drop == i ? kEmpty : readings[i] - centre);
+        g.values.push_back(drop != dropped.end() && *drop == i ? kEmpty : readings[i] - centre);
     }
     return g;
 }

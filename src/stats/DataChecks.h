@@ -24,7 +24,7 @@ std::vector<std::size_t> FindOutliers(std::span<const double> readings);
 // One gap: the empty slots that stand before reading `before`.
 struct Gap {
     std::size_t before = 0;
-    std::size_t slots = 0;       // empty slots (at least one)
+    std::size_t missing = 0;     // empty slots (at least one)
     bool marker = false;         // a port-lost marker stands there
 };
 
@@ -32,9 +32,9 @@ struct Gap {
 // round(interval / tau0) after the one before (at least the next), so an
 // interval beyond 1.5 tau0 leaves empty slots. A port-lost marker before
 // reading k leaves at least one. `dropped` readings (ascending) leave their
-// slot empty. Empty slots are NaN in `slots`.
+// slot empty. Empty slots are NaN in `values`.
 struct Grid {
-    std::vector<double> slots;   // readings less `centre`
+    std::vector<double> values;  // readings less `centre`
     std::vector<Gap> gaps;
 };
 // `markersBefore`: ascending reading indices a port-lost marker stands before.

@@ -123,9 +123,9 @@ std::optional<std::pair<double, std::size_t>> CGridSeries::Variance(DevKind kind
     return std::nullopt;
 }
 
-std::vector<std::size_t> ChooseMs(const TauChoice& taus, std::size_t slots, double tau0S) {
+std::vector<std::size_t> ChooseMs(const TauChoice& taus, std::size_t slotCount, double tau0S) {
     std::vector<std::size_t> ms;
-    const std::size_t most = slots / 2;
+    const std::size_t most = slotCount / 2;
     switch (taus.spacing) {
         case TauSpacing::Octave:
             for (std::size_t m = 1; m <= most; m *= 2) ms.push_back(m);

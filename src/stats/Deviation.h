@@ -70,11 +70,11 @@ struct TauChoice {
     TauSpacing spacing = TauSpacing::Octave;
     std::vector<double> listS;  // for List: taus in seconds
 };
-// The m of the choice for a grid of `slots` slots, ascending, without
+// The m of the choice for a grid of `slotCount` slots, ascending, without
 // repeats, up to the largest m any kind could use (slots / 2). `All` is every
 // m while m <= 100, then every m at least 1% above the one before: on a
 // log-log plot that cannot be told from every m, and 1M readings take about
 // a thousand passes instead of half a million.
-std::vector<std::size_t> ChooseMs(const TauChoice& taus, std::size_t slots, double tau0S);
+std::vector<std::size_t> ChooseMs(const TauChoice& taus, std::size_t slotCount, double tau0S);
 
 }  // namespace stats

@@ -57,8 +57,8 @@ FrequencyStats ComputeFrequencyStats(std::span<const double> readings, std::span
     s.arrival = CheckArrival(arrivalMs, *s.tau0S);
     Grid grid = PlaceOnGrid(values, arrivalMs, *s.tau0S, centre, options.markersBefore, dropped);
     s.gaps = std::move(grid.gaps);
-    const CGridSeries series(grid.slots);
-    grid.slots = {};
+    const CGridSeries series(grid.values);
+    grid.values = {};
 
     const double absMean = std::fabs(centre);
     const bool hadamard = IsHadamard(options.kind);

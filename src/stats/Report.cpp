@@ -126,7 +126,7 @@ std::string Place(std::size_t reading) { return "reading " + std::to_string(read
 
 }  // namespace
 
-std::vector<std::string> DataWarnings(const stats::FrequencyStats& s) {
+std::vector<std::string> DataWarnings(const stats::FrequencyStats& s, bool optionHints) {
     std::vector<std::string> out;
     if (!s.gaps.empty()) {
         const stats::Gap& g = s.gaps.front();
@@ -135,22 +135,23 @@ std::vector<std::string> DataWarnings(const stats::FrequencyStats& s) {
         out.push_back(std::to_string(s.gaps.size()) + (s.gaps.size() == 1 ? " gap" : " gaps") +
                       (markers > 0 ? " (" + std::to_string(markers) + " where the port was lost)" : "") +
                       " on the tau0 grid; the first before " + Place(g.before) + ", " +
-                      std::to_string(g.slots) + " tau0 missing; no term spans a gap");
+                      std::to_string(g.missing) + " tau0 missing; no term spans a gap");
     }
     if (!s.outliers.empty())
         out.push_back(std::to_string(s.outliers.size()) + (s.outliers.size() == 1 ? " outlier" : " outliers") +
                       " (beyond 5 robust standard deviations of the first differences); the first is " +
                       Place(s.outliers.front()) +
-                      (s.outliersRemoved ? "; left out as gaps" : "; kept (--remove-outliers leaves them out)"));
+                      (s.outliersRemoved ? "; left out as gaps"
+                                         : optionHints ? "; kept (--remove-outliers leaves them out)" : "; kept"));
     if (s.arrival.bursty)
         out.push_back("the readings arrived in bursts: " + std::to_string(s.arrival.burstIntervals) +
                       " intervals are below a quarter of tau0, the first before " + Place(s.arrival.firstBurst) +
-                      "; tau0 may be wrong, give the instrument's interval with --tau0");
+                      (optionHints ? "; tau0 may be wrong, give the instrument's interval with --tau0" : "; tau0 may be wrong"));
     if (s.arrival.twoRates)
         out.push_back("the readings came at two rates: the median interval is " +
                       FormatSignificant(s.arrival.firstHalfTau0S, 4) + " s in the first half and " +
                       FormatSignificant(s.arrival.secondHalfTau0S, 4) +
-                      " s in the second; analyse each part alone or give --tau0");
+                      (optionHints ? " s in the second; analyse each part alone or give --tau0" : " s in the second; analyse each part alone"));
     return out;
 }
 

@@ -23,7 +23,8 @@ std::string DeviationTableText(const stats::FrequencyStats& s);
 // Why the table is empty; empty when it is not.
 std::string NoDeviationReason(const stats::FrequencyStats& s);
 // One line each for what the data checks found (gaps, outliers, bursts,
-// two rates), naming the first place; none when all is well.
-std::vector<std::string> DataWarnings(const stats::FrequencyStats& s);
+// two rates), naming the first place; none when all is well. `optionHints`
+// adds the command line's option that would help.
+std::vector<std::string> DataWarnings(const stats::FrequencyStats& s, bool optionHints = true);
 // The old table of the overlapping Allan deviation alone.
 std::string AdevCsv(const std::vector<stats::AdevRow>& rows);

@@ -74,13 +74,13 @@ TEST(Gaps, AnIntervalAndAMarkerLeaveEmptySlotsNoTermTouches) {
     const auto r = stats::ComputeFrequencyStats(s.values, s.times, o);
     ASSERT_EQ(r.gaps.size(), 3u);
     EXPECT_EQ(r.gaps[0].before, 700u);
-    EXPECT_EQ(r.gaps[0].slots, 600u);
+    EXPECT_EQ(r.gaps[0].missing, 600u);
     EXPECT_TRUE(r.gaps[0].marker);
     EXPECT_EQ(r.gaps[1].before, 1500u);
-    EXPECT_EQ(r.gaps[1].slots, 1u);
+    EXPECT_EQ(r.gaps[1].missing, 1u);
     EXPECT_FALSE(r.gaps[1].marker);
     EXPECT_EQ(r.gaps[2].before, 1800u) << "a marker alone is a gap";
-    EXPECT_EQ(r.gaps[2].slots, 1u);
+    EXPECT_EQ(r.gaps[2].missing, 1u);
     // Four pieces of 700, 800, 300 and 200 readings: at m = 1 each gives N - 1 terms.
     ASSERT_FALSE(r.rows.empty());
     EXPECT_EQ(r.rows[0].terms, 699u + 799u + 299u + 199u);
@@ -93,7 +93,7 @@ TEST(Gaps, DaysApartDoNotBlowUpTheGrid) {
     for (std::size_t i = 50; i < s.times.size(); ++i) s.times[i] += 5LL * 86400000;
     const auto g = stats::PlaceOnGrid(s.values, s.times, 1.0, 1e7, {}, {});
     ASSERT_EQ(g.gaps.size(), 1u);
-    EXPECT_LE(g.slots.size(), 300u);
+    EXPECT_LE(g.values.size(), 300u);
 }
 
 TEST(Outliers, GlitchesAreFoundCountedAndKeptOutOfEveryTerm) {
