@@ -19,6 +19,20 @@ double Median(std::vector<double> v) {
 }
 
 constexpr std::size_t kLongestRun = 16;
+// The median and its absolute deviation are taken over at most this many
+// values spread evenly over the record: as robust, and a 10M record costs
+// no two full selections.
+constexpr std::size_t kMostForScale = std::size_t{1} << 20;
+
+// Every k-th value, k chosen so that no more than kMostForScale remain.
+std::vector<double> Spread(const std::vector<double>& v) {
+    const std::size_t step = (v.size() + kMostForScale - 1) / kMostForScale;
+    if (step <= 1) return v;
+    std::vector<double> out;
+    out.reserve(v.size() / step + 1);
+    for (std::size_t i = 0; i < v.size(); i += step) out.push_back(v[i]);
+    return out;
+}
 
 }  // namespace
 
@@ -27,10 +41,10 @@ std::vector<std::size_t> FindOutliers(std::span<const double> r) {
     if (r.size() < 4) return out;
     std::vector<double> d(r.size() - 1);
     for (std::size_t i = 0; i + 1 < r.size(); ++i) d[i] = r[i + 1] - r[i];
-    const double med = Median(d);
+    const double med = Median(Spread(d));
     std::vector<double> dev(d.size());
     for (std::size_t i = 0; i < d.size(); ++i) dev[i] = std::fabs(d[i] - med);
-    double sigma = 1.4826 * Median(dev);
+    double sigma = 1.4826 * Median(Spread(dev));
     if (!(sigma > 0.0)) {
         // Coarse readings whose differences are mostly equal: the mean absolute
         // deviation (times sqrt(pi / 2)) stands in for the median one.

@@ -88,8 +88,8 @@ int B1NoiseAlpha(std::span<const double> averages) {
 
 std::optional<int> IdentifyNoise(const CGridSeries& grid, std::size_t m, bool hadamard) {
     std::vector<double> z;
-    z.reserve(grid.Slots() / m);
-    for (std::size_t first = 0; first + m <= grid.Slots(); first += m)
+    z.reserve(std::min(grid.Slots() / m, kMostAverages));
+    for (std::size_t first = 0; first + m <= grid.Slots() && z.size() < kMostAverages; first += m)
         if (const std::optional<double> a = grid.Average(first, m)) z.push_back(*a);
     if (z.size() >= kLag1MinAverages) return Lag1NoiseAlpha(z, hadamard ? 3 : 2);
     if (z.size() >= kB1MinAverages) return B1NoiseAlpha(z);

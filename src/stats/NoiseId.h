@@ -13,6 +13,10 @@ namespace stats {
 
 // Averages that the autocorrelation method needs at least; below, B1.
 inline constexpr std::size_t kLag1MinAverages = 30;
+// The most averages looked at (the first ones): the lag-1 autocorrelation of
+// 65536 of them has a standard error below 0.004, far inside the method's
+// 0.25 steps, and the short taus of a long record cost no full passes.
+inline constexpr std::size_t kMostAverages = 65536;
 // Averages that B1 needs at least; below, the caller keeps the noise of the tau before.
 inline constexpr std::size_t kB1MinAverages = 4;
 
