@@ -50,6 +50,7 @@ const char* const kStatsUsage =
     "  --remove-outliers  leave the outliers out (as gaps)\n"
     "  --table, --adev  print the CSV table alone\n"
     "  --help           this text\n"
+    "  --version        the program's version\n"
     "\n"
     "Exit status: 0 after a report (with or without a table), 2 for bad\n"
     "arguments or a file that cannot be read.\n";
@@ -98,6 +99,10 @@ std::optional<StatsArgs> ParseStatsArgs(const std::vector<std::string>& args, st
         }
         if (arg == "--help" || arg == "-h") {
             a.help = true;
+            return a;
+        }
+        if (arg == "--version") {
+            a.version = true;
             return a;
         }
         if (arg == "--") {

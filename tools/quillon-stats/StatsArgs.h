@@ -10,6 +10,7 @@ struct StatsArgs {
     std::string path;
     bool tableOnly = false;  // the CSV table alone
     bool help = false;
+    bool version = false;
     stats::StatsOptions options;
 };
 
