@@ -58,6 +58,8 @@ public:
 
     // The window.
     void SetWindowText(const std::string& text);
+    // Shows the window again if it was minimised and brings it to the front with the focus.
+    void SetForegroundWindow();
     std::string GetWindowText() const;
     RECT GetWindowRect() const;  // screen pixels, frame included as far as the platform tells
     RECT GetClientRect() const;

@@ -103,7 +103,15 @@ void CRecordReader::Line(std::string_view line) {
         ++m_out.skipped;
         return;
     }
-    if (line.empty() || line[0] == ';') return;
+    if (line.empty()) return;
+    if (line[0] == ';') {
+        if (m_markers && *m_markers) {
+            // The records before it reach the sink first, so the count is where it stands.
+            Flush();
+            (*m_markers)(m_out.records, line.substr(1));
+        }
+        return;
+    }
     std::int64_t msOfDay;
     double value;
     if (ParseRecordLine(line, msOfDay, value)) {
