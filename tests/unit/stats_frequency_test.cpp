@@ -75,13 +75,13 @@ TEST(FrequencyStats, TheNoteWithoutADeviationSaysWhatTheTimesDid) {
         std::vector<std::int64_t> arrivals;
         const char* note;
     } cases[] = {
-        {{1000, 1000}, "no Allan deviation can be computed from 2 readings (it needs at least three)"},
-        {{1000, 1000, 1000, 1000}, "no Allan deviation can be computed: no two readings arrived at different times, so there is no tau0"},
+        {{1000, 1000}, "no overlapping Allan deviation can be computed from 2 readings (it needs at least three)"},
+        {{1000, 1000, 1000, 1000}, "no overlapping Allan deviation can be computed: no two readings arrived at different times, so there is no tau0"},
         {{4000, 3000, 2000, 1000},
-         "no Allan deviation can be computed: every arrival time runs backwards (each of the 3 steps between readings "
+         "no overlapping Allan deviation can be computed: every arrival time runs backwards (each of the 3 steps between readings "
          "goes back in time), so there is no tau0"},
         {{4000, 4000, 2000, 1000},
-         "no Allan deviation can be computed: no arrival time is later than the one before it (2 steps back in time, "
+         "no overlapping Allan deviation can be computed: no arrival time is later than the one before it (2 steps back in time, "
          "1 step to the same time), so there is no tau0"},
         {{1000, 2000, 3000}, ""},
     };
