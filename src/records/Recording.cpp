@@ -8,10 +8,7 @@
 #include "records/RecordFormat.h"
 
 namespace {
-std::int64_t DayNumber(const plat::SYSTEMTIME& t) {
-    using namespace std::chrono;
-    return sys_days(year_month_day(year(t.wYear), month(t.wMonth), day(t.wDay))).time_since_epoch().count();
-}
+std::int64_t DayNumber(const plat::SYSTEMTIME& t) { return RecordDayNumber(t); }
 }  // namespace
 
 std::int64_t CRecording::ArrivalMs(const plat::SYSTEMTIME& t) const {
@@ -21,6 +18,14 @@ std::int64_t CRecording::ArrivalMs(const plat::SYSTEMTIME& t) const {
 
 bool CRecording::Start(const plat::SYSTEMTIME& now, std::string* reason) {
     m_start = now;
+    const plat::ClockReading clock = plat::ReadClock();
+    m_startArrivalMs = ArrivalMs(now);
+    m_startSteadyMs = clock.steadyMs;
+    m_utcOffsetSec = clock.utcOffsetSec;
+    m_bDropAfterReturn = false;
+    m_fileDay = DayNumber(now);
+    m_fileLines = 0;
+    m_fileBytes = std::string_view(kRecordHeader).size();
     m_recv.Clear();
     m_recordCount = 0;
     m_bDropFirst = true;
@@ -62,7 +67,7 @@ CRecording::Batch CRecording::Receive(const ByteReader& read, const ReadingShown
     m_texts.clear();
     // The bytes of one read arrived together: their readings share the time
     // of the first, so the clock is asked once a read, not once a line.
-    plat::SYSTEMTIME now{};
+    plat::ClockReading clock{};
     std::int64_t arrivalMs = 0;
     bool timeTaken = false;
     const ByteReader timedRead = [&](std::uint8_t* dst, std::size_t max) {
@@ -70,18 +75,39 @@ CRecording::Batch CRecording::Receive(const ByteReader& read, const ReadingShown
         return read(dst, max);
     };
     batch.receive = ReceivePending(m_recv, timedRead, [&](double reading) {
+        if (m_bDropAfterReturn) {
+            m_bDropAfterReturn = false;
+            return;
+        }
         if (!CountReading()) return;
         if (!timeTaken) {
-            now = plat::GetLocalTime();
-            arrivalMs = ArrivalMs(now);
+            clock = plat::ReadClock();
+            arrivalMs = SteadyArrivalMs(clock);
             timeTaken = true;
         }
-        const std::size_t textAt = m_texts.size();
+        const plat::SYSTEMTIME& now = clock.local;
+        std::size_t textAt = m_texts.size();
         AppendReading(m_texts, reading);
+        if (m_rotation.daily || m_rotation.maxBytes) {
+            // "HH:MM:SS mmm ", the text and CR LF.
+            const std::size_t lineBytes = 13 + (m_texts.size() - textAt) + 2;
+            if (RotationDue(now, lineBytes)) {
+                // The lines before go to the old file, this one opens the new.
+                const std::string text = m_texts.substr(textAt);
+                m_texts.resize(textAt);
+                WriteGathered(batch, onReading);
+                Rotate(now, batch);
+                m_texts = text;
+                textAt = 0;
+            }
+            m_fileBytes += lineBytes;
+        }
+        if (clock.utcOffsetSec && m_utcOffsetSec != clock.utcOffsetSec) NoteUtcOffset(clock);
         m_shown.push_back({reading, m_recordCount, arrivalMs, m_texts.size()});
         if (m_recordFile.IsOpen()) {
             AppendRecordLine(m_lines, now, std::string_view(m_texts).substr(textAt));
             ++m_lineCount;
+            ++m_fileLines;
         } else if (m_fileFailed) {
             ++m_unwritten;
         }

@@ -24,6 +24,12 @@ const char* const kInstrumentUsage =
     "                     gives the same lines\n"
     "  --unplug-after N   after N lines, once the reader has taken them, close\n"
     "                     the line and remove the link, as an unplugged adapter\n"
+    "  --replug K         come back K times after the unplug, each time on a new\n"
+    "                     pty (a new device name) under the same comN, then\n"
+    "                     send --unplug-after lines again (default 0)\n"
+    "  --away MS          how long each unplug lasts before the replug (default 500)\n"
+    "  --by-id PATH       while plugged in, also link PATH to the pty, as udev's\n"
+    "                     /dev/serial/by-id link of an adapter\n"
     "  --echo FILE        write every byte sent to FILE as well\n"
     "  --ports DIR        port folder (default $QUILLON_PORTS, else\n"
     "                     ~/.config/quillon/ports)\n"
@@ -113,6 +119,14 @@ std::optional<InstrumentOptions> ParseInstrumentOptions(const std::vector<std::s
                 return std::nullopt;
             }
             o.unplugAfter = n;
+        } else if (a == "--replug" || a == "--away") {
+            if (!ParseUnsigned(v, n) || (a == "--away" && n > 3600000)) {
+                error = a + " takes a whole number" + (a == "--away" ? " of milliseconds (at most an hour)" : "");
+                return std::nullopt;
+            }
+            (a == "--replug" ? o.replug : o.awayMs) = n;
+        } else if (a == "--by-id") {
+            o.byIdLink = v;
         } else if (a == "--echo") {
             o.echoFile = v;
         } else if (a == "--ports") {
@@ -127,6 +141,10 @@ std::optional<InstrumentOptions> ParseInstrumentOptions(const std::vector<std::s
             error = "unknown option " + a;
             return std::nullopt;
         }
+    }
+    if (o.replug > 0 && !o.unplugAfter) {
+        error = "--replug needs --unplug-after N";
+        return std::nullopt;
     }
     if (styleReplay) {
         o.style = LineStyle::Replay;

@@ -13,6 +13,9 @@ struct RecArgs {
     PortId port;                 // COMn with its device, or a device path alone
     std::uint32_t baud = 9600;
     bool help = false;
+    bool reconnect = false;      // wait for the instrument after an unplug
+    bool rotateDaily = false;    // a new record file at each local midnight
+    std::uint64_t rotateBytes = 0;  // a new record file before one passes this size (0: never)
 };
 
 // Parses argv without the program name; nothing with `error` set when wrong.

@@ -1,5 +1,6 @@
 // quillon-rec PORT [BAUD]: records an instrument without the desktop window,
 // with the same serial class, receive loop and record file code.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -9,12 +10,14 @@
 
 #include "RecArgs.h"
 #include "Recorder.h"
+#include "platform/DeviceWatch.h"
 #include "platform/Messages.h"
 #include "platform/tools/Poll.h"
 #include "platform/tools/Signals.h"
 #include "platform/tools/Terminal.h"
 #include "platform/TtyWait.h"
 #include "res/Strings.h"
+#include "serial/Reconnect.h"
 #include "serial/SerialLink.h"
 
 namespace {
@@ -42,6 +45,7 @@ public:
         rec.FlushOutputIfDue();
         if (Clock::now() < m_next) return;
         rec.Flush();
+        rec.RotateIfDue();
         m_next = Clock::now() + kFlushPeriod;
     }
 
@@ -71,6 +75,7 @@ public:
     struct Events {
         bool receive = false;
         bool removed = false;
+        bool arrived = false;
     };
     Events Take() {
         m_wake.Clear();
@@ -79,6 +84,7 @@ public:
         for (const auto& [msg, w] : m_queue) {
             if (msg == WM_COMM_RECEIVE) e.receive = true;
             if (msg == plat::WM_DEVICECHANGE && w == plat::DBT_DEVICEREMOVECOMPLETE) e.removed = true;
+            if (msg == plat::WM_DEVICECHANGE && w == plat::DBT_DEVICEARRIVAL) e.arrived = true;
         }
         m_queue.clear();
         return e;
@@ -114,6 +120,7 @@ int RecordSerial(const RecArgs& a, plat::CStopSignals& stop) {
     link.ClearDtr();  // a pty has no DTR: not a fault
 
     CRecorder rec;
+    rec.SetRotation({a.rotateDaily, a.rotateBytes});
     std::string error;
     if (!rec.Start(error)) {
         Say(std::string(res::text::kFileCreateWrong) + " (" + error + ")");
@@ -123,37 +130,70 @@ int RecordSerial(const RecArgs& a, plat::CStopSignals& stop) {
 
     CFlushClock flush;
     auto read = [&link](std::uint8_t* dst, std::size_t max) { return link.ReadInput(dst, max); };
+    // With --reconnect a lost port is waited for; the device watcher tells
+    // of arrivals meanwhile, and the name is looked at once a second besides.
+    CPortReturn back;
+    if (a.reconnect) back.Remember(a.port, a.baud);
+    plat::DeviceWatch watch;
     // Bytes may have arrived before the worker could tell us.
     rec.Receive(read);
     std::string why;
     for (;;) {
-        const int which = plat::WaitReadable({stop.Fd(), notify.Fd()}, flush.TimeoutMs(rec));
+        int timeout = flush.TimeoutMs(rec);
+        if (back.Waiting()) timeout = std::min(timeout, back.NextTryMs(CPortReturn::Clock::now()));
+        const int which = plat::WaitReadable({stop.Fd(), notify.Fd()}, timeout);
         flush.Tick(rec);
         if (which == 0) {
             why = "stopped by " + plat::CStopSignals::Name(stop.Received());
+            if (back.Waiting()) {
+                why += " while waiting for " + back.WaitingName();
+                break;
+            }
             // What the line has brought already is taken before the port closes.
             rec.Receive(read);
             break;
         }
-        if (which != 1) continue;
-        const auto events = notify.Take();
+        const auto events = which == 1 ? notify.Take() : CNotifyQueue::Events{};
+        if (back.Waiting()) {
+            const auto attempt = back.Try(link, CPortReturn::Clock::now(), events.arrived);
+            if (!attempt.note.empty()) Say(attempt.note);
+            if (attempt.result == CPortReturn::Result::Reopened) {
+                watch.Stop();
+                rec.PortBack();
+                Say("port back: " + back.WaitingName() + " on " + back.Identity().name +
+                    "; recording goes on (the first line after the return is dropped)");
+                rec.Receive(read);
+            }
+            continue;
+        }
+        // While connected only our own line's hang-up counts as its removal.
+        bool lost = false;
         if (events.receive || events.removed) {
             if (!rec.Receive(read)) {
                 why = "the port failed: " + link.LastErrorText();
-                break;
+                lost = true;
             }
         }
-        if (events.removed) {
+        if (events.removed && (link.HungUp() || !a.reconnect)) {
             why = "the port hung up (unplugged)";
-            break;
+            lost = true;
         }
+        if (!lost) continue;
+        if (!a.reconnect) break;
+        link.ClosePort();
+        rec.PortLost();
+        back.Lost(CPortReturn::Clock::now());
+        if (!watch.Start(notify.Hwnd())) Say("cannot watch for devices; looking for the port once a second");
+        Say("port lost: " + why + "; waiting for " + back.WaitingName() + " (" + back.Identity().name +
+            ") to come back; Ctrl+C ends");
     }
     link.ClosePort();
     return rec.Finish(why) ? kExitOk : kExitNoFile;
 }
 
-int RecordStdin(plat::CStopSignals& stop) {
+int RecordStdin(const RecArgs& a, plat::CStopSignals& stop) {
     CRecorder rec;
+    rec.SetRotation({a.rotateDaily, a.rotateBytes});
     std::string error;
     if (!rec.Start(error)) {
         Say(std::string(res::text::kFileCreateWrong) + " (" + error + ")");
@@ -212,5 +252,5 @@ int main(int argc, char** argv) {
         Say("cannot watch for Ctrl+C");
         return kExitNoFile;
     }
-    return args->fromStdin ? RecordStdin(stop) : RecordSerial(*args, stop);
+    return args->fromStdin ? RecordStdin(*args, stop) : RecordSerial(*args, stop);
 }
