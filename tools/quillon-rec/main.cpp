@@ -135,6 +135,7 @@ int RecordSerial(const RecArgs& a, plat::CStopSignals& stop) {
     CPortReturn back;
     if (a.reconnect) back.Remember(a.port, a.baud);
     plat::DeviceWatch watch;
+    unsigned absences = 0;
     // Bytes may have arrived before the worker could tell us.
     rec.Receive(read);
     std::string why;
@@ -160,7 +161,7 @@ int RecordSerial(const RecArgs& a, plat::CStopSignals& stop) {
             if (attempt.result == CPortReturn::Result::Reopened) {
                 watch.Stop();
                 rec.PortBack();
-                Say("port back: " + back.WaitingName() + " on " + back.Identity().name +
+                Say("port back #" + std::to_string(absences) + ": " + back.WaitingName() + " on " + back.Identity().name +
                     "; recording goes on (the first line after the return is dropped)");
                 rec.Receive(read);
             }
@@ -183,8 +184,9 @@ int RecordSerial(const RecArgs& a, plat::CStopSignals& stop) {
         link.ClosePort();
         rec.PortLost();
         back.Lost(CPortReturn::Clock::now());
+        ++absences;
         if (!watch.Start(notify.Hwnd())) Say("cannot watch for devices; looking for the port once a second");
-        Say("port lost: " + why + "; waiting for " + back.WaitingName() + " (" + back.Identity().name +
+        Say("port lost #" + std::to_string(absences) + ": " + why + "; waiting for " + back.WaitingName() + " (" + back.Identity().name +
             ") to come back; Ctrl+C ends");
     }
     link.ClosePort();
