@@ -25,6 +25,7 @@ bool CRecording::Start(const plat::SYSTEMTIME& now, std::string* reason) {
     m_bDropAfterReturn = false;
     m_fileDay = DayNumber(now);
     m_fileLines = 0;
+    m_bRotated = false;
     m_fileBytes = std::string_view(kRecordHeader).size();
     m_recv.Clear();
     m_recordCount = 0;
@@ -201,7 +202,8 @@ CRecording::End CRecording::Finish(std::string* path, std::string* reason) {
     const std::string full = m_recordFile.GetFilePath();
     if (path) *path = full;
     m_recordFile.Close(reason);
-    if (m_recordCount != 0) {
+    // A file begun at a switch is kept only with a reading of its own.
+    if (m_recordCount != 0 && (!m_bRotated || m_fileLines > 0)) {
         plat::Trace("recording", "kept " + full + ", count " + std::to_string(m_recordCount));
         return End::Kept;
     }

@@ -155,6 +155,7 @@ private:
     std::uint64_t m_fileBytes = 0;      // bytes in the current file (or due to it, once it failed)
     std::int64_t m_fileDay = 0;         // the day the current file began
     std::uint32_t m_fileLines = 0;      // readings in the current file
+    bool m_bRotated = false;            // the current file followed another at a switch
     std::uint32_t m_recordCount = 0;
     bool m_bDropFirst = false;  // until the first line after Start
     plat::CFile m_recordFile;

@@ -112,5 +112,6 @@ void CRecording::Rotate(const plat::SYSTEMTIME& now, Batch& batch) {
         plat::Trace("recording", "rotation: " + why);
         return;
     }
+    m_bRotated = true;
     plat::Trace("recording", "rotation: recording goes on in " + m_recordFile.GetFilePath());
 }

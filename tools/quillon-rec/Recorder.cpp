@@ -126,7 +126,9 @@ bool CRecorder::Finish(const std::string& why) {
         }
         std::printf("saved %s\n", path.c_str());
         break;
-    case CRecording::End::Deleted: Say("no line arrived; " + path + " deleted"); break;
+    case CRecording::End::Deleted:
+        Say((m_recording.RecordCount() ? "no reading since the last switch; " : "no line arrived; ") + path + " deleted");
+        break;
     case CRecording::End::DeleteFailed: Say("no line arrived, but " + path + " could not be deleted: " + reason); break;
     case CRecording::End::NoneOpen: break;  // closed after it failed
     }
