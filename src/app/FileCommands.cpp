@@ -97,20 +97,22 @@ void CLoggerDlg::OnFileExit() { OnClose(); }
 void CLoggerDlg::OnOK() {
     // Ending a recording asks first and keeps or deletes its file; Enter is
     // no quicker way out of that.
-    if (m_comm.IsOpen())
+    if (IsRecording())
         OnClose();
     else
         CDialog::OnOK();
 }
 
 void CLoggerDlg::OnClose() {
-    if (m_comm.IsOpen()) {
+    if (IsRecording()) {
         if (MessageBox(res::text::Readable(res::text::kExitQuestion), res::text::ReadableCaption(res::text::kExitCaption),
                        plat::MB_OKCANCEL | plat::MB_ICONEXCLAMATION | plat::MB_DEFBUTTON2) != plat::IDOK)
             return;
         // The port may have gone while the question was up.
         TakeWaitingBytes();
         if (m_comm.IsOpen()) m_comm.ClosePort();
+        m_portReturn.Stop();
+        KillTimer(TIMER_RECONNECT);
         CloseRecordFile();
     }
     CDialog::OnClose();

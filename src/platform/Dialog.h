@@ -68,6 +68,10 @@ public:
     // The one item of the window menu a program may add on this platform: it
     // goes after the menu bar's popups (a Help menu); OnSysCommand(id) follows.
     void AppendAboutItem(UINT id, const std::string& text);
+    // The check mark of a checkable menu item (choosing the item toggles it
+    // before OnCommand runs; the handler may set it again).
+    void CheckMenuItem(UINT id, bool checked);
+    bool IsMenuItemChecked(UINT id) const;
     int MessageBox(const std::string& text, const std::string& caption, UINT type = MB_OK);
     // Saves what the client area shows inside rc (client pixels), the
     // controls in it included, as a PNG file. False when it cannot be written.
@@ -158,6 +162,11 @@ private:
     std::unique_ptr<Impl> m_impl;
     friend struct Impl;
 };
+
+// A number kept in the settings file (~/.config/quillon/quillon.conf) under
+// [section] entry=, as the window's place is; `defaultValue` when absent.
+int GetProfileInt(const std::string& section, const std::string& entry, int defaultValue);
+void WriteProfileInt(const std::string& section, const std::string& entry, int value);
 
 // Drops what RestoreWindowPlacement would restore for `key`.
 void ForgetWindowPlacement(const std::string& key);
