@@ -27,6 +27,8 @@ const char* const kRecUsage =
     "  --rotate daily     a new record file at each local midnight\n"
     "  --rotate SIZE      a new record file before one would pass SIZE bytes\n"
     "                     (K, M, G: 1024, 1024^2, 1024^3; at least 1K)\n"
+    "  --help             this text\n"
+    "  --version          the program's version\n"
     "\n"
     "Ends on Ctrl+C, SIGTERM, a hang-up (unplugged adapter; with --reconnect it\n"
     "waits instead) or the end of the\n"
@@ -79,6 +81,7 @@ const RecOption kRecOptions[] = {
     {"--rotate", true, ParseRotate},
     {"--help", false, [](RecArgs& r, const std::string&, std::string&) { return r.help = true; }},
     {"-h", false, [](RecArgs& r, const std::string&, std::string&) { return r.help = true; }},
+    {"--version", false, [](RecArgs& r, const std::string&, std::string&) { return r.version = true; }},
 };
 
 const RecOption* FindOption(const std::string& name) {
@@ -117,11 +120,17 @@ bool ParseBaud(RecArgs& r, const std::string& b, std::string& error) {
 
 std::optional<RecArgs> ParseRecArgs(const std::vector<std::string>& args, std::string& error) {
     RecArgs r;
-    for (const auto& a : args)
+    // --help and --version answer whatever else stands beside them.
+    for (const auto& a : args) {
         if (a == "--help" || a == "-h") {
             r.help = true;
             return r;
         }
+        if (a == "--version") {
+            r.version = true;
+            return r;
+        }
+    }
     std::vector<std::string> positional;
     bool optionsEnded = false;  // after "--" every argument is positional
     for (std::size_t i = 0; i < args.size(); ++i) {

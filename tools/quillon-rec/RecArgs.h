@@ -16,6 +16,7 @@ struct RecArgs {
     bool reconnect = false;      // wait for the instrument after an unplug
     bool rotateDaily = false;    // a new record file at each local midnight
     std::uint64_t rotateBytes = 0;  // a new record file before one passes this size (0: never)
+    bool version = false;
 };
 
 // Parses argv without the program name; nothing with `error` set when wrong.

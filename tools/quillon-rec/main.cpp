@@ -16,6 +16,7 @@
 #include "platform/tools/Signals.h"
 #include "platform/tools/Terminal.h"
 #include "platform/TtyWait.h"
+#include "res/BuildVersion.h"
 #include "res/Strings.h"
 #include "serial/Reconnect.h"
 #include "serial/SerialLink.h"
@@ -236,6 +237,10 @@ int main(int argc, char** argv) {
     }
     if (args->help) {
         std::fputs(kRecUsage, stdout);
+        return kExitOk;
+    }
+    if (args->version) {
+        std::fputs("quillon-rec " QUILLON_VERSION "\n", stdout);
         return kExitOk;
     }
     // A closed standard input has ended already. Asked before the signal pipe
