@@ -100,14 +100,14 @@ void CLoggerDlg::OnFileExit() { OnClose(); }
 void CLoggerDlg::OnOK() {
     // Ending a recording asks first and keeps or deletes its file; Enter is
     // no quicker way out of that.
-    if (m_comm.IsOpen())
+    if (IsRecording())
         OnClose();
     else
         CDialog::OnOK();
 }
 
 void CLoggerDlg::OnClose() {
-    if (m_comm.IsOpen()) {
+    if (IsRecording()) {
         // The question sums up what the instrument left unanswered.
         std::string question = res::text::Readable(res::text::kExitQuestion);
         if (const std::string unanswered = UnansweredText(); !unanswered.empty()) question += "\n" + unanswered;
@@ -118,6 +118,8 @@ void CLoggerDlg::OnClose() {
         StopTalking();
         TakeWaitingBytes();
         if (m_comm.IsOpen()) m_comm.ClosePort();
+        m_portReturn.Stop();
+        KillTimer(TIMER_RECONNECT);
         CloseRecordFile();
     }
     CDialog::OnClose();

@@ -16,6 +16,7 @@
 #include "records/Recording.h"
 #include "res/Resource.h"
 #include "serial/PortEnum.h"
+#include "serial/Reconnect.h"
 #include "serial/SerialLink.h"
 
 // Dialog timers.
@@ -25,6 +26,7 @@ constexpr plat::UINT TIMER_RX_LAMP = 4;
 constexpr plat::UINT TIMER_FLUSH = 5;
 constexpr plat::UINT TIMER_VIEW = 6;
 constexpr plat::UINT TIMER_QUERY = 7;  // the next query or timeout of a queried instrument
+constexpr plat::UINT TIMER_RECONNECT = 8;  // looks for a lost port once a second
 
 // Posted to itself once the window is up: open the record file named at start.
 constexpr plat::UINT WM_OPEN_AT_START = plat::WM_USER + 1;
@@ -132,6 +134,20 @@ public:
     // "3 queries unanswered (READ?, timeout 1 s)...", empty when none were.
     std::string UnansweredText() const;
     const CInstrumentTalk& Talk() const { return m_talk; }
+    // Options > Reconnect automatically: a recording whose port goes away
+    // waits for the same instrument and goes on in the same file.
+    void OnReconnectOption();
+    bool ReconnectEnabled() const { return m_bReconnect; }
+    // Connected, or waiting for the port of a recording to come back.
+    bool IsRecording() const { return m_comm.IsOpen() || m_portReturn.Waiting(); }
+    bool WaitingForPort() const { return m_portReturn.Waiting(); }
+    // The port of the recording has been opened and set up again after an
+    // absence (the record file says so already): the point where whatever
+    // an instrument must be told after a connect is sent again.
+    void OnPortReopened();
+    // The settings file's section and entry of the option.
+    static constexpr const char* kOptionsSection = "Options";
+    static constexpr const char* kReconnectEntry = "ReconnectAutomatically";
 
     // The window's place and size are saved under this name when it closes.
     static constexpr const char* kPlacementKey = "MainWindow";
@@ -168,6 +184,9 @@ public:
     std::string m_szUnansweredSince;  // local time of the first unanswered query in a row
     // The day whose midnight the store's arrival times count from.
     CivilDate m_storeDay{};
+    // Waits for the instrument of a recording after its port went away.
+    CPortReturn m_portReturn;
+    bool m_bReconnect = false;  // Options > Reconnect automatically
     // Declared last: it reads the chart, so it goes first.
     std::unique_ptr<CStatsDlg> m_statsDlg;
 
@@ -213,5 +232,13 @@ private:
     // Complete lines were taken: the first answers the query in flight.
     void LinesTaken(std::size_t lines);
     void TalkEvents(const CInstrumentTalk::Events& events);
+    // The option as the settings file has it (off when absent).
+    void LoadOptions();
+    // The port of the recording has gone and the option is on: the record
+    // file says so and the window waits, still connected as far as the
+    // user is concerned.
+    void PortLost();
+    // Looks for the lost port (deviceNews: the watcher told of an arrival).
+    void TryPortReturn(bool deviceNews);
     void LampChanged(plat::POINT at, plat::UINT timer, int state);
 };

@@ -15,6 +15,7 @@ void CLoggerDlg::OnTimer(plat::UINT id) {
         case TIMER_DEMO: DemoTick(); break;
         case TIMER_TX_LAMP: SetTxLamp(LAMP_OFF); break;
         case TIMER_RX_LAMP: SetRxLamp(LAMP_OFF); break;
+        case TIMER_RECONNECT: TryPortReturn(false); break;
         case TIMER_FLUSH: {
             KeepLostRecordFile();
             std::string reason;

@@ -62,6 +62,7 @@ struct DlgTemplate {
 struct MenuItem {
     unsigned id;       // 0 for a separator
     const char* text;
+    bool checkable = false;  // shows a check mark; CDialog::CheckMenuItem sets it
 };
 struct MenuPopup {
     const char* text;

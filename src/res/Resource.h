@@ -27,6 +27,7 @@ constexpr unsigned ID_FILE_SAVE = 32782;
 constexpr unsigned ID_FILE_EXPORT_PNG = 32790;
 constexpr unsigned ID_FILE_EXPORT_CSV = 32791;
 constexpr unsigned ID_ANALYSIS_STATISTICS = 32792;
+constexpr unsigned ID_OPTIONS_RECONNECT = 32793;
 
 // Controls of the main dialog.
 constexpr int IDC_CHART = 1000;

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QAction>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QFontMetrics>
@@ -331,6 +332,29 @@ void CDialog::RestoreWindowPlacement(const std::string& key) {
     if (pos.isValid() && QGuiApplication::screenAt(pos.toPoint() + QPoint(20, 20))) d.window->move(pos.toPoint());
     if (maximised) d.window->setWindowState(d.window->windowState() | Qt::WindowMaximized);
     d.Relayout();
+}
+
+void CDialog::CheckMenuItem(UINT id, bool checked) {
+    const auto it = m_impl->menuActions.find(id);
+    if (it != m_impl->menuActions.end() && it->second) it->second->setChecked(checked);
+}
+
+bool CDialog::IsMenuItemChecked(UINT id) const {
+    const auto it = m_impl->menuActions.find(id);
+    return it != m_impl->menuActions.end() && it->second && it->second->isChecked();
+}
+
+int GetProfileInt(const std::string& section, const std::string& entry, int defaultValue) {
+    QSettings settings = qt::PlacementSettings();
+    bool ok = false;
+    const int v = settings.value(qt::ToQString(section + "/" + entry), defaultValue).toInt(&ok);
+    return ok ? v : defaultValue;
+}
+
+void WriteProfileInt(const std::string& section, const std::string& entry, int value) {
+    QSettings settings = qt::PlacementSettings();
+    settings.setValue(qt::ToQString(section + "/" + entry), value);
+    settings.sync();
 }
 
 void ForgetWindowPlacement(const std::string& key) {

@@ -237,6 +237,10 @@ void CDialog::Impl::BuildMenu() {
             }
             QAction* a = m->addAction(qt::ToQString(item.text ? item.text : ""));
             const UINT id = item.id;
+            if (item.checkable) {
+                a->setCheckable(true);
+                menuActions[id] = a;
+            }
             QObject::connect(a, &QAction::triggered, guard.get(), [this, id] { Call([&] { self.OnCommand(id); }); });
         }
     }
