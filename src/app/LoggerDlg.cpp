@@ -51,6 +51,7 @@ bool CLoggerDlg::OnInitDialog() {
     if (FillPortList().empty()) MessageBox(res::text::kNoPortAtStart, res::text::kWarning, plat::MB_OK);
 
     ComboSetCurSel(res::IDC_BAUD_LIST, 3);  // "9600 bps"
+    LoadOptions();
 
     m_recording.ClearPending();
     m_recording.ResetCount();
@@ -63,7 +64,8 @@ bool CLoggerDlg::OnInitDialog() {
     // The lamp timers run only while a lamp is lit.
     SetTimer(TIMER_VIEW, kViewMs);
 
-    ComboSetCurSel(res::IDC_DEVICE_LIST, 0);
+    // The built-in instrument profiles, then the user's.
+    FillDeviceList();
 
     // Another instance runs: this one ends without showing its window. The
     // port warning above comes first, so it may have been shown already.
@@ -119,6 +121,7 @@ void CLoggerDlg::OnCommand(plat::UINT id) {
         case res::ID_FILE_EXPORT_PNG: OnExportPng(); break;
         case res::ID_FILE_EXPORT_CSV: OnExportCsv(); break;
         case res::ID_ANALYSIS_STATISTICS: OnStatistics(); break;
+        case res::ID_OPTIONS_RECONNECT: OnReconnectOption(); break;
         case res::IDC_MODE_EQUIDISTANT: OnModeEquidistant(); break;
         case res::IDC_MODE_AVERAGE: OnModeAverage(); break;
         case res::IDC_MODE_PEAK_TO_PEAK: OnModePeakToPeak(); break;

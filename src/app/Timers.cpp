@@ -15,6 +15,7 @@ void CLoggerDlg::OnTimer(plat::UINT id) {
         case TIMER_DEMO: DemoTick(); break;
         case TIMER_TX_LAMP: SetTxLamp(LAMP_OFF); break;
         case TIMER_RX_LAMP: SetRxLamp(LAMP_OFF); break;
+        case TIMER_RECONNECT: TryPortReturn(false); break;
         case TIMER_FLUSH: {
             KeepLostRecordFile();
             std::string reason;
@@ -23,6 +24,7 @@ void CLoggerDlg::OnTimer(plat::UINT id) {
             if (!m_recording.IsFileOpen()) KillTimer(TIMER_FLUSH);
             break;
         }
+        case TIMER_QUERY: OnQueryTimer(); break;
         case TIMER_VIEW:
             RefreshViewControls();
             if (++m_nQuietViewTicks >= kQuietViewTicksBeforeRest) {

@@ -27,6 +27,8 @@ bool CPlotStore::Take(double value, std::int64_t arrivalMs) {
         m_samples.Data()[m_nSampleCount] = value;
         m_arrivalMs.Data()[m_nSampleCount] = arrivalMs;
         ++m_nSampleCount;
+    } else {
+        ++m_nRefused;
     }
     if (m_nSampleCount == 1 && stored) {
         m_dMaximum = value;
@@ -74,6 +76,7 @@ void CPlotStore::ClearSamples() {
     assert(OnOwnerThread());
     m_nSampleCount = 0;
     m_bNoRoom = false;
+    m_nRefused = 0;
     m_samples.Release();
     m_arrivalMs.Release();
     m_envelope.Clear();

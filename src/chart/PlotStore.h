@@ -59,6 +59,8 @@ public:
         return m_samples.MemoryBytes() + m_arrivalMs.MemoryBytes() + m_envelope.MemoryBytes() + m_sums.MemoryBytes();
     }
     bool IsFull() const { return m_nSampleCount >= m_nCapacity || m_bNoRoom; }
+    // Readings refused since the last clear because the store was full.
+    std::int64_t Refused() const { return m_nRefused; }
     // The stored samples, oldest first, and their arrival times in milliseconds.
     std::span<const double> Samples() const;
     std::span<const std::int64_t> ArrivalTimes() const;
@@ -96,6 +98,7 @@ private:
     CBlockSums m_sums;
     std::int64_t m_nSampleCount = 0;
     bool m_bNoRoom = false;
+    std::int64_t m_nRefused = 0;
     double m_dMaximum = 0.0;
     double m_dMinimum = 0.0;
     std::thread::id m_owner = std::this_thread::get_id();

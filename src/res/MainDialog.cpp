@@ -101,10 +101,14 @@ constexpr plat::MenuItem kAnalysisItems[] = {
     {ID_ANALYSIS_STATISTICS, "&Statistics..."},
 };
 
+constexpr plat::MenuItem kOptionsItems[] = {
+    {ID_OPTIONS_RECONNECT, "&Reconnect automatically", true},
+};
+
 }  // namespace
 
 const plat::DlgTemplate& MainDialogTemplate() { return kMainDialog; }
 
-std::vector<plat::MenuPopup> MainMenu() { return {{"&File", kFileItems}, {"&Analysis", kAnalysisItems}}; }
+std::vector<plat::MenuPopup> MainMenu() { return {{"&File", kFileItems}, {"&Analysis", kAnalysisItems}, {"&Options", kOptionsItems}}; }
 
 }  // namespace res

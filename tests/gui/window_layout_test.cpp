@@ -182,9 +182,10 @@ TEST_F(WindowLayoutTest, ThePlaceIsRememberedBetweenRuns) {
 }
 
 TEST_F(WindowLayoutTest, XLabelsNeverCollideAtAFullStore) {
-    // 500,000 samples in Auto X: the indices run to six figures.
-    chart().AppendSamples(std::vector<double>(500000, 1.0), {});
-    ASSERT_TRUE(chart().Store().IsFull());
+    // 20,000,000 samples in Auto X: the indices run to eight figures.
+    const std::vector<double> batch(1'000'000, 1.0);
+    while (!chart().Store().IsFull()) ASSERT_GT(chart().AppendSamples(batch, {}), 0u);
+    ASSERT_EQ(chart().Store().Count(), CPlotStore::kStoreSize);
     Paint();
     EXPECT_GE(CheckShownXLabels().size(), 2u);
     ResizeTo(1200, 900);

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-enum class LineStyle { Counter, Dmm, Plain, Replay, Garbage };
+enum class LineStyle { Counter, Dmm, Plain, Replay, Garbage, Scpi };
 
 struct InstrumentOptions {
     LineStyle style = LineStyle::Counter;
@@ -17,9 +17,16 @@ struct InstrumentOptions {
     std::string_view eol = "\r\n";  // a literal: one of the three line ends
     std::uint64_t seed = 1;
     std::optional<std::uint64_t> unplugAfter;
+    std::uint64_t replug = 0;       // comes back this many times after an unplug
+    std::uint64_t awayMs = 500;     // how long each unplug lasts before a replug
+    std::string byIdLink;           // also linked here while plugged in, as udev's by-id link
     std::string echoFile;
     std::string portsDir;      // empty: $QUILLON_PORTS or ~/.config/quillon/ports
     unsigned com = 0;          // 0: the first free of 1..10
+    // Style scpi: answers only when asked.
+    double replyDelayS = 0;         // before each answer
+    std::uint64_t ignoreEvery = 0;  // every Nth query gets no answer (0: none)
+    std::string logFile;            // what was heard and answered, a line each
     bool help = false;
     bool version = false;
 };

@@ -19,15 +19,27 @@ public:
     bool Receive(const ByteReader& read);
     // The source has ended: a last line without a line end is taken too.
     void EndOfInput();
+    // Switches to a new record file at each local midnight and/or before a
+    // file would pass a size; each closed file is printed as "saved PATH".
+    void SetRotation(const CRecording::Rotation& rule) { m_recording.SetRotation(rule); }
+    // The port went away and (with a reconnect) came back: said in the record file.
+    void PortLost();
+    void PortBack();
     // The periodic flush to the disk, as the window's flush timer does; a
     // record file removed meanwhile goes on in a new one.
     void Flush();
+    // A daily switch due without a reading arriving.
+    void RotateIfDue();
     // Flushes and closes: the file is kept when a line was counted, deleted
     // otherwise. Prints "saved PATH" for a kept file that holds every
     // reading. False when some could not be written (said on standard error).
     bool Finish(const std::string& why);
 
     std::uint32_t RecordCount() const { return m_recording.RecordCount(); }
+    // Before Start: whether the first line is dropped (not for a queried instrument).
+    void SetDropFirstLine(bool drop) { m_recording.SetDropFirstLine(drop); }
+    // Complete lines the last Receive or EndOfInput took (answers to a query).
+    std::size_t LastLines() const { return m_lastLines; }
     const std::string& FilePath() const { return m_path; }
     // Each printed reading is published there too (none: not published).
     void SetPublisher(CPublisher* publisher) { m_publisher = publisher; }
@@ -51,6 +63,7 @@ private:
     CRecording m_recording;
     CPublisher* m_publisher = nullptr;
     std::string m_path;
+    std::size_t m_lastLines = 0;
     bool m_fullWarned = false;  // one buffer-full warning until lines flow again
     bool m_failed = false;      // the record file failed: not every reading is in it
     std::string m_partial;      // the file left with the lines before the failure, if any

@@ -20,6 +20,7 @@ class QComboBox;
 class QEventLoop;
 class QKeyEvent;
 class QMenuBar;
+class QAction;
 class QScrollBar;
 class QTimer;
 
@@ -72,6 +73,7 @@ struct CDialog::Impl {
     QPointer<qt::DialogWindow> window;
     QPointer<qt::ClientArea> client;
     QPointer<QMenuBar> menuBar;
+    std::unordered_map<UINT, QPointer<QAction>> menuActions;  // the checkable items by id
     std::vector<qt::ControlRec> controls;
     std::unordered_map<int, std::size_t> controlIndex;  // id -> place in `controls`, made on first look-up
     std::size_t controlIndexOf = 0;                     // the number of controls it was made for
