@@ -99,6 +99,9 @@ void CLoggerDlg::OnOK() {
     // no quicker way out of that.
     if (m_comm.IsOpen())
         OnClose();
+    // Typing "COM3" and Enter in the port list is how a port is picked by name.
+    else if (GetFocusId() == res::IDC_PORT_LIST)
+        OnConnect();
     else
         CDialog::OnOK();
 }

@@ -153,7 +153,8 @@ protected:
     bool OnMessage(plat::UINT msg, plat::WPARAM wParam, plat::LPARAM lParam) override;
     bool PreTranslateKey(plat::UINT vk) override;
     void OnActivity() override;
-    // Enter outside a push button: while connected it asks, as the close box does.
+    // Enter outside a push button: while connected it asks, as the close box
+    // does; in the port list it connects to the port typed there.
     void OnOK() override;
 
 private:

@@ -268,11 +268,15 @@ TEST(LoggerDlgKeys, EscapeDoesNothing) {
     }
 }
 
-TEST(LoggerDlgKeys, EnterInThePortListEndsTheDialog) {
+// Outside a push button and the port list, Enter ends the disconnected
+// dialog at once (the port list's Enter connects: port_list_enter_test).
+TEST(LoggerDlgKeys, EnterOutsideButtonsAndPortListEndsTheDialog) {
     LoggerDlgEnv env;
     TestLoggerDlg dlg;
     QTimer::singleShot(0, [&] {
         ASSERT_EQ(dlg.GetFocusId(), res::IDC_PORT_LIST);
+        dlg.SetFocusTo(res::IDC_MODE_AVERAGE);
+        ASSERT_EQ(dlg.GetFocusId(), res::IDC_MODE_AVERAGE);
         QTest::keyClick(dlg.Window()->focusWidget(), Qt::Key_Return);
     });
     QTimer watchdog;
