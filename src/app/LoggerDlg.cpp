@@ -86,6 +86,9 @@ bool CLoggerDlg::OnInitDialog() {
     std::copy(std::begin(res::kXLabelIds), std::end(res::kXLabelIds), m_pXLabel);
     m_bViewReady = true;
 
+    SetDlgItemToolTip(res::IDC_MAXIMUM, res::text::kMaximumTip);
+    SetDlgItemToolTip(res::IDC_MINIMUM, res::text::kMinimumTip);
+
     CheckRadioButton(res::IDC_MODE_EQUIDISTANT, res::IDC_MODE_PEAK_TO_PEAK, res::IDC_MODE_PEAK_TO_PEAK);
 
     plat::SCROLLINFO si = GetScrollInfo(m_wndHScroll);

@@ -44,6 +44,8 @@ public:
     void RefreshReadouts(std::int32_t count, double value);
     // Maximum and Minimum from the chart's last paint.
     void RefreshExtremes();
+    // Maximum and Minimum show these extremes ("-" for the no-value markers).
+    void ShowExtremes(double high, double low);
 
     // Handlers, public so tests can drive them as the window would.
     void OnClearAll();

@@ -33,6 +33,9 @@ inline constexpr const char* kCsvFilter = "CSV file(*.csv)|*.csv||";
 inline constexpr const char* kNothingToExport = " No readings to export. ";
 inline constexpr const char* kStatsCaption = "Statistics";
 inline constexpr const char* kStatsComputing = "Computing...";
+// Maximum and Minimum follow the chart's view, not the whole recording.
+inline constexpr const char* kMaximumTip = "The largest reading in the chart's view (zoom or pan to change the view)";
+inline constexpr const char* kMinimumTip = "The smallest reading in the chart's view (zoom or pan to change the view)";
 
 // The texts the program shows in Chinese alone, with what they
 // say in English. They are shown through Readable and ReadableCaption.

@@ -56,11 +56,11 @@ TEST(FileOpen, LoadsRecordFilesAndSaysWhatWentWrong) {
         std::int64_t samples;
     };
     const Case cases[] = {
-        {"120118_153045.TXT", kThreeRecords, false, nullptr, nullptr, "3", "10000012.0000", "9999990.2500", 3},
+        {"120118_153045.TXT", kThreeRecords, false, nullptr, nullptr, "3", "10000012.000000", "9999990.250000", 3},
         // No record loaded: Maximum and Minimum show the store's running
         // extremes as they stood before, from the samples 1 and 2.
         {"header_only.TXT", ReadWholeFile(fs::path(QUILLON_TEST_DATA) / "record_header_only.TXT"), false,
-         "  Datas not found in file.  ", "Prompt", "0", "2.0000", "1.0000", 0},
+         "  Datas not found in file.  ", "Prompt", "0", "2.000000", "1.000000", 0},
         {"missing.TXT", std::nullopt, false, " Fail to Open file. ", "Warning!", "-", "-", "-", 2},
         {"cancelled.TXT", kThreeRecords, true, nullptr, nullptr, "-", "-", "-", 2},
     };

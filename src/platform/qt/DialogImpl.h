@@ -40,6 +40,7 @@ struct ControlRec {
     bool arrowsEnabled = true;  // scroll bars: EnableScrollBarArrows
     bool enabled = true;        // EnableDlgItem
     QRect base;                 // anchored controls: the place at the template size
+    double fitPoints = 0;       // readouts: the largest size at which their own text fits
 };
 
 // The top-level widget of a window handle, for owners of message boxes (UI thread only).
@@ -140,7 +141,9 @@ struct CDialog::Impl {
     void ApplyScroll(qt::ControlRec& rec);
     void ApplyEnabled(qt::ControlRec& rec);
     void SetText(qt::ControlRec& rec, const std::string& text);
-    void FitTextToWidth(class QLabel* label);
+    // The readouts (sunken statics) share one font: the largest at which
+    // each of their texts fits its box, so they never mix sizes.
+    void FitReadouts(qt::ControlRec& changed);
     qt::TextFitCache fitCache;  // the readouts' fitted fonts
     IControlWindow* Subclass(int id, IOwnerDrawSink& sink);
 };
