@@ -10,6 +10,7 @@
 #include "chart/PlotCtrl.h"
 #include "platform/DeviceWatch.h"
 #include "platform/Dialog.h"
+#include "platform/SingleInstance.h"
 #include "records/CsvExport.h"
 #include "records/Recording.h"
 #include "res/Resource.h"
@@ -25,6 +26,8 @@ constexpr plat::UINT TIMER_VIEW = 6;
 
 // Posted to itself once the window is up: open the record file named at start.
 constexpr plat::UINT WM_OPEN_AT_START = plat::WM_USER + 1;
+// A later start of the program handed its request over (come to the front, open a file).
+constexpr plat::UINT WM_INSTANCE_REQUEST = plat::WM_USER + 2;
 
 class CStatsDlg;
 
@@ -115,6 +118,9 @@ public:
 
     // A record file to open as soon as the window is up (the command line's).
     std::string m_strOpenAtStart;
+    // The process's exit status once the dialog has ended: 1 when it could
+    // not start because another program holds the single-instance lock.
+    int m_nExitCode = 0;
 
     // Members. Destruction runs in reverse order: the device watch, the
     // serial port (its worker stopped), the chart, the recording (its file
@@ -134,6 +140,8 @@ public:
     int m_nRxLamp = LAMP_OFF;
     // Tells this window of serial ports that come and go.
     plat::DeviceWatch m_deviceWatch;
+    // Takes the requests of later starts while this window runs.
+    plat::InstanceRequests m_instanceRequests;
     bool m_bViewReady = false;  // the chart is configured and the label ids are known
     bool m_bViewResting = false;  // the view timer is stopped until something wakes it
     int m_nQuietViewTicks = 0;    // view ticks since the last wake
@@ -173,5 +181,9 @@ private:
     void Connect(std::uint32_t baud);
     void Disconnect();
     void DrawSeparators(plat::CDC& dc);
+    // The single-instance guard at start: false when this start must end
+    // (another instance took its request, or something else holds the lock).
+    bool ClaimInstance();
+    void OnInstanceRequest();
     void LampChanged(plat::POINT at, plat::UINT timer, int state);
 };

@@ -58,6 +58,8 @@ public:
     // The window.
     void SetWindowText(const std::string& text);
     std::string GetWindowText() const;
+    // Shows the window again if it was minimised, raises it and asks for the focus.
+    void BringToFront();
     RECT GetWindowRect() const;  // screen pixels, frame included as far as the platform tells
     RECT GetClientRect() const;
     bool SetTimer(UINT id, UINT ms);  // an existing id restarts

@@ -64,6 +64,12 @@ std::string ReadableCaption(Bilingual caption);
 inline constexpr const char* kDemo = "Demo";
 inline constexpr const char* kStopDemo = "Stop Demo";
 
+// The single-instance lock is held by a process that does not answer as
+// Quillon: which lock, what was found, and what to do.
+std::string InstanceLockHeld(const std::string& lockPath, const std::string& detail);
+// The running instance refused the file handed to it.
+std::string HandOverRefused(const std::string& path);
+
 // " Datas have been saved to file " PATH "".
 std::string SavedTo(const std::string& path);
 // " Cannot write " PATH ": " REASON.

@@ -1,5 +1,5 @@
 // The main dialog as it starts: every control, the lists, the chart's
-// start-up values, the port warning before the window, a second instance,
+// start-up values, the port warning before the window, a held instance lock,
 // Escape and Enter, Clear All, the timers and the readouts.
 #include <gtest/gtest.h>
 
@@ -211,15 +211,16 @@ TEST(LoggerDlgStartup, NoPortWarningComesOnceBeforeTheWindowIsShown) {
 
 // Runs in a process of its own (the single-instance claim of this test
 // program would otherwise already be held by an earlier dialog): another
-// process holds the lock, so this start ends with no window ever shown and no
-// message beyond the port warning. Reports by exit status.
+// program holds the lock and answers nothing, so this start ends with no
+// window and no port probe, saying which lock is held, with exit status 1.
+// Reports by exit status.
 int SecondInstanceCheck() {
     auto fail = [](const char* why) {
         std::fprintf(stderr, "second instance: %s\n", why);
         return 1;
     };
     LoggerDlgEnv env;
-    // The other instance: a process that holds the lock until it is ended
+    // The other program: a process that holds the lock until it is ended
     // (with this function's locals, before the process exits).
     plat::CChildProcess holder;
     const std::string lockFile = (env.runtimeDir() / "DADA_DODERU_20120118.lock").string();
@@ -231,16 +232,21 @@ int SecondInstanceCheck() {
 
     ShowSpy spy;
     bool created = true;
+    int exitCode = 0;
     {
         TestLoggerDlg dlg;
         created = dlg.Create();
         if (dlg.HasWindow()) return fail("the window still exists");
+        exitCode = dlg.m_nExitCode;
     }
     QCoreApplication::processEvents();
     if (created) return fail("Create() reported a window");
     if (spy.shown != 0) return fail("a window was shown");
-    if (env.prompter.Boxes().size() != 1 || env.prompter.Boxes()[0].text != " COM Port not found. ")
-        return fail("a message other than the port warning");
+    const auto& boxes = env.prompter.Boxes();
+    if (boxes.size() != 1) return fail("not one message");
+    if (boxes[0].text.find(lockFile) == std::string::npos || boxes[0].text.find("does not answer as Quillon") == std::string::npos)
+        return fail("the message does not name the held lock");
+    if (exitCode != 1) return fail("the exit status is not 1");
     return 0;
 }
 
@@ -250,7 +256,7 @@ void SecondInstanceRun() {
     std::_Exit(rc);
 }
 
-TEST(LoggerDlgStartupDeathTest, SecondInstanceEndsWithoutAWindow) {
+TEST(LoggerDlgStartupDeathTest, ALockHeldByAnotherProgramIsSaidAndNoWindowOpens) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(SecondInstanceRun(), ::testing::ExitedWithCode(0), "");
 }

@@ -203,6 +203,15 @@ void CDialog::SetWindowText(const std::string& text) {
     if (m_impl->window) m_impl->window->setWindowTitle(qt::ToQString(text));
 }
 
+void CDialog::BringToFront() {
+    QWidget* w = m_impl->window;
+    if (!w) return;
+    if (w->isMinimized()) w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
 std::string CDialog::GetWindowText() const {
     return m_impl->window ? qt::ToStdString(m_impl->window->windowTitle()) : std::string();
 }
