@@ -118,6 +118,10 @@ struct CDialog::Impl {
     // The growth of the client area beyond the template size, never negative.
     QSize Growth() const;
     void PlaceAnchored(qt::ControlRec& rec);
+    // Closes up the controls flagged DA_SQUEEZE_X (or _Y) when the client is
+    // smaller than the template along that axis.
+    void Squeeze(bool horizontal);
+    bool CanSqueeze() const;
     void SavePlacement();
     void WatchWidget(QWidget* w);
     void UpdateTabOrder();
