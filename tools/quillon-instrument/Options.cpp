@@ -1,7 +1,9 @@
 #include "Options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 
 const char* const kInstrumentUsage =
     "Usage: quillon-instrument [options]\n"
@@ -29,9 +31,19 @@ const char* const kInstrumentUsage =
     "                     ~/.config/quillon/ports)\n"
     "  --com N            link as comN (default: the first free of 1..10)\n"
     "  --help             this text\n"
+    "  --version          the program's version\n"
     "Ends on Ctrl+C or SIGTERM, removing the link.\n";
 
 namespace {
+
+// The options that take a value. An argument that is none of these (nor
+// --help or --version) is refused as unknown before any value is looked for.
+constexpr const char* kValueOptions[] = {"--style", "--replay", "--file", "--rate", "--count", "--eol",
+                                         "--seed", "--unplug-after", "--echo", "--ports", "--com"};
+
+bool TakesValue(const std::string& a) {
+    return std::find(std::begin(kValueOptions), std::end(kValueOptions), a) != std::end(kValueOptions);
+}
 
 bool ParseUnsigned(const std::string& text, std::uint64_t& out) {
     if (text.empty()) return false;
@@ -50,8 +62,16 @@ std::optional<InstrumentOptions> ParseInstrumentOptions(const std::vector<std::s
             o.help = true;
             continue;
         }
-        if (a.rfind("--", 0) != 0) {
+        if (a == "--version") {
+            o.version = true;
+            continue;
+        }
+        if (a.rfind("-", 0) != 0) {
             error = "unexpected argument '" + a + "'";
+            return std::nullopt;
+        }
+        if (!TakesValue(a)) {
+            error = "unknown option '" + a + "'";
             return std::nullopt;
         }
         if (i + 1 >= args.size()) {
@@ -123,9 +143,6 @@ std::optional<InstrumentOptions> ParseInstrumentOptions(const std::vector<std::s
                 return std::nullopt;
             }
             o.com = static_cast<unsigned>(n);
-        } else {
-            error = "unknown option " + a;
-            return std::nullopt;
         }
     }
     if (styleReplay) {

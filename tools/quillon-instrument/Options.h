@@ -21,6 +21,7 @@ struct InstrumentOptions {
     std::string portsDir;      // empty: $QUILLON_PORTS or ~/.config/quillon/ports
     unsigned com = 0;          // 0: the first free of 1..10
     bool help = false;
+    bool version = false;
 };
 
 // Parses argv (without the program name). On a bad argument returns nothing

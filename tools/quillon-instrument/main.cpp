@@ -9,6 +9,7 @@
 #include "LineStyles.h"
 #include "Options.h"
 #include "PortLink.h"
+#include "res/BuildVersion.h"
 #include "platform/tools/Poll.h"
 #include "platform/PortNames.h"
 #include "platform/tools/Pty.h"
@@ -158,6 +159,10 @@ int main(int argc, char** argv) {
     if (!options) return Usage(error);
     if (options->help) {
         std::fputs(kInstrumentUsage, stdout);
+        return kExitOk;
+    }
+    if (options->version) {
+        std::fputs("quillon-instrument " QUILLON_VERSION "\n", stdout);
         return kExitOk;
     }
 

@@ -19,6 +19,9 @@ const char* const kRecUsage =
     "         path such as /dev/ttyUSB0, or - for standard input\n"
     "  BAUD   1200 to 115200 (default 9600), 8 data bits, no parity, 1 stop bit\n"
     "\n"
+    "  --help      this text\n"
+    "  --version   the program's version\n"
+    "\n"
     "Ends on Ctrl+C, SIGTERM, a hang-up (unplugged adapter) or the end of the\n"
     "input (a last line without a line end counts); what the port holds at the\n"
     "stop is recorded first. The record file is kept when a line was counted\n"
@@ -28,7 +31,18 @@ const char* const kRecUsage =
     "Exit status: 0 after a recording, 1 when the record file cannot be\n"
     "created or not every reading could be written to it (a full disk: the\n"
     "file ends with the last whole line), 2 for bad arguments or a port that\n"
-    "cannot be opened.\n";
+    "cannot be opened.\n"
+    "\n"
+    "Publishing every reading to an MQTT broker (the record file stays the\n"
+    "source of truth; a broker that is away never holds the recording):\n"
+    "  --mqtt mqtt://HOST[:PORT]/PREFIX   or mqtts:// for TLS; readings go to\n"
+    "                      PREFIX/NAME/reading (QoS 1), PREFIX/NAME/status and\n"
+    "                      PREFIX/NAME/meta are retained\n"
+    "  --name NAME         the instrument's name in topics (default: the port's\n"
+    "                      name, e.g. COM3, or stdin)\n"
+    "  --mqtt-auth FILE    a file with one user:password line, readable by you alone\n"
+    "  --mqtt-cafile FILE  mqtts: the CA certificate of the broker\n"
+    "  --mqtt-format json|influx  the reading's payload (default json)\n";
 
 namespace {
 
@@ -45,6 +59,20 @@ struct RecOption {
 const RecOption kRecOptions[] = {
     {"--help", false, [](RecArgs& r, const std::string&, std::string&) { return r.help = true; }},
     {"-h", false, [](RecArgs& r, const std::string&, std::string&) { return r.help = true; }},
+    {"--mqtt", true, [](RecArgs& r, const std::string& v, std::string&) { return r.mqttUrl = v, true; }},
+    {"--name", true, [](RecArgs& r, const std::string& v, std::string&) { return r.mqttName = v, true; }},
+    {"--mqtt-auth", true, [](RecArgs& r, const std::string& v, std::string&) { return r.mqttAuth = v, true; }},
+    {"--mqtt-cafile", true, [](RecArgs& r, const std::string& v, std::string&) { return r.mqttCaFile = v, true; }},
+    {"--mqtt-format", true,
+     [](RecArgs& r, const std::string& v, std::string& error) {
+         if (v != "json" && v != "influx") {
+             error = "--mqtt-format '" + v + "' is neither json nor influx";
+             return false;
+         }
+         r.mqttFormat = v;
+         return true;
+     }},
+    {"--version", false, [](RecArgs& r, const std::string&, std::string&) { return r.version = true; }},
 };
 
 const RecOption* FindOption(const std::string& name) {
@@ -83,11 +111,17 @@ bool ParseBaud(RecArgs& r, const std::string& b, std::string& error) {
 
 std::optional<RecArgs> ParseRecArgs(const std::vector<std::string>& args, std::string& error) {
     RecArgs r;
-    for (const auto& a : args)
+    // --help and --version answer whatever else stands beside them.
+    for (const auto& a : args) {
         if (a == "--help" || a == "-h") {
             r.help = true;
             return r;
         }
+        if (a == "--version") {
+            r.version = true;
+            return r;
+        }
+    }
     std::vector<std::string> positional;
     bool optionsEnded = false;  // after "--" every argument is positional
     for (std::size_t i = 0; i < args.size(); ++i) {

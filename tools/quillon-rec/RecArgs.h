@@ -13,6 +13,13 @@ struct RecArgs {
     PortId port;                 // COMn with its device, or a device path alone
     std::uint32_t baud = 9600;
     bool help = false;
+    // Publishing to an MQTT broker (--mqtt and its companions).
+    std::string mqttUrl;     // empty: no publishing
+    std::string mqttName;    // empty: the port's name
+    std::string mqttAuth;    // a "user:password" file
+    std::string mqttCaFile;
+    std::string mqttFormat = "json";
+    bool version = false;
 };
 
 // Parses argv without the program name; nothing with `error` set when wrong.

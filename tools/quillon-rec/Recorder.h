@@ -8,6 +8,8 @@
 
 #include "records/Recording.h"
 
+class CPublisher;
+
 class CRecorder {
 public:
     // Creates the record file (header included) in the current folder.
@@ -26,6 +28,9 @@ public:
     bool Finish(const std::string& why);
 
     std::uint32_t RecordCount() const { return m_recording.RecordCount(); }
+    const std::string& FilePath() const { return m_path; }
+    // Each printed reading is published there too (none: not published).
+    void SetPublisher(CPublisher* publisher) { m_publisher = publisher; }
 
     // Standard output to a pipe or a file is fully buffered; printed readings
     // reach it within kOutputDelay all the same. Milliseconds until the
@@ -44,6 +49,7 @@ private:
     void WriteFailed(const std::string& reason);
 
     CRecording m_recording;
+    CPublisher* m_publisher = nullptr;
     std::string m_path;
     bool m_fullWarned = false;  // one buffer-full warning until lines flow again
     bool m_failed = false;      // the record file failed: not every reading is in it

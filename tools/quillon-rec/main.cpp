@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "RecArgs.h"
+#include "Publishing.h"
 #include "Recorder.h"
 #include "platform/Messages.h"
 #include "platform/tools/Poll.h"
 #include "platform/tools/Signals.h"
 #include "platform/tools/Terminal.h"
 #include "platform/TtyWait.h"
+#include "res/BuildVersion.h"
 #include "res/Strings.h"
 #include "serial/SerialLink.h"
 
@@ -92,7 +94,7 @@ private:
     std::deque<std::pair<plat::UINT, plat::WPARAM>> m_queue;
 };
 
-int RecordSerial(const RecArgs& a, plat::CStopSignals& stop) {
+int RecordSerial(const RecArgs& a, plat::CStopSignals& stop, CRecPublishing& publishing) {
     CNotifyQueue notify;
     if (!notify.IsValid()) {
         Say("cannot make a wake-up descriptor");
@@ -120,6 +122,8 @@ int RecordSerial(const RecArgs& a, plat::CStopSignals& stop) {
         return kExitNoFile;
     }
     Say("recording " + label + " at " + std::to_string(a.baud) + " baud");
+    publishing.Start(a, rec.FilePath());
+    rec.SetPublisher(publishing.Publisher());
 
     CFlushClock flush;
     auto read = [&link](std::uint8_t* dst, std::size_t max) { return link.ReadInput(dst, max); };
@@ -149,16 +153,20 @@ int RecordSerial(const RecArgs& a, plat::CStopSignals& stop) {
         }
     }
     link.ClosePort();
-    return rec.Finish(why) ? kExitOk : kExitNoFile;
+    const bool saved = rec.Finish(why);
+    publishing.Finish();
+    return saved ? kExitOk : kExitNoFile;
 }
 
-int RecordStdin(plat::CStopSignals& stop) {
+int RecordStdin(const RecArgs& a, plat::CStopSignals& stop, CRecPublishing& publishing) {
     CRecorder rec;
     std::string error;
     if (!rec.Start(error)) {
         Say(std::string(res::text::kFileCreateWrong) + " (" + error + ")");
         return kExitNoFile;
     }
+    publishing.Start(a, rec.FilePath());
+    rec.SetPublisher(publishing.Publisher());
     CFlushClock flush;
     std::string readError;
     auto read = [&readError](std::uint8_t* dst, std::size_t max) {
@@ -179,7 +187,9 @@ int RecordStdin(plat::CStopSignals& stop) {
             break;
         }
     }
-    return rec.Finish(why) ? kExitOk : kExitNoFile;
+    const bool saved = rec.Finish(why);
+    publishing.Finish();
+    return saved ? kExitOk : kExitNoFile;
 }
 
 }  // namespace
@@ -195,6 +205,15 @@ int main(int argc, char** argv) {
     if (args->help) {
         std::fputs(kRecUsage, stdout);
         return kExitOk;
+    }
+    if (args->version) {
+        std::fputs("quillon-rec " QUILLON_VERSION "\n", stdout);
+        return kExitOk;
+    }
+    CRecPublishing publishing;
+    if (!publishing.Check(*args, error)) {
+        Say(error);
+        return kExitUsage;
     }
     // A closed standard input has ended already. Asked before the signal pipe
     // is made, which would take its number and be read in its place.
@@ -212,5 +231,5 @@ int main(int argc, char** argv) {
         Say("cannot watch for Ctrl+C");
         return kExitNoFile;
     }
-    return args->fromStdin ? RecordStdin(stop) : RecordSerial(*args, stop);
+    return args->fromStdin ? RecordStdin(*args, stop, publishing) : RecordSerial(*args, stop, publishing);
 }
