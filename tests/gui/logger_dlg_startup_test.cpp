@@ -85,7 +85,7 @@ TEST(LoggerDlgStartup, EveryControlStandsWithItsIdTextAndState) {
         EXPECT_TRUE(dlg.IsDlgItemEnabled(c.id)) << c.id;
         EXPECT_TRUE(dlg.IsDlgItemVisible(c.id)) << c.id;
     }
-    EXPECT_EQ(ids.size(), 60u);  // the other 8 are captions without an id
+    EXPECT_EQ(ids.size(), 62u);  // the other 6 are captions without an id ("Tx" and "Rx" have one: their lamps follow them)
 
     struct Text {
         int id;
