@@ -12,6 +12,7 @@
 #include "instruments/ProfileFile.h"
 #include "platform/DeviceWatch.h"
 #include "platform/Dialog.h"
+#include "platform/SingleInstance.h"
 #include "records/CsvExport.h"
 #include "records/Recording.h"
 #include "res/Resource.h"
@@ -30,6 +31,8 @@ constexpr plat::UINT TIMER_RECONNECT = 8;  // looks for a lost port once a secon
 
 // Posted to itself once the window is up: open the record file named at start.
 constexpr plat::UINT WM_OPEN_AT_START = plat::WM_USER + 1;
+// A later start of the program handed its request over (come to the front, open a file).
+constexpr plat::UINT WM_INSTANCE_REQUEST = plat::WM_USER + 2;
 
 class CStatsDlg;
 
@@ -49,6 +52,8 @@ public:
     void RefreshReadouts(std::int32_t count, double value);
     // Maximum and Minimum from the chart's last paint.
     void RefreshExtremes();
+    // Maximum and Minimum show these extremes ("-" for the no-value markers).
+    void ShowExtremes(double high, double low);
 
     // Handlers, public so tests can drive them as the window would.
     void OnClearAll();
@@ -154,6 +159,9 @@ public:
 
     // A record file to open as soon as the window is up (the command line's).
     std::string m_strOpenAtStart;
+    // The process's exit status once the dialog has ended: 1 when it could
+    // not start because another program holds the single-instance lock.
+    int m_nExitCode = 0;
 
     // Members. Destruction runs in reverse order: the device watch, the
     // serial port (its worker stopped), the chart, the recording (its file
@@ -173,6 +181,8 @@ public:
     int m_nRxLamp = LAMP_OFF;
     // Tells this window of serial ports that come and go.
     plat::DeviceWatch m_deviceWatch;
+    // Takes the requests of later starts while this window runs.
+    plat::InstanceRequests m_instanceRequests;
     bool m_bViewReady = false;  // the chart is configured and the label ids are known
     bool m_bViewResting = false;  // the view timer is stopped until something wakes it
     int m_nQuietViewTicks = 0;    // view ticks since the last wake
@@ -202,7 +212,8 @@ protected:
     bool OnMessage(plat::UINT msg, plat::WPARAM wParam, plat::LPARAM lParam) override;
     bool PreTranslateKey(plat::UINT vk) override;
     void OnActivity() override;
-    // Enter outside a push button: while connected it asks, as the close box does.
+    // Enter outside a push button: while connected it asks, as the close box
+    // does; in the port list it connects to the port typed there.
     void OnOK() override;
 
 private:
@@ -240,5 +251,9 @@ private:
     void PortLost();
     // Looks for the lost port (deviceNews: the watcher told of an arrival).
     void TryPortReturn(bool deviceNews);
+    // The single-instance guard at start: false when this start must end
+    // (another instance took its request, or something else holds the lock).
+    bool ClaimInstance();
+    void OnInstanceRequest();
     void LampChanged(plat::POINT at, plat::UINT timer, int state);
 };

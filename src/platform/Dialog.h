@@ -61,6 +61,8 @@ public:
     // Shows the window again if it was minimised and brings it to the front with the focus.
     void SetForegroundWindow();
     std::string GetWindowText() const;
+    // Shows the window again if it was minimised, raises it and asks for the focus.
+    void BringToFront();
     RECT GetWindowRect() const;  // screen pixels, frame included as far as the platform tells
     RECT GetClientRect() const;
     bool SetTimer(UINT id, UINT ms);  // an existing id restarts

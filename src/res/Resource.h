@@ -48,6 +48,9 @@ constexpr int IDC_MODE_EQUIDISTANT = 1051;
 constexpr int IDC_MODE_AVERAGE = 1052;
 constexpr int IDC_MODE_PEAK_TO_PEAK = 1053;
 constexpr int IDC_HSCROLL = 1054;
+// The "Tx" and "Rx" labels: each lamp stands just right of its label.
+constexpr int IDC_TX_LABEL = 1090;
+constexpr int IDC_RX_LABEL = 1091;
 
 // Controls of the statistics window.
 constexpr int IDC_STATS_ALL = 1100;

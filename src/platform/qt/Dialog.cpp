@@ -208,10 +208,12 @@ void CDialog::SetWindowText(const std::string& text) {
     if (m_impl->window) m_impl->window->setWindowTitle(qt::ToQString(text));
 }
 
-void CDialog::SetForegroundWindow() {
+void CDialog::SetForegroundWindow() { BringToFront(); }
+
+void CDialog::BringToFront() {
     QWidget* w = m_impl->window;
     if (!w) return;
-    if (w->isMinimized()) w->showNormal();
+    if (w->isMinimized()) w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
     w->show();
     w->raise();
     w->activateWindow();
