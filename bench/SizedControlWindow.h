@@ -14,6 +14,7 @@ public:
     bool SetTimer(plat::UINT, plat::UINT) override { return true; }
     void KillTimer(plat::UINT) override {}
     void Invalidate(bool) override {}
+    void InvalidateRect(const plat::RECT&) override {}
     void SetCursor(plat::CursorShape) override {}
     bool HasFocus() const override { return false; }
 
