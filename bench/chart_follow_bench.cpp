@@ -6,9 +6,9 @@
 // window, connects to the fake instrument sending 10 lines/s, lets Auto Y
 // settle over kWarmReadings readings, then counts its own CPU time over
 // kMeasuredReadings readings (the serial worker, the record file, the
-// readouts and the chart's paints all included). Then it repaints the whole
-// chart kRepaints times (the kept chart forgotten before each, the paint
-// through the toolkit as any repaint) and counts the CPU per repaint. The
+// readouts and the chart's paints all included). Then it paints the whole
+// chart kRepaints times into a surface of its size (the kept chart
+// forgotten before each) and counts the CPU per paint. The
 // goal: a reading costs at most 0.35 of a whole repaint. Medians of
 // kRuns children. QT_QPA_PLATFORM as the window benchmark (offscreen when
 // unset; under xvfb-run with xcb the X server's share shows too).
@@ -26,6 +26,7 @@
 
 #include "MedianTimes.h"
 #include "app/LoggerDlg.h"
+#include "platform/Gdi.h"
 #include "platform/Prompter.h"
 #include "platform/qt/DialogImpl.h"
 #include "platform/tools/Process.h"
@@ -98,11 +99,13 @@ int Child(int argc, char** argv) {
     const double perReading = (plat::OwnCpuSeconds() - cpu0) / kMeasuredReadings;
     dlg.OnConnect();  // disconnect: nothing more arrives while the repaints are counted
 
-    QWidget* chart = dlg.Chart();
+    // The chart's whole paint into a surface of its size, as its widget's
+    // paint gets it.
+    auto target = plat::CreateImageDC(dlg.m_chart.PlotWidth(), dlg.m_chart.PlotHeight());
     const double cpu1 = plat::OwnCpuSeconds();
     for (int i = 0; i < kRepaints; ++i) {
         dlg.m_chart.RedrawWhole();
-        chart->repaint();
+        dlg.m_chart.DrawItem(*target);
     }
     const double perRepaint = (plat::OwnCpuSeconds() - cpu1) / kRepaints;
     std::printf("%.9f %.9f\n", perReading, perRepaint);
@@ -167,6 +170,6 @@ int main(int argc, char** argv) {
     PrintGoal("following at 10 readings/s: window CPU per reading / CPU of one whole chart repaint", Median(ratios),
               1.0, 0.35);
     std::printf("  medians of %zu runs: %.1f us a reading (%.3f%% of a core at 10/s), %.1f us a whole repaint\n",
-                ratios.size(), 1e6 * Median(readings), 1e6 * Median(readings) * kRate * 100.0, 1e6 * Median(repaints));
+                ratios.size(), 1e6 * Median(readings), Median(readings) * kRate * 100.0, 1e6 * Median(repaints));
     return ratios.empty() ? 1 : 0;
 }
