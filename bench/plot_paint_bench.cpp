@@ -89,10 +89,11 @@ void BM_ReduceToColumns(benchmark::State& state) {
 }
 BENCHMARK(BM_ReduceToColumns)->ArgName("mode")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
-// The paint after one new reading on the full-size chart of 500 samples
-// grown by one each time (a store that keeps growing: the view moves).
+// The paint after one new reading on a chart of a day's readings (200,000,
+// Auto X: the view moves a little with each one), as a recording goes on.
+constexpr std::int64_t kDaySamples = 200000;
 void BM_DrawItemAfterAReading(benchmark::State& state) {
-    Chart& c = g_charts.at(kFewSamples);
+    Chart& c = g_charts.at(kDaySamples);
     std::uint32_t s = 7;
     for (auto _ : state) {
         s = s * 214013u + 2531011u;
@@ -127,6 +128,7 @@ int main(int argc, char** argv) {
             g_charts.emplace(CPlotStore::kStoreSize, MakeChart(CPlotStore::kStoreSize));
             g_residentPerReading = static_cast<double>(plat::ResidentBytes() - before) / CPlotStore::kStoreSize;
             g_charts.emplace(kFewSamples, MakeChart(kFewSamples));
+            g_charts.emplace(kDaySamples, MakeChart(kDaySamples));
         });
         const double full = MedianOf(times, kPaintFull);
         std::printf("\n");
@@ -141,7 +143,7 @@ int main(int argc, char** argv) {
         PrintGoal("memory: bytes per reading at 20,000,000 / 16 (a value and its time)", perReading, 16.0, 1.5);
         std::printf("  %.2f bytes per reading held by the store, %.2f by the process's growth (goal <= 24)\n",
                     perReading, g_residentPerReading);
-        std::printf("INFO paint: DrawItem after one new reading / whole DrawItem with 500 samples = %.3g\n",
+        std::printf("INFO paint: DrawItem after one new reading (200,000 samples) / whole DrawItem with 500 samples = %.3g\n",
                     MedianOf(times, "BM_DrawItemAfterAReading") / MedianOf(times, kPaintFew));
         const double pixels = MedianOf(times, "BM_WritePixels");
         if (full > 0 && pixels > 0) {

@@ -72,15 +72,23 @@ bool CBlockSums::Extend(std::span<const double> samples, std::int64_t from) {
         for (std::int64_t j = from / BlockSize(k), end = to / BlockSize(k); j < end; ++j) {
             m_build.Reset();
             for (std::int64_t m = 0; m < 8; ++m) AddBlock(m_build, samples.data(), k - 1, j * 8 + m);
-            const std::span<const double> p = m_build.Partials();
-            // Two partials hold any sum of like magnitudes; more are marked.
-            if (m_build.HasSpecial() || p.size() > 2) {
-                level[2 * j] = 0.0;
-                level[2 * j + 1] = kMarked;
-            } else {
-                level[2 * j] = p.empty() ? 0.0 : p.back();
-                level[2 * j + 1] = p.size() > 1 ? p[0] : 0.0;
+            std::span<const double> p = m_build.Partials();
+            double main = p.empty() ? 0.0 : p.back();
+            double rest = p.size() > 1 ? p[0] : 0.0;
+            bool exact = !m_build.HasSpecial() && p.size() <= 2;
+            if (!exact && !m_build.HasSpecial()) {
+                // The partials need not be the fewest: take the rounded sum
+                // out, then the rounded rest (both exactly); the block holds
+                // the two when nothing is left.
+                main = m_build.Rounded();
+                m_build.Add(-main);
+                rest = m_build.Rounded();
+                m_build.Add(-rest);
+                exact = true;
+                for (double q : m_build.Partials()) exact = exact && q == 0.0;
             }
+            level[2 * j] = exact ? main : 0.0;
+            level[2 * j + 1] = exact ? rest : kMarked;
         }
     }
     return true;
