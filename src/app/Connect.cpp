@@ -88,6 +88,7 @@ void CLoggerDlg::Connect(std::uint32_t baud) {
     m_chart.ResetForRecording();
     m_chart.ResetView();
     OnClearAll();
+    StartPublishing(port, baud);
 }
 
 void CLoggerDlg::Disconnect() {

@@ -2,6 +2,8 @@
 // the framing lines of the top control row.
 #include "app/LoggerDlg.h"
 
+#include "publish/Publisher.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -119,6 +121,7 @@ void CLoggerDlg::OnCommand(plat::UINT id) {
         case res::ID_FILE_EXPORT_PNG: OnExportPng(); break;
         case res::ID_FILE_EXPORT_CSV: OnExportCsv(); break;
         case res::ID_ANALYSIS_STATISTICS: OnStatistics(); break;
+        case res::ID_OPTIONS_MQTT: OnPublishOptions(); break;
         case res::IDC_MODE_EQUIDISTANT: OnModeEquidistant(); break;
         case res::IDC_MODE_AVERAGE: OnModeAverage(); break;
         case res::IDC_MODE_PEAK_TO_PEAK: OnModePeakToPeak(); break;
@@ -135,6 +138,7 @@ bool CLoggerDlg::OnMessage(plat::UINT msg, plat::WPARAM wParam, plat::LPARAM lPa
         case WM_COMM_RECEIVE: OnCommReceive(wParam, lParam); return true;
         case plat::WM_DEVICECHANGE: OnDeviceChange(wParam, lParam); return true;
         case WM_OPEN_AT_START: OpenRecordFile(m_strOpenAtStart); return true;
+        case WM_PUBLISH_STATE: ShowPublishState(); return true;
         default: return CDialog::OnMessage(msg, wParam, lParam);
     }
 }

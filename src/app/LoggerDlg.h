@@ -25,8 +25,11 @@ constexpr plat::UINT TIMER_VIEW = 6;
 
 // Posted to itself once the window is up: open the record file named at start.
 constexpr plat::UINT WM_OPEN_AT_START = plat::WM_USER + 1;
+// Posted by the MQTT client's thread when the broker connection changes.
+constexpr plat::UINT WM_PUBLISH_STATE = plat::WM_USER + 40;
 
 class CStatsDlg;
+class CPublisher;
 
 // Lamp states.
 constexpr int LAMP_OFF = 0;
@@ -66,6 +69,12 @@ public:
     // The samples the chart shows now: first index and count.
     std::pair<std::int64_t, std::int64_t> SamplesInView() const;
     void CloseRecordFile();
+    // Options > Publish to MQTT..., and publishing while recording.
+    void OnPublishOptions();
+    void StartPublishing(const PortId& port, std::uint32_t baud);
+    void StopPublishing();
+    void ShowPublishState();
+    CPublisher* Publisher() const { return m_publisher.get(); }
     void OnDemo();
     void DemoTick();
     void OnAutoY();
@@ -138,6 +147,9 @@ public:
     std::string m_szRecordsTip;  // the tooltip of Records and the chart (a full store)
     // The day whose midnight the store's arrival times count from.
     CivilDate m_storeDay{};
+    // Publishes the readings of a recording to a broker (none: not publishing).
+    std::unique_ptr<CPublisher> m_publisher;
+    std::string m_szPublishState;  // the state line beside the readouts
     // Declared last: it reads the chart, so it goes first.
     std::unique_ptr<CStatsDlg> m_statsDlg;
 

@@ -111,6 +111,8 @@ public:
 
     // Radio buttons.
     void CheckRadioButton(int firstId, int lastId, int checkId);
+    // Check boxes (and radio buttons: IsDlgButtonChecked).
+    void CheckDlgButton(int id, bool check);
     bool IsDlgButtonChecked(int id) const;
 
     // Scroll bars.

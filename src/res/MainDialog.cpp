@@ -55,6 +55,8 @@ constexpr DlgControl kFixedControls[] = {
     {IDC_RECORDS, CtlKind::Static, "-", 397, 48, 66, 12, SS_SUNKEN | DA_RIGHT},
     {-1, CtlKind::Static, "PC:", 7, 5, 13, 8, 0},
     {-1, CtlKind::Static, "Device:", 293, 5, 29, 8, 0},
+    // Empty unless publishing to a broker: then its state.
+    {IDC_MQTT_STATE, CtlKind::Static, "", 397, 212, 66, 20, plat::SS_MULTILINE | DA_RIGHT | DA_BOTTOM},
 };
 constexpr int kFixedCount = static_cast<int>(std::size(kFixedControls));
 constexpr int kControlCount = kFixedCount + 2 * kAxisLabelCount;
@@ -73,7 +75,7 @@ constexpr std::array<DlgControl, kControlCount> BuildControls() {
     return all;
 }
 constexpr std::array<DlgControl, kControlCount> kControls = BuildControls();
-static_assert(kControlCount == 68);
+static_assert(kControlCount == 69);
 
 constexpr const char* kBaudItems[] = {"1200 bps",  "2400 bps",  "4800 bps",  "9600 bps", "14400 bps",
                                       "19200 bps", "38400 bps", "57600 bps", "115200bps"};
@@ -101,10 +103,15 @@ constexpr plat::MenuItem kAnalysisItems[] = {
     {ID_ANALYSIS_STATISTICS, "&Statistics..."},
 };
 
+constexpr plat::MenuItem kOptionsItems[] = {
+    {ID_OPTIONS_MQTT, "Publish to MQTT..."},
+};
+
 }  // namespace
 
 const plat::DlgTemplate& MainDialogTemplate() { return kMainDialog; }
 
-std::vector<plat::MenuPopup> MainMenu() { return {{"&File", kFileItems}, {"&Analysis", kAnalysisItems}}; }
+std::vector<plat::MenuPopup> MainMenu() { return {{"&File", kFileItems}, {"&Analysis", kAnalysisItems}, {"&Options", kOptionsItems}};
+}
 
 }  // namespace res

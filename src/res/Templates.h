@@ -15,5 +15,7 @@ std::vector<plat::MenuPopup> MainMenu();
 const plat::DlgTemplate& AboutDialogTemplate();
 // The statistics window: summary, Allan table and its log-log plot.
 const plat::DlgTemplate& StatsDialogTemplate();
+// Options > Publish to MQTT: broker, name, login file, CA file, format.
+const plat::DlgTemplate& MqttDialogTemplate();
 
 }  // namespace res

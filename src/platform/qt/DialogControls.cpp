@@ -2,7 +2,9 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -110,6 +112,8 @@ void CDialog::Impl::SetText(qt::ControlRec& rec, const std::string& text) {
         button->setText(qt::ToQString(text));
     } else if (auto* box = qobject_cast<QComboBox*>(w)) {
         box->setEditText(qt::ToQString(text));
+    } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        edit->setText(qt::ToQString(text));
     } else {
         rec.rawText = text;
     }
@@ -213,6 +217,7 @@ std::string CDialog::GetDlgItemText(int id) const {
     if (!rec || !rec->widget) return {};
     if (auto* button = As<QAbstractButton>(rec)) return qt::ToStdString(button->text());
     if (auto* box = As<QComboBox>(rec)) return qt::ToStdString(box->currentText());
+    if (auto* edit = As<QLineEdit>(rec)) return qt::ToStdString(edit->text());
     return rec->rawText;
 }
 
@@ -358,6 +363,10 @@ void CDialog::CheckRadioButton(int firstId, int lastId, int checkId) {
         radio->setChecked(rec.id == checkId);
         if (exclusive) group->setExclusive(true);
     }
+}
+
+void CDialog::CheckDlgButton(int id, bool check) {
+    if (auto* box = As<QCheckBox>(m_impl->Find(id))) box->setChecked(check);
 }
 
 bool CDialog::IsDlgButtonChecked(int id) const {
