@@ -102,6 +102,8 @@ bool CLoggerDlg::OnInitDialog() {
     SetScrollInfo(m_wndHScroll, si, true);
 
     SetTimer(TIMER_FLUSH, CRecording::kFlushPeriodMs);
+    // Whether readings will be published at Connect.
+    ShowPublishState();
     // Port arrivals and removals come as WM_DEVICECHANGE from here on.
     m_deviceWatch.Start(GetSafeHwnd());
     // Where the window was when it last closed; its size comes to the chart through OnSize.
