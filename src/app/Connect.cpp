@@ -51,6 +51,14 @@ void CLoggerDlg::Connect(std::uint32_t baud) {
         return;
     }
     const PortId port = NamedPort()->id;
+    // A profile that cannot be used is said before the port is touched.
+    const InstrumentProfile* profile = SelectedProfile();
+    if (profile && !profile->error.empty()) {
+        MessageBox(res::text::ProfileRefused(profile->name, profile->error), res::text::kWrong, plat::MB_OK);
+        return;
+    }
+    m_talk.SetProfile(profile ? *profile : InstrumentProfile{});
+    m_szUnansweredSince.clear();
 
     // A port that cannot be opened or set up is said so once, with the device
     // and the reason, and the dialog stays as it was: no connected state
@@ -69,6 +77,8 @@ void CLoggerDlg::Connect(std::uint32_t baud) {
     // only look like one. The dialog stays as before the press.
     const plat::SYSTEMTIME now = plat::GetLocalTime();
     std::string reason;
+    // An instrument that is asked answers on a purged line: nothing to drop.
+    m_recording.SetDropFirstLine(!m_talk.Queried());
     if (!m_recording.Start(now, &reason)) {
         m_comm.ClosePort();
         MessageBox(res::text::FileCreateFailed(FullPath(MakeRecordFileName(now)), reason), res::text::kWrong,
@@ -78,7 +88,7 @@ void CLoggerDlg::Connect(std::uint32_t baud) {
     SetTimer(TIMER_FLUSH, CRecording::kFlushPeriodMs);
     EnableLists(false);
     SetDlgItemText(res::IDC_CONNECT, res::LoadString(res::IDS_DISCONNECT));
-    SetWindowText(res::text::SavingCaption(MakeRecordFileName(now)));
+    SetWindowText(res::text::SavingCaption(std::filesystem::path(m_recording.FilePath()).filename().string()));
     // The recording's arrival times count from midnight of this day.
     m_storeDay = CivilDate{now.wYear, unsigned(now.wMonth), unsigned(now.wDay)};
 
@@ -88,10 +98,13 @@ void CLoggerDlg::Connect(std::uint32_t baud) {
     m_chart.ResetForRecording();
     m_chart.ResetView();
     OnClearAll();
+    RefreshRecordsTip();
+    OnPortOpened();
     StartPublishing(port, baud);
 }
 
 void CLoggerDlg::Disconnect() {
+    StopTalking();  // first: the last answers taken below ask for nothing more
     TakeWaitingBytes();
     m_comm.ClosePort();
     EnableLists(true);

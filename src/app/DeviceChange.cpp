@@ -30,6 +30,7 @@ void CLoggerDlg::OnDeviceChange(plat::WPARAM nEventType, plat::LPARAM dwData) {
 
     // The connection ends before the message: the message's own loop may
     // deliver the other reports of this unplug, which must find it closed.
+    StopTalking();
     m_comm.ClosePort();
     EnableLists(true);
     SetDlgItemText(res::IDC_CONNECT, res::LoadString(res::IDS_CONNECT));

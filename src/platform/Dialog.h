@@ -4,6 +4,7 @@
 // UI thread.
 #pragma once
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,8 @@ public:
 
     // The window.
     void SetWindowText(const std::string& text);
+    // Shows the window again if it was minimised and brings it to the front with the focus.
+    void SetForegroundWindow();
     std::string GetWindowText() const;
     RECT GetWindowRect() const;  // screen pixels, frame included as far as the platform tells
     RECT GetClientRect() const;
@@ -69,9 +72,11 @@ public:
     // goes after the menu bar's popups (a Help menu); OnSysCommand(id) follows.
     void AppendAboutItem(UINT id, const std::string& text);
     int MessageBox(const std::string& text, const std::string& caption, UINT type = MB_OK);
-    // Saves what the client area shows inside rc (client pixels), the
-    // controls in it included, as a PNG file. False when it cannot be written.
-    bool SaveClientPng(const RECT& rc, const std::string& path) const;
+    // Saves the controls `ids` as they show inside rc (client pixels), on the
+    // window's background and nothing else, as a PNG file that replaces
+    // `path` whole or not at all. False with the reason when it cannot be written.
+    bool SaveDlgItemsPng(const RECT& rc, std::span<const int> ids, const std::string& path,
+                         std::string* reason = nullptr) const;
     // The dialog units of this window, measured from its font when it was
     // built (before that, from the font it will get).
     DialogUnits GetDialogUnits() const;
@@ -99,6 +104,8 @@ public:
     int GetFocusId() const;                   // id of the control with the focus, 0 when none
     void SetFocusTo(int id);
     void SetDlgItemToolTip(int id, const std::string& tip);
+    // Shows the control's tooltip now, under it, as a hover would.
+    void ShowDlgItemToolTip(int id);
 
     // Combo boxes.
     void ComboResetContent(int id);

@@ -29,6 +29,7 @@ enum : unsigned {
     SS_SUNKEN = 0x0020,
     SS_NOPREFIX = 0x0040,     // '&' is shown, not a mnemonic
     SS_MULTILINE = 0x0080,    // text wraps over several lines
+    SS_FIXEDFONT = 0x1000,    // the desktop's fixed-width font: columns of a table line up
     // How a control follows a window grown beyond its template size (the
     // minimum). Without any of these it stays where the template puts it.
     DA_RIGHT = 0x0100,        // moves with the right edge

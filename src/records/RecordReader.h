@@ -16,8 +16,11 @@ public:
 
     // Takes the next bytes of the file; a line may be cut anywhere between two calls.
     void Feed(std::string_view bytes);
-    // Takes a last line without a line end and hands on the last batch.
+    // Counts a last line without a line end (a cut line) as skipped and
+    // hands on the last batch.
     LoadOutcome Finish();
+    // Comment lines go to `markers` too (after the batch before them), while it is set.
+    void SetMarkerSink(const RecordMarkerSink* markers) { m_markers = markers; }
 
 private:
     const char* EndCarriedLine(const char* p, const char* end);
@@ -28,6 +31,7 @@ private:
     void Flush();
 
     const RecordBatchSink& m_sink;
+    const RecordMarkerSink* m_markers = nullptr;
     LoadOutcome m_out;
     // The batch: parallel arrays, as the chart store takes them.
     std::vector<double> m_values;

@@ -60,6 +60,13 @@ constexpr int IDC_STATS_TABLE = 1105;
 constexpr int IDC_STATS_PLOT = 1106;
 constexpr int IDC_STATS_TAU_RANGE = 1107;
 constexpr int IDC_STATS_ADEV_RANGE = 1108;
+constexpr int IDC_STATS_KIND = 1120;
+constexpr int IDC_STATS_TAUS = 1121;
+constexpr int IDC_STATS_CHECKS = 1122;
+constexpr int IDC_STATS_ANALYSED = 1123;
+constexpr int IDC_STATS_SAVE_PNG = 1124;
+constexpr int IDC_STATS_ADD_FILE = 1125;
+constexpr int IDC_STATS_REMOVE = 1126;
 
 // Publishing: the main window's state line and the settings dialog.
 constexpr int IDC_MQTT_STATE = 1200;

@@ -70,6 +70,7 @@ bool CRecorder::Receive(const ByteReader& read) {
 void CRecorder::EndOfInput() { Show(m_recording.EndOfInput(Printer())); }
 
 void CRecorder::Show(const CRecording::Batch& batch) {
+    m_lastLines = batch.receive.linesCut;
     PrintBatch();
     if (batch.receive.bufferFullDiscards > 0 && !m_fullWarned) {
         Say(res::text::BufferFullDetail(CRecvBuffer::kFullLimit));

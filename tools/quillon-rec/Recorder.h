@@ -28,6 +28,10 @@ public:
     bool Finish(const std::string& why);
 
     std::uint32_t RecordCount() const { return m_recording.RecordCount(); }
+    // Before Start: whether the first line is dropped (not for a queried instrument).
+    void SetDropFirstLine(bool drop) { m_recording.SetDropFirstLine(drop); }
+    // Complete lines the last Receive or EndOfInput took (answers to a query).
+    std::size_t LastLines() const { return m_lastLines; }
     const std::string& FilePath() const { return m_path; }
     // Each printed reading is published there too (none: not published).
     void SetPublisher(CPublisher* publisher) { m_publisher = publisher; }
@@ -51,6 +55,7 @@ private:
     CRecording m_recording;
     CPublisher* m_publisher = nullptr;
     std::string m_path;
+    std::size_t m_lastLines = 0;
     bool m_fullWarned = false;  // one buffer-full warning until lines flow again
     bool m_failed = false;      // the record file failed: not every reading is in it
     std::string m_partial;      // the file left with the lines before the failure, if any

@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "RecArgs.h"
+#include "RecTalk.h"
 #include "Publishing.h"
 #include "Recorder.h"
 #include "platform/Messages.h"
@@ -94,7 +96,8 @@ private:
     std::deque<std::pair<plat::UINT, plat::WPARAM>> m_queue;
 };
 
-int RecordSerial(const RecArgs& a, plat::CStopSignals& stop, CRecPublishing& publishing) {
+int RecordSerial(const RecArgs& a, const InstrumentProfile& profile, plat::CStopSignals& stop,
+                 CRecPublishing& publishing) {
     CNotifyQueue notify;
     if (!notify.IsValid()) {
         Say("cannot make a wake-up descriptor");
@@ -114,8 +117,10 @@ int RecordSerial(const RecArgs& a, plat::CStopSignals& stop, CRecPublishing& pub
         return kExitUsage;
     }
     link.ClearDtr();  // a pty has no DTR: not a fault
+    CRecTalk talk(link, profile);
 
     CRecorder rec;
+    rec.SetDropFirstLine(!talk.Queried());
     std::string error;
     if (!rec.Start(error)) {
         Say(std::string(res::text::kFileCreateWrong) + " (" + error + ")");
@@ -124,14 +129,16 @@ int RecordSerial(const RecArgs& a, plat::CStopSignals& stop, CRecPublishing& pub
     Say("recording " + label + " at " + std::to_string(a.baud) + " baud");
     publishing.Start(a, rec.FilePath());
     rec.SetPublisher(publishing.Publisher());
+    talk.PortOpened();
 
     CFlushClock flush;
     auto read = [&link](std::uint8_t* dst, std::size_t max) { return link.ReadInput(dst, max); };
     // Bytes may have arrived before the worker could tell us.
     rec.Receive(read);
+    talk.LinesArrived(rec.LastLines());
     std::string why;
     for (;;) {
-        const int which = plat::WaitReadable({stop.Fd(), notify.Fd()}, flush.TimeoutMs(rec));
+        const int which = plat::WaitReadable({stop.Fd(), notify.Fd()}, talk.TimeoutMs(flush.TimeoutMs(rec)));
         flush.Tick(rec);
         if (which == 0) {
             why = "stopped by " + plat::CStopSignals::Name(stop.Received());
@@ -139,13 +146,19 @@ int RecordSerial(const RecArgs& a, plat::CStopSignals& stop, CRecPublishing& pub
             rec.Receive(read);
             break;
         }
-        if (which != 1) continue;
+        if (which != 1) {
+            // An answer that came just before its timeout is taken first.
+            if (talk.Queried() && rec.Receive(read)) talk.LinesArrived(rec.LastLines());
+            talk.Tick();
+            continue;
+        }
         const auto events = notify.Take();
         if (events.receive || events.removed) {
             if (!rec.Receive(read)) {
                 why = "the port failed: " + link.LastErrorText();
                 break;
             }
+            talk.LinesArrived(rec.LastLines());
         }
         if (events.removed) {
             why = "the port hung up (unplugged)";
@@ -153,6 +166,7 @@ int RecordSerial(const RecArgs& a, plat::CStopSignals& stop, CRecPublishing& pub
         }
     }
     link.ClosePort();
+    talk.Finish();
     const bool saved = rec.Finish(why);
     publishing.Finish();
     return saved ? kExitOk : kExitNoFile;
@@ -215,6 +229,12 @@ int main(int argc, char** argv) {
         Say(error);
         return kExitUsage;
     }
+    // A profile or command that cannot be used is said before the port is touched.
+    const std::optional<InstrumentProfile> profile = ChooseRecProfile(*args, error);
+    if (!profile) {
+        Say(error);
+        return kExitUsage;
+    }
     // A closed standard input has ended already. Asked before the signal pipe
     // is made, which would take its number and be read in its place.
     int err = 0;
@@ -231,5 +251,5 @@ int main(int argc, char** argv) {
         Say("cannot watch for Ctrl+C");
         return kExitNoFile;
     }
-    return args->fromStdin ? RecordStdin(*args, stop, publishing) : RecordSerial(*args, stop, publishing);
+    return args->fromStdin ? RecordStdin(*args, stop, publishing) : RecordSerial(*args, *profile, stop, publishing);
 }

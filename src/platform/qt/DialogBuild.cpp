@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QCheckBox>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -112,6 +113,7 @@ void CDialog::Impl::BuildControl(const DlgControl& c, QButtonGroup*& radioGroup)
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(StaticAlignment(c.style));
         label->setWordWrap((c.style & SS_MULTILINE) != 0);
+        if (c.style & SS_FIXEDFONT) label->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
         if (c.style & SS_SUNKEN) {
             label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
             label->setLineWidth(1);
@@ -159,6 +161,9 @@ void CDialog::Impl::BuildControl(const DlgControl& c, QButtonGroup*& radioGroup)
             if (QLineEdit* edit = box->lineEdit()) edit->setCursorPosition(0);
             qt::ShowCurrentItemTip(box);
         });
+        // An item chosen from the list is a command of the box's id (CBN_SELCHANGE).
+        const UINT id = UINT(c.id);
+        QObject::connect(box, &QComboBox::activated, guard.get(), [this, id] { Command(id); });
         w = box;
         break;
     }

@@ -1,6 +1,7 @@
 // The dialog's controls, addressed by their numeric ids.
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QToolTip>
 #include <QFontMetrics>
 #include <QCheckBox>
 #include <QLabel>
@@ -289,6 +290,13 @@ void CDialog::SetFocusTo(int id) {
 void CDialog::SetDlgItemToolTip(int id, const std::string& tip) {
     const qt::ControlRec* rec = m_impl->Find(id);
     if (rec && rec->widget) rec->widget->setToolTip(qt::ToQString(tip));
+}
+
+void CDialog::ShowDlgItemToolTip(int id) {
+    const qt::ControlRec* rec = m_impl->Find(id);
+    if (!rec || !rec->widget || !rec->widget->isVisible() || rec->widget->toolTip().isEmpty()) return;
+    QWidget* w = rec->widget;
+    QToolTip::showText(w->mapToGlobal(QPoint(0, w->height())), w->toolTip(), w);
 }
 
 // ---- combo boxes ------------------------------------------------------------
