@@ -41,6 +41,8 @@ bool CRecPublishing::Start(const RecArgs& a, const std::string& recordFile) {
     PublishMeta meta;
     meta.port = a.fromStdin ? std::string("stdin") : a.port.Name();
     meta.baud = a.fromStdin ? 0 : a.baud;
+    if (a.device) meta.device = *a.device;
+    else if (a.query) meta.device = "query " + *a.query;
     meta.recordFile = std::filesystem::path(recordFile).filename().string();
     meta.startUnixMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                            std::chrono::system_clock::now().time_since_epoch())
