@@ -39,7 +39,7 @@ void CLoggerDlg::OnConnect() {
     const PortInfo* named = NamedPort();
     m_connectedPort = named ? named->id.number : 0;
     const std::uint32_t baud = SelectedBaudRate(*this);
-    if (m_comm.IsOpen())
+    if (IsRecording())
         Disconnect();
     else
         Connect(baud);
@@ -72,6 +72,7 @@ void CLoggerDlg::Connect(std::uint32_t baud) {
 
     // A pty has no modem lines; that is no fault.
     m_comm.ClearDtr();
+    m_portReturn.Remember(port, baud);
 
     // No record file, no connection: a recording that saves nothing would
     // only look like one. The dialog stays as before the press.
@@ -105,6 +106,9 @@ void CLoggerDlg::Connect(std::uint32_t baud) {
 
 void CLoggerDlg::Disconnect() {
     StopTalking();  // first: the last answers taken below ask for nothing more
+    // Pressed while waiting for the port: the recording ends as it would.
+    m_portReturn.Stop();
+    KillTimer(TIMER_RECONNECT);
     TakeWaitingBytes();
     m_comm.ClosePort();
     EnableLists(true);

@@ -245,8 +245,10 @@ void CStatsDlg::OnSavePng() {
     const std::string name = std::string(stats::KindName(Options().kind)) + ".png";
     const std::optional<std::string> path = plat::Prompter().SaveFile(GetSafeHwnd(), res::text::kPngFilter, name);
     if (!path) return;
-    if (!SaveClientPng(GetDlgItemClientPos(res::IDC_STATS_PLOT), *path))
-        MessageBox(res::text::CannotWrite(*path, "the image could not be written"), res::text::kWarning, plat::MB_OK);
+    const int plot[] = {res::IDC_STATS_PLOT};
+    std::string reason;
+    if (!SaveDlgItemsPng(GetDlgItemClientPos(res::IDC_STATS_PLOT), plot, *path, &reason))
+        MessageBox(res::text::CannotWrite(*path, reason), res::text::kWarning, plat::MB_OK);
 }
 
 void CStatsDlg::OnAddFile() {

@@ -42,4 +42,5 @@ private:
     bool m_overlong = false;
     std::int64_t m_dayBase = 0;
     std::int64_t m_lastArrival = 0;
+    std::int64_t m_offsetShiftMs = 0;  // UTC offset changes so far, undone
 };

@@ -29,6 +29,7 @@ constexpr unsigned ID_FILE_EXPORT_PNG = 32790;
 constexpr unsigned ID_FILE_EXPORT_CSV = 32791;
 constexpr unsigned ID_ANALYSIS_STATISTICS = 32792;
 constexpr unsigned ID_OPTIONS_MQTT = 32810;
+constexpr unsigned ID_OPTIONS_RECONNECT = 32793;
 
 // Controls of the main dialog.
 constexpr int IDC_CHART = 1000;
@@ -49,6 +50,9 @@ constexpr int IDC_MODE_EQUIDISTANT = 1051;
 constexpr int IDC_MODE_AVERAGE = 1052;
 constexpr int IDC_MODE_PEAK_TO_PEAK = 1053;
 constexpr int IDC_HSCROLL = 1054;
+// The "Tx" and "Rx" labels: each lamp stands just right of its label.
+constexpr int IDC_TX_LABEL = 1090;
+constexpr int IDC_RX_LABEL = 1091;
 
 // Controls of the statistics window.
 constexpr int IDC_STATS_ALL = 1100;
