@@ -6,7 +6,7 @@
 
 namespace res {
 
-// Main dialog 102: 68 controls in tab order, with the combo items of the
+// Main dialog 102: 69 controls in tab order, with the combo items of the
 // baud rate and instrument lists.
 const plat::DlgTemplate& MainDialogTemplate();
 // Menu 133: the File popup.
