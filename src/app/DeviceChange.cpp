@@ -28,8 +28,12 @@ void CLoggerDlg::OnDeviceChange(plat::WPARAM nEventType, plat::LPARAM dwData) {
     // A line that hung up is gone even while its device is still listed.
     if (inUseListed && !m_comm.HungUp()) return;
 
-    // The connection ends before the message: the message's own loop may
-    // deliver the other reports of this unplug, which must find it closed.
+    // What the line brought before it went may still wait for its
+    // notification (the worker lets bytes gather): it is recorded first, as
+    // at a Disconnect. The connection ends before the message: the
+    // message's own loop may deliver the other reports of this unplug,
+    // which must find it closed.
+    TakeWaitingBytes();
     m_comm.ClosePort();
     EnableLists(true);
     SetDlgItemText(res::IDC_CONNECT, res::LoadString(res::IDS_CONNECT));

@@ -44,14 +44,11 @@ bool CRecording::Start(const plat::SYSTEMTIME& now, std::string* reason) {
     return false;
 }
 
-bool CRecording::CountReading() {
-    if (m_bDropFirst) {
-        m_bDropFirst = false;
-        m_recordCount = 1;
-        return false;
-    }
-    ++m_recordCount;
-    return true;
+bool CRecording::TakeLine() {
+    if (!m_bDropFirst) return true;
+    m_bDropFirst = false;
+    m_recordCount = 1;
+    return false;
 }
 
 CRecording::Batch CRecording::Receive(const ByteReader& read, const ReadingShown& onReading) {
@@ -70,7 +67,7 @@ CRecording::Batch CRecording::Receive(const ByteReader& read, const ReadingShown
         return read(dst, max);
     };
     batch.receive = ReceivePending(m_recv, timedRead, [&](double reading) {
-        if (!CountReading()) return;
+        ++m_recordCount;
         if (!timeTaken) {
             now = plat::GetLocalTime();
             arrivalMs = ArrivalMs(now);
@@ -88,7 +85,7 @@ CRecording::Batch CRecording::Receive(const ByteReader& read, const ReadingShown
         // A burst that never lets the queue run empty is written and shown
         // on the way.
         if (m_lines.size() >= kWriteChunk || m_texts.size() >= kWriteChunk) WriteGathered(batch, onReading);
-    });
+    }, [this] { return TakeLine(); });
     WriteGathered(batch, onReading);
     if (plat::TraceOn() && batch.receive.bytesRead > 0)
         plat::Trace("recording", std::to_string(batch.receive.bytesRead) + " bytes in " +

@@ -40,20 +40,20 @@ std::vector<std::string> Split(const std::string& text, const std::string& sep) 
     return parts;
 }
 
-// The readings a recorder must write for these sent lines: lines that give a
-// reading, less the first one, in FormatReading's text.
+// The readings a recorder must write for these sent lines: the first line
+// is dropped whatever it holds, then every line that gives a reading, in
+// FormatReading's text.
 std::vector<std::string> ExpectedValues(const std::vector<std::string>& lines) {
     std::vector<std::string> values;
     bool first = true;
     for (const auto& line : lines) {
-        if (line.size() <= 2) continue;
-        auto reading = ParseReading(line);
-        if (!reading) continue;
+        if (line.empty()) continue;
         if (first) {
             first = false;
             continue;
         }
-        values.push_back(FormatReading(*reading));
+        if (line.size() <= 2) continue;
+        if (auto reading = ParseReading(line)) values.push_back(FormatReading(*reading));
     }
     return values;
 }
@@ -319,6 +319,18 @@ TEST(InstrumentRec, StandardInputIsFramedLikeASerialLine) {
     rig.ExpectRecordFile({"11000000.000000", "12500.000000", "1500.000000", "7.250000"});
     EXPECT_EQ(rig.recorder.Stdout().rfind("2 11000000.000000\n3 12500.000000\n4 1500.000000\n5 7.250000\nsaved ", 0), 0u)
         << rig.recorder.Stdout();
+}
+
+// The first line is dropped even when it gives no reading (the tail of a
+// line sent before we listened): the first reading after it is recorded.
+TEST(InstrumentRec, TheFirstLineIsDroppedEvenWithoutAReading) {
+    Rig rig;
+    const fs::path input = rig.Dir() / "input.txt";
+    WriteWholeFile(input, "Hz\r\n1.5\r\n2.5\r\n");
+    rig.StartRecorder({"-"}, input.string());
+    EXPECT_EQ(Rig::Exit(rig.recorder).code, 0) << rig.recorder.Stderr();
+    rig.ExpectRecordFile({"1.500000", "2.500000"});
+    EXPECT_EQ(rig.recorder.Stdout().rfind("2 1.500000\n3 2.500000\nsaved ", 0), 0u) << rig.recorder.Stdout();
 }
 
 // Started with standard input closed (`<&-`): nothing can come, so the
