@@ -1,6 +1,8 @@
 // File menu, close box and the end of a connection's record file.
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -44,7 +46,8 @@ void CLoggerDlg::OpenRecordFile(const std::string& chosen) {
 
     std::FILE* probe = std::fopen(path.c_str(), "r");
     if (!probe) {
-        MessageBox(res::text::kFailToOpen, res::text::kWarning, plat::MB_OK);
+        const int err = errno;
+        MessageBox(res::text::FailToOpen(path.string(), std::strerror(err)), res::text::kWarning, plat::MB_OK);
         return;
     }
     std::fclose(probe);

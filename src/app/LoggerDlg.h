@@ -108,6 +108,13 @@ public:
     // At a stop: the bytes the system already holds for the port are recorded.
     void TakeWaitingBytes();
 
+    // The line's state (which port is recorded) as the Rx lamp's tooltip;
+    // the texts come from app/PortStatus.h.
+    void ShowPortStatus(const std::string& text);
+    const std::string& PortStatus() const { return m_szPortStatus; }
+    // Where the pointer finds it: the "Rx" label and its lamp (client pixels).
+    plat::RECT PortStatusArea() const;
+
     // The window's place and size are saved under this name when it closes.
     static constexpr const char* kPlacementKey = "MainWindow";
 
@@ -136,6 +143,11 @@ public:
     bool m_bViewResting = false;  // the view timer is stopped until something wakes it
     int m_nQuietViewTicks = 0;    // view ticks since the last wake
     std::string m_szRecordsTip;  // the tooltip of Records and the chart (a full store)
+    std::string m_szPortStatus;  // the Rx lamp's tooltip
+    // The port the user chose (typed or picked), kept while the list is
+    // refilled, and the text the last refill chose by itself.
+    std::uint32_t m_chosenPort = 0;
+    std::string m_szAutoPort;
     // The day whose midnight the store's arrival times count from.
     CivilDate m_storeDay{};
     // Declared last: it reads the chart, so it goes first.

@@ -93,7 +93,8 @@ void CSerialLink::SetError(PortError reason, const std::string& text) {
 }
 
 void CSerialLink::SetPortError() {
-    SetError(m_serial.Error(), plat::PortErrorText(m_serial.Error(), m_serial.Errno()));
+    SetError(m_serial.Error(), m_serial.Detail().empty() ? plat::PortErrorText(m_serial.Error(), m_serial.Errno())
+                                                         : m_serial.Detail());
     if (plat::TraceOn()) TraceLink(m_port.Label() + ": errno " + std::to_string(m_serial.Errno()) + ", " + m_lastErrorText);
 }
 

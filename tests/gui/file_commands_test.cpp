@@ -84,7 +84,10 @@ TEST(FileOpen, LoadsRecordFilesAndSaysWhatWentWrong) {
         EXPECT_EQ(env.prompter.OpenFileFilters(), std::vector<std::string>{kFilter});
         if (c.box) {
             ASSERT_EQ(env.prompter.Boxes().size(), 1u);
-            EXPECT_EQ(env.prompter.Boxes()[0].text, c.box);
+            // A file that cannot be read is named, with the reason.
+            std::string box = c.box;
+            if (!c.content) box += "\n" + (folder / c.name).string() + ": No such file or directory";
+            EXPECT_EQ(env.prompter.Boxes()[0].text, box);
             EXPECT_EQ(env.prompter.Boxes()[0].caption, c.caption);
             EXPECT_EQ(env.prompter.Boxes()[0].type, plat::MB_OK);
         } else {
@@ -140,10 +143,15 @@ TEST(FileOpen, AFileNamedAtStartOpensOverTheShownWindowAsFileOpenWould) {
         std::vector<std::string> boxes;
         fs::path cwd;
     };
-    auto seen = [](const TestLoggerDlg& dlg, const ScriptedPrompter& prompter) {
+    // Each run has a temp folder of its own: a path in a message is read from below it.
+    auto seen = [](const TestLoggerDlg& dlg, const ScriptedPrompter& prompter, const fs::path& dir) {
         Seen s{dlg.GetWindowText(), dlg.GetDlgItemText(res::IDC_RECORDS), dlg.GetDlgItemText(res::IDC_MAXIMUM), dlg.GetDlgItemText(res::IDC_MINIMUM),
                dlg.m_chart.Store().Count(), {}, fs::current_path()};
-        for (const ScriptedPrompter::Box& b : prompter.Boxes()) s.boxes.push_back(b.text + " | " + b.caption);
+        for (const ScriptedPrompter::Box& b : prompter.Boxes()) {
+            std::string text = b.text;
+            for (std::size_t at; (at = text.find(dir.string())) != std::string::npos;) text.replace(at, dir.string().size(), "DIR");
+            s.boxes.push_back(text + " | " + b.caption);
+        }
         return s;
     };
     for (const Case& c : cases) {
@@ -165,7 +173,7 @@ TEST(FileOpen, AFileNamedAtStartOpensOverTheShownWindowAsFileOpenWould) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.GetWindowText() != wf::kCaption || !env.prompter.Boxes().empty(); },
                                         kWaitMs));
             QCoreApplication::processEvents();
-            atStart = seen(dlg, env.prompter);
+            atStart = seen(dlg, env.prompter, env.dir());
             // Each dialog runs in a temp folder of its own: the folders below it count.
             atStart.cwd = fs::relative(atStart.cwd, env.dir());
             EXPECT_EQ(windowShown, std::vector<bool>(env.prompter.Boxes().size(), true));
@@ -180,7 +188,7 @@ TEST(FileOpen, AFileNamedAtStartOpensOverTheShownWindowAsFileOpenWould) {
             env.prompter.Clear();
             env.prompter.QueueOpenFile(fs::absolute(c.given).lexically_normal().string());
             Menu(dlg, "&Open...");
-            byMenu = seen(dlg, env.prompter);
+            byMenu = seen(dlg, env.prompter, env.dir());
             byMenu.cwd = fs::relative(byMenu.cwd, env.dir());
         }
         EXPECT_EQ(atStart.caption, byMenu.caption);

@@ -558,7 +558,7 @@ private:
 // held, so the file has every reading before the pipe is read at all;
 // printed lines that found no room are dropped whole, and counted at the end.
 TEST(InstrumentRec, APausedReaderOfThePrintoutNeverHoldsTheRecording) {
-    constexpr int kLines = 40000;  // far more printout than the pipe and the recorder's store hold
+    constexpr int kLines = 80000;  // far more printout than the pipe and the recorder's store hold
     Rig rig;
     rig.StartInstrument({"--rate", "max", "--seed", "7", "--count", std::to_string(kLines), "--unplug-after",
                          std::to_string(kLines)});

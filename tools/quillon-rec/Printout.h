@@ -13,7 +13,10 @@
 
 class CPrintout {
 public:
-    static constexpr std::size_t kBound = 256 * 1024;
+    static constexpr std::size_t kBound = 1024 * 1024;
+    // Above this much waiting, every batch tries to write (a reader that
+    // keeps up is fed at the recorder's pace, not a delay's).
+    static constexpr std::size_t kEager = 64 * 1024;
     // At the end, the rest is given this long to go out while the reader takes nothing.
     static constexpr int kPatienceMs = 10000;
 
@@ -25,6 +28,7 @@ public:
     // Writes what the output takes now.
     void Pump();
     bool Empty() const { return m_at == m_text.size(); }
+    std::size_t Waiting() const { return m_text.size() - m_at; }
     // At the end: writes the rest, waiting while the reader goes on taking
     // it; what a reader that stops for kPatienceMs leaves is dropped.
     void Drain();

@@ -41,7 +41,7 @@ void CRecorder::PrintBatch() {
     m_text.clear();
     // A person watching sees each batch at once; a pipe or a file gets the
     // printout of up to kOutputDelay in one write.
-    if (m_print.IsTerminal()) m_print.Pump();
+    if (m_print.IsTerminal() || m_print.Waiting() >= CPrintout::kEager) m_print.Pump();
     if (!m_print.Empty() && !m_unflushedSince) m_unflushedSince = std::chrono::steady_clock::now();
 }
 
