@@ -1,11 +1,14 @@
 // The record loader on any bytes never crashes and hands on only usable
-// readings, the same whether the bytes come whole or in pieces. And a file as Quillon writes it reads back whole: the same bytes
+// readings, the same whether the bytes come whole or in pieces, and a last
+// line without its line end is never one. And a file as Quillon writes it
+// reads back whole, and cut anywhere reads back up to the cut: the same bytes
 // are taken as readings and arrival times, written with FormatRecordLine
 // under the header, and every line comes back as a record with its time and
 // the reading its text stands for (the reading itself where the text holds
 // it exactly), from memory and from a file alike.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -91,9 +94,21 @@ void AnyBytes(std::string_view bytes) {
         if (std::bit_cast<std::uint64_t>(cut[i].value) != std::bit_cast<std::uint64_t>(records[i].value) ||
             cut[i].arrivalMs != records[i].arrivalMs)
             std::abort();
+
+    // A last line without its line end was cut: it gives no record, so the
+    // bytes up to the last line end give the same records, and at most that
+    // one line more is counted as skipped.
+    const std::size_t lastEnd = bytes.find_last_of("\r\n");
+    const std::string_view whole = lastEnd == std::string_view::npos ? std::string_view() : bytes.substr(0, lastEnd + 1);
+    LoadOutcome wholeOut;
+    const auto wholeLines = Records([&](const RecordBatchSink& sink) { return LoadRecordText(whole, sink); }, wholeOut);
+    if (wholeLines.size() != records.size() || out.skipped < wholeOut.skipped || out.skipped > wholeOut.skipped + 1)
+        std::abort();
 }
 
 void WrittenFile(FuzzedDataProvider& fdp, bool fileToo) {
+    // Where a crash or a full disk cuts the file, as a fraction of its length.
+    const auto cutAt = fdp.ConsumeIntegral<std::uint16_t>();
     std::string text = kRecordHeader;
     std::vector<LoadedRecord> expected;
     std::int64_t ms = fdp.ConsumeIntegralInRange<std::int64_t>(0, kDayMs - 1);
@@ -117,6 +132,22 @@ void WrittenFile(FuzzedDataProvider& fdp, bool fileToo) {
     };
     LoadOutcome out;
     check(Records([&](const RecordBatchSink& sink) { return LoadRecordText(text, sink); }, out), out);
+
+    // The file cut anywhere: every line whose CR came is read back whole,
+    // and a line cut before its CR is no record ("13.21" of "13.215") but
+    // one skipped line.
+    const std::size_t keep = static_cast<std::size_t>(static_cast<std::uint64_t>(text.size()) * cutAt / 65535);
+    const std::string_view cut = std::string_view(text).substr(0, keep);
+    const std::size_t header = std::string_view(kRecordHeader).size();
+    const std::size_t crs = static_cast<std::size_t>(std::count(cut.begin(), cut.end(), '\r'));
+    const std::size_t whole = crs > 0 ? crs - 1 : 0;  // the header's CR is no record's
+    const std::size_t lastEnd = cut.find_last_of("\r\n");
+    const bool cutInALine = keep > header && (lastEnd == std::string_view::npos || lastEnd + 1 < keep);
+    LoadOutcome cutOut;
+    const auto got = Records([&](const RecordBatchSink& sink) { return LoadRecordText(cut, sink); }, cutOut);
+    if (got.size() != whole || cutOut.skipped != (cutInALine ? 1u : 0u)) std::abort();
+    for (std::size_t i = 0; i < whole; ++i)
+        if (got[i].value != expected[i].value || got[i].arrivalMs != expected[i].arrivalMs) std::abort();
     // The file path reads through the same reader, at a cost per run (a
     // file, a large block) that would slow the fuzzer to a crawl: one run
     // in eight takes it.

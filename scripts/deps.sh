@@ -17,8 +17,15 @@ quillon_need_packages() {
   fi
 }
 
-QUILLON_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libudev-dev
-  libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core fonts-wqy-microhei dpkg-dev locales)
+# help2man makes the manual pages from the programs' --help.
+QUILLON_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev libudev-dev libinih-dev libmosquitto-dev
+  libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core fonts-wqy-microhei dpkg-dev locales help2man)
+
+# The package test of scripts/test: Debian's package checker, the desktop
+# entry checker, and systemd-analyze for the recorder's service unit.
+QUILLON_TEST_PACKAGES=(lintian desktop-file-utils systemd)
+# The publishing tests start a broker of their own and make TLS certificates.
+QUILLON_TEST_PACKAGES+=(mosquitto mosquitto-clients openssl)
 
 # The fuzz run of scripts/test: clang with libFuzzer and the sanitizer runtimes.
 QUILLON_FUZZ_PACKAGES=(clang libclang-rt-14-dev)

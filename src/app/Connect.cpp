@@ -57,6 +57,14 @@ void CLoggerDlg::Connect(std::uint32_t baud) {
         return;
     }
     const PortId port = NamedPort()->id;
+    // A profile that cannot be used is said before the port is touched.
+    const InstrumentProfile* profile = SelectedProfile();
+    if (profile && !profile->error.empty()) {
+        MessageBox(res::text::ProfileRefused(profile->name, profile->error), res::text::kWrong, plat::MB_OK);
+        return;
+    }
+    m_talk.SetProfile(profile ? *profile : InstrumentProfile{});
+    m_szUnansweredSince.clear();
 
     // A port that cannot be opened or set up is said so once, with the device
     // and the reason, and the dialog stays as it was: no connected state
@@ -75,6 +83,8 @@ void CLoggerDlg::Connect(std::uint32_t baud) {
     // only look like one. The dialog stays as before the press.
     const plat::SYSTEMTIME now = plat::GetLocalTime();
     std::string reason;
+    // An instrument that is asked answers on a purged line: nothing to drop.
+    m_recording.SetDropFirstLine(!m_talk.Queried());
     if (!m_recording.Start(now, &reason)) {
         m_comm.ClosePort();
         MessageBox(res::text::FileCreateFailed(FullPath(MakeRecordFileName(now)), reason), res::text::kWrong,
@@ -84,7 +94,7 @@ void CLoggerDlg::Connect(std::uint32_t baud) {
     SetTimer(TIMER_FLUSH, CRecording::kFlushPeriodMs);
     EnableLists(false);
     SetDlgItemText(res::IDC_CONNECT, res::LoadString(res::IDS_DISCONNECT));
-    SetWindowText(res::text::SavingCaption(MakeRecordFileName(now)));
+    SetWindowText(res::text::SavingCaption(std::filesystem::path(m_recording.FilePath()).filename().string()));
     ShowPortStatus(portstatus::Recording(port, baud));
     // The recording's arrival times count from midnight of this day.
     m_storeDay = CivilDate{now.wYear, unsigned(now.wMonth), unsigned(now.wDay)};
@@ -95,9 +105,12 @@ void CLoggerDlg::Connect(std::uint32_t baud) {
     m_chart.ResetForRecording();
     m_chart.ResetView();
     OnClearAll();
+    RefreshRecordsTip();
+    OnPortOpened();
 }
 
 void CLoggerDlg::Disconnect() {
+    StopTalking();  // first: the last answers taken below ask for nothing more
     TakeWaitingBytes();
     m_comm.ClosePort();
     EnableLists(true);

@@ -34,6 +34,7 @@ void CLoggerDlg::OnDeviceChange(plat::WPARAM nEventType, plat::LPARAM dwData) {
     // at a Disconnect. The connection ends before the message: the
     // message's own loop may deliver the other reports of this unplug,
     // which must find it closed.
+    StopTalking();  // first: the last answers taken below ask for nothing more
     TakeWaitingBytes();
     const std::string port = m_comm.Port().Label();
     m_comm.ClosePort();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/LoggerDlg.h"
 #include "platform/Prompter.h"
@@ -42,8 +43,12 @@ std::pair<std::int64_t, std::int64_t> CLoggerDlg::SamplesInView() const {
 void CLoggerDlg::OnExportPng() {
     const std::optional<std::string> path = plat::Prompter().SaveFile(GetSafeHwnd(), res::text::kPngFilter, "chart.png");
     if (!path) return;
-    if (!SaveClientPng(ChartArea(), *path))
-        MessageBox(res::text::CannotWrite(*path, "the image could not be saved"), res::text::kWarning, plat::MB_OK);
+    std::vector<int> ids{res::IDC_CHART};
+    ids.insert(ids.end(), std::begin(m_pYLabel), std::end(m_pYLabel));
+    ids.insert(ids.end(), std::begin(m_pXLabel), std::end(m_pXLabel));
+    std::string reason;
+    if (!SaveDlgItemsPng(ChartArea(), ids, *path, &reason))
+        MessageBox(res::text::CannotWrite(*path, reason), res::text::kWarning, plat::MB_OK);
 }
 
 void CLoggerDlg::OnExportCsv() {
@@ -56,6 +61,13 @@ void CLoggerDlg::OnExportCsv() {
         plat::Prompter().SaveFile(GetSafeHwnd(), res::text::kCsvFilter, "readings.csv");
     if (!path) return;
     std::string reason;
-    if (!WriteReadingsCsv(*path, m_storeDay, store.Samples(), store.ArrivalTimes(), &reason))
+    if (!WriteReadingsCsv(*path, m_storeDay, store.Samples(), store.ArrivalTimes(), &reason)) {
         MessageBox(res::text::CannotWrite(*path, reason), res::text::kWarning, plat::MB_OK);
+        return;
+    }
+    // The chart keeps the first readings of a recording or file up to its
+    // capacity; the file holds the rest.
+    if (store.Refused() > 0)
+        MessageBox(res::text::ExportedPart(store.Count(), store.Count() + store.Refused(), CPlotStore::kStoreSize),
+                   res::text::kPrompt, plat::MB_OK);
 }

@@ -12,6 +12,7 @@
 
 #include "app/LoggerDlg.h"
 #include "platform/Clock.h"
+#include "platform/FileReader.h"
 #include "platform/Prompter.h"
 #include "records/CsvExport.h"
 #include "records/RecordLoader.h"
@@ -44,13 +45,14 @@ void CLoggerDlg::OpenRecordFile(const std::string& chosen) {
     if (ec) path = chosen;
     if (path.has_parent_path()) std::filesystem::current_path(path.parent_path(), ec);
 
-    std::FILE* probe = std::fopen(path.c_str(), "r");
-    if (!probe) {
-        const int err = errno;
-        MessageBox(res::text::FailToOpen(path.string(), std::strerror(err)), res::text::kWarning, plat::MB_OK);
+    // Opened without waiting, and only a regular file: a FIFO or a device
+    // under a record file's name would hold the window for ever.
+    plat::CFileReader file;
+    std::string why;
+    if (!file.Open(path.string(), &why)) {
+        MessageBox(res::text::FailToOpen(path.string(), why), res::text::kWarning, plat::MB_OK);
         return;
     }
-    std::fclose(probe);
     SetWindowText(res::text::OpenedCaption(path.filename().string()));
 
     StopDemo();
@@ -66,7 +68,7 @@ void CLoggerDlg::OpenRecordFile(const std::string& chosen) {
     }
     m_recording.ResetCount();
     const LoadOutcome loaded = LoadRecordFile(
-        path.string(), [this](std::span<const double> values, std::span<const std::int64_t> arrivalMs) {
+        file, [this](std::span<const double> values, std::span<const std::int64_t> arrivalMs) {
             m_chart.AppendSamples(values, arrivalMs);
         });
     m_recording.ResetCount(static_cast<std::uint32_t>(loaded.records));
@@ -108,10 +110,14 @@ void CLoggerDlg::OnOK() {
 
 void CLoggerDlg::OnClose() {
     if (m_comm.IsOpen()) {
-        if (MessageBox(res::text::Readable(res::text::kExitQuestion), res::text::ReadableCaption(res::text::kExitCaption),
+        // The question sums up what the instrument left unanswered.
+        std::string question = res::text::Readable(res::text::kExitQuestion);
+        if (const std::string unanswered = UnansweredText(); !unanswered.empty()) question += "\n" + unanswered;
+        if (MessageBox(question, res::text::ReadableCaption(res::text::kExitCaption),
                        plat::MB_OKCANCEL | plat::MB_ICONEXCLAMATION | plat::MB_DEFBUTTON2) != plat::IDOK)
             return;
         // The port may have gone while the question was up.
+        StopTalking();
         TakeWaitingBytes();
         if (m_comm.IsOpen()) m_comm.ClosePort();
         CloseRecordFile();

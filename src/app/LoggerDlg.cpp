@@ -66,7 +66,8 @@ bool CLoggerDlg::OnInitDialog() {
     // The lamp timers run only while a lamp is lit.
     SetTimer(TIMER_VIEW, kViewMs);
 
-    ComboSetCurSel(res::IDC_DEVICE_LIST, 0);
+    // The built-in instrument profiles, then the user's.
+    FillDeviceList();
 
     // Another instance runs: this one ends without showing its window. The
     // port warning above comes first, so it may have been shown already.

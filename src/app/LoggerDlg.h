@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "chart/PlotCtrl.h"
+#include "instruments/InstrumentTalk.h"
+#include "instruments/ProfileFile.h"
 #include "platform/DeviceWatch.h"
 #include "platform/Dialog.h"
 #include "records/CsvExport.h"
@@ -22,6 +24,7 @@ constexpr plat::UINT TIMER_TX_LAMP = 3;
 constexpr plat::UINT TIMER_RX_LAMP = 4;
 constexpr plat::UINT TIMER_FLUSH = 5;
 constexpr plat::UINT TIMER_VIEW = 6;
+constexpr plat::UINT TIMER_QUERY = 7;  // the next query or timeout of a queried instrument
 
 // Posted to itself once the window is up: open the record file named at start.
 constexpr plat::UINT WM_OPEN_AT_START = plat::WM_USER + 1;
@@ -76,6 +79,15 @@ public:
     void OnModePeakToPeak();
     void UpdateYAxisLabels();
     void UpdateXAxisLabels();
+    // The Y labels' texts as shown: the chart's, or offsets from the common
+    // value written above the axis (empty when none); and the label column's
+    // width that holds the widest of them (client pixels).
+    struct YAxisTexts {
+        std::vector<std::string> labels;
+        std::string common;
+        int column = 0;
+    };
+    YAxisTexts ChooseYAxisTexts(int chartRight);
     void RefreshViewControls();
 
     // Lamps: the state is kept and the lamps are drawn with the dialog's paint.
@@ -114,6 +126,18 @@ public:
     const std::string& PortStatus() const { return m_szPortStatus; }
     // Where the pointer finds it: the "Rx" label and its lamp (client pixels).
     plat::RECT PortStatusArea() const;
+    // Instruments that must be asked. The port has been opened (at Connect,
+    // or again after it was lost): its input is purged, the set-up commands
+    // of the chosen profile go out, then the first query. Nothing for a
+    // talk-only instrument.
+    void OnPortOpened();
+    // The connection ends: no more commands.
+    void StopTalking();
+    // The profile the Device list names, or none.
+    const InstrumentProfile* SelectedProfile() const;
+    // "3 queries unanswered (READ?, timeout 1 s)...", empty when none were.
+    std::string UnansweredText() const;
+    const CInstrumentTalk& Talk() const { return m_talk; }
 
     // The window's place and size are saved under this name when it closes.
     static constexpr const char* kPlacementKey = "MainWindow";
@@ -142,12 +166,17 @@ public:
     bool m_bViewReady = false;  // the chart is configured and the label ids are known
     bool m_bViewResting = false;  // the view timer is stopped until something wakes it
     int m_nQuietViewTicks = 0;    // view ticks since the last wake
-    std::string m_szRecordsTip;  // the tooltip of Records and the chart (a full store)
     std::string m_szPortStatus;  // the Rx lamp's tooltip
     // The port the user chose (typed or picked), kept while the list is
     // refilled, and the text the last refill chose by itself.
     std::uint32_t m_chosenPort = 0;
     std::string m_szAutoPort;
+    std::string m_szRecordsTip;  // the tooltip of Records (a full store, unanswered queries)
+    // The Device list's profiles, item by item, and what is said to the
+    // connected instrument.
+    ProfileSet m_profiles;
+    CInstrumentTalk m_talk;
+    std::string m_szUnansweredSince;  // local time of the first unanswered query in a row
     // The day whose midnight the store's arrival times count from.
     CivilDate m_storeDay{};
     // Declared last: it reads the chart, so it goes first.
@@ -182,5 +211,18 @@ private:
     void Connect(std::uint32_t baud);
     void Disconnect();
     void DrawSeparators(plat::CDC& dc);
+    // Moves the plot's left edge (and the scroll bar's under it) to `left`;
+    // the chart measures itself again.
+    void MoveChartLeftEdge(int left);
+    void RefreshRecordsTip();
+    // The Device list from the built-in profiles and the user's file.
+    void FillDeviceList();
+    // Sends one command through the port and lights the Tx lamp.
+    CInstrumentTalk::Sender TalkSender();
+    void ArmQueryTimer();
+    void OnQueryTimer();
+    // Complete lines were taken: the first answers the query in flight.
+    void LinesTaken(std::size_t lines);
+    void TalkEvents(const CInstrumentTalk::Events& events);
     void LampChanged(plat::POINT at, plat::UINT timer, int state);
 };

@@ -72,6 +72,7 @@ void CLoggerDlg::OnCommReceive(plat::WPARAM wParam, plat::LPARAM lParam) {
     shown.Show();
 
     if (more) plat::PostMessage(GetSafeHwnd(), WM_COMM_RECEIVE, m_connectedPort, 0);
+    LinesTaken(batch.receive.linesCut);
     TellBatch(*this, batch);
 }
 
@@ -83,5 +84,6 @@ void CLoggerDlg::TakeWaitingBytes() {
     ShownReadings shown{*this};
     const CRecording::Batch batch = m_recording.Receive(read, shown.Sink());
     shown.Show();
+    LinesTaken(batch.receive.linesCut);
     TellBatch(*this, batch);
 }

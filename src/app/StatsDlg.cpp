@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <string>
 #include <utility>
 
+#include "platform/AtomicFile.h"
 #include "platform/Clipboard.h"
 #include "platform/Messages.h"
 #include "platform/Prompter.h"
@@ -210,9 +210,7 @@ void CStatsDlg::OnCopy() { plat::SetClipboardText(TableCsv()); }
 void CStatsDlg::OnSave() {
     const std::optional<std::string> path = plat::Prompter().SaveFile(GetSafeHwnd(), res::text::kCsvFilter, "adev.csv");
     if (!path) return;
-    const std::string text = TableCsv();
-    std::ofstream out(*path, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) MessageBox(res::text::CannotWrite(*path, "the file could not be written"), res::text::kWarning, plat::MB_OK);
+    std::string reason;
+    if (!plat::WriteFileAtomically(*path, TableCsv(), &reason))
+        MessageBox(res::text::CannotWrite(*path, reason), res::text::kWarning, plat::MB_OK);
 }

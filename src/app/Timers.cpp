@@ -23,6 +23,7 @@ void CLoggerDlg::OnTimer(plat::UINT id) {
             if (!m_recording.IsFileOpen()) KillTimer(TIMER_FLUSH);
             break;
         }
+        case TIMER_QUERY: OnQueryTimer(); break;
         case TIMER_VIEW:
             RefreshViewControls();
             if (++m_nQuietViewTicks >= kQuietViewTicksBeforeRest) {

@@ -11,13 +11,23 @@
 
 #include "app/LoggerDlg.h"
 #include "chart/SaturatingMath.h"
+#include "chart/YOffsetLabels.h"
 #include "res/Strings.h"
+#include "res/Templates.h"
 
 namespace {
 
 using sat::ToInt;
 
-constexpr int kYLabelWidth = 104;
+// The Y label column starts this far from the window's left edge and is at
+// least as wide as the template leaves left of the plot; a wider label
+// widens it in steps of kYColumnStep pixels (so a live axis does not shift
+// the plot a pixel at a time), and the plot narrows by as much. Past a third
+// of the chart's width (labels and plot) the labels become offsets from a
+// common value.
+constexpr int kYColumnLeft = 2;
+constexpr int kYColumnStep = 8;
+constexpr int kYTextPad = 4;  // pixels around a label's text within its box
 constexpr int kXLabelWidth = 50;
 // A label is one line of the dialog font high: 8 vertical dialog units.
 constexpr int kLabelHeightDlu = 8;
@@ -48,34 +58,91 @@ std::string CompactIndexText(std::int64_t n) {
     return buf;
 }
 
+// The plot's left edge as the template places it, in dialog units.
+int TemplateChartLeftDlu() {
+    for (const plat::DlgControl& c : res::MainDialogTemplate().controls)
+        if (c.id == res::IDC_CHART) return c.x;
+    return 0;
+}
+
 }  // namespace
+
+CLoggerDlg::YAxisTexts CLoggerDlg::ChooseYAxisTexts(int chartRight) {
+    YAxisTexts out;
+    const int count = m_chart.YLabelCount();
+    for (int i = 0; i < count; ++i) out.labels.emplace_back(m_chart.YLabelText(i));
+    auto widest = [&](const std::vector<std::string>& texts) {
+        int w = 0;
+        for (const std::string& t : texts) w = std::max(w, GetTextWidth(t) + kYTextPad);
+        return w;
+    };
+    const int area = chartRight - kYColumnLeft;
+    int need = widest(out.labels);
+    if (need > area / 3 || YLabelsRepeat(out.labels)) {
+        if (std::optional<YOffsetLabels> offsets = MakeYOffsetLabels(m_chart.YBottomTick(), m_chart.YStep(), count)) {
+            out.labels = std::move(offsets->labels);
+            out.common = std::move(offsets->common);
+            need = widest(out.labels);
+        }
+    }
+    const int least = GetDialogUnits().X(TemplateChartLeftDlu()) - kYColumnLeft;
+    const int stepped = (need + kYColumnStep - 1) / kYColumnStep * kYColumnStep;
+    // The plot keeps a third of the width whatever the labels need.
+    out.column = std::max(least, std::min(stepped, area - area / 3));
+    return out;
+}
+
+void CLoggerDlg::MoveChartLeftEdge(int left) {
+    for (int id : {res::IDC_CHART, res::IDC_HSCROLL}) {
+        const plat::RECT r = GetDlgItemClientPos(id);
+        MoveDlgItem(id, left, r.top, std::max(0, ToInt(std::int64_t{r.right} - left)), r.bottom - r.top, true);
+    }
+    m_chart.PreSubclassWindow();
+}
 
 void CLoggerDlg::UpdateYAxisLabels() {
     // The labels keep what they show until there is a range to label.
     if (m_chart.ResetYGridForFewSamples()) return;
+    plat::RECT chart = GetDlgItemClientPos(res::IDC_CHART);
+    const YAxisTexts texts = ChooseYAxisTexts(chart.right);
+    // The label column holds the widest label in full: a label never loses a digit.
+    if (kYColumnLeft + texts.column != chart.left) {
+        MoveChartLeftEdge(kYColumnLeft + texts.column);
+        chart = GetDlgItemClientPos(res::IDC_CHART);
+    }
     // Each label is right-aligned against the plot's left edge, so its tick
     // mark " -" ends next to the plot, and centred on its grid row. A label
     // whose box would overlap the last one shown, below it, is left out.
-    const plat::RECT chart = GetDlgItemClientPos(res::IDC_CHART);
-    const int count = m_chart.YLabelCount();
+    const int count = static_cast<int>(texts.labels.size());
     const int height = GetDialogUnits().Y(kLabelHeightDlu);
+    // The slot after the last tick label holds the common value.
+    const int commonSlot = res::kAxisLabelCount - 1;
+    static_assert(CPlotCtrl::kYLabelSlots < res::kAxisLabelCount, "a slot is left for the common value");
     std::optional<std::int64_t> lastTop;
-    for (int i = 0; i < res::kAxisLabelCount; ++i) {
+    for (int i = 0; i < commonSlot; ++i) {
         const int id = m_pYLabel[i];
         if (i >= count) {
             ShowDlgItem(id, false);
             continue;
         }
         const std::int64_t top = std::int64_t{chart.top} + m_chart.YTickRow(i) - height / 2;
-        SetDlgItemText(id, std::string(m_chart.YLabelText(i)));
+        SetDlgItemText(id, texts.labels[static_cast<std::size_t>(i)]);
         if (lastTop && top + height > *lastTop) {
             ShowDlgItem(id, false);
             continue;
         }
         lastTop = top;
-        MoveDlgItem(id, chart.left - kYLabelWidth, ToInt(top), kYLabelWidth, height, true);
+        MoveDlgItem(id, kYColumnLeft, ToInt(top), chart.left - kYColumnLeft, height, true);
         ShowDlgItem(id, true);
     }
+    // The common value stands once above the axis, from the plot's left edge.
+    const int commonId = m_pYLabel[commonSlot];
+    SetDlgItemText(commonId, texts.common);
+    if (!texts.common.empty()) {
+        const int width = GetTextWidth(texts.common) + kYTextPad;
+        MoveDlgItem(commonId, chart.left, chart.top - height, width, height, true);
+    }
+    ShowDlgItem(commonId, !texts.common.empty());
 }
 
 void CLoggerDlg::UpdateXAxisLabels() {
@@ -130,17 +197,25 @@ void CLoggerDlg::UpdateXAxisLabels() {
     }
 }
 
+// A full store takes no more samples, and an instrument may leave queries
+// unanswered; both are said where the count is read, without a box that
+// would stop an unattended recording.
+void CLoggerDlg::RefreshRecordsTip() {
+    const std::string fullTip = m_chart.Store().IsFull() ? res::text::kChartFull : "";
+    std::string tip = fullTip;
+    if (const std::string unanswered = UnansweredText(); !unanswered.empty())
+        tip += (tip.empty() ? "" : "\n") + unanswered;
+    if (tip != m_szRecordsTip) {
+        m_szRecordsTip = tip;
+        SetDlgItemToolTip(res::IDC_RECORDS, tip);
+        SetDlgItemToolTip(res::IDC_CHART, fullTip);
+    }
+}
+
 void CLoggerDlg::RefreshViewControls() {
     UpdateYAxisLabels();
     RefreshExtremes();
-    // A full store takes no more samples; say so where the count is read,
-    // without a box that would stop an unattended recording.
-    const std::string fullTip = m_chart.Store().IsFull() ? res::text::kChartFull : "";
-    if (fullTip != m_szRecordsTip) {
-        m_szRecordsTip = fullTip;
-        SetDlgItemToolTip(res::IDC_RECORDS, fullTip);
-        SetDlgItemToolTip(res::IDC_CHART, fullTip);
-    }
+    RefreshRecordsTip();
     EnableDlgItem(res::IDC_AUTO_Y, !m_chart.IsAutoY());
     if (m_chart.IsAutoX()) {
         EnableDlgItem(res::IDC_AUTO_X, false);
@@ -155,9 +230,16 @@ void CLoggerDlg::RefreshViewControls() {
     const double range = static_cast<double>(std::int64_t{si.nMax} - si.nMin);
     const std::optional<CPlotCtrl::ScrollThumb> thumb = m_chart.ScrollThumbFor(range);
     EnableScrollBarArrows(m_wndHScroll, thumb.has_value());
-    if (!thumb) return;
-    si.nPage = static_cast<unsigned>(std::clamp<std::int64_t>(thumb->page, 0, std::numeric_limits<int>::max()));
-    si.nPos = ToInt(thumb->pos);
+    if (thumb) {
+        si.nPage = static_cast<unsigned>(std::clamp<std::int64_t>(thumb->page, 0, std::numeric_limits<int>::max()));
+        si.nPos = ToInt(thumb->pos);
+    } else {
+        // The view shows every sample from the first (start-up, a new
+        // recording, a file opened): the thumb spans the bar, so no zoom of
+        // an earlier view stays on it.
+        si.nPage = static_cast<unsigned>(std::clamp<std::int64_t>(std::int64_t{si.nMax} - si.nMin, 0, std::numeric_limits<int>::max()));
+        si.nPos = si.nMin;
+    }
     SetScrollInfo(m_wndHScroll, si, true);
 }
 

@@ -91,7 +91,11 @@ void FormatTick(char (&slot)[CPlotCtrl::kYLabelChars], double v, int rangeExp, i
 // A double that truncates to a signed 64-bit integer without leaving its range.
 bool FitsInt64(double x) { return x >= -0x1p63 && x < 0x1p63; }
 
-void LayOutY(PlotViewState& c, double lo, double hi);
+// How the range given to the layout is treated: as the user chose it, or as
+// values that must all lie inside the axis.
+enum class Fit { AsChosen, HoldAll };
+
+void LayOutY(PlotViewState& c, double lo, double hi, Fit fit);
 
 }  // namespace
 
@@ -106,18 +110,45 @@ void CPlotCtrl::AutoScaleY() {
     if (ResetYGridForFewSamples()) return;
     // Until a paint has filled a column there are no shown values to fit.
     if (m_dShownMin == kNoMin || m_dShownMax == kNoMax) return;
-    LayOutY(*this, m_dShownMin, m_dShownMax);
+    LayOutY(*this, m_dShownMin, m_dShownMax, Fit::HoldAll);
 }
 
 void CPlotCtrl::ScaleY(double bottom, double top) {
     if (m_bAutoY) return;
     if (ResetYGridForFewSamples()) return;
-    LayOutY(*this, bottom, top);
+    LayOutY(*this, bottom, top, Fit::AsChosen);
 }
 
 namespace {
 
-void LayOutY(PlotViewState& c, double lo, double hi) {
+// The value at the top pixel row: the whole-pixel spacing of `intervals` over
+// the plot's height, so that the value-to-pixel scaling matches the grid.
+double TopEdge(int height, double bottom, double step, std::int64_t intervals) {
+    const int spacing = height / static_cast<int>(intervals);
+    return bottom + height * step / spacing;
+}
+
+// The snapped centre can leave the highest or lowest value outside the
+// axis; one interval more on that side (and more while needed) brings it
+// in. When they cannot be held within the label slots at one pixel per
+// interval (a plot a few pixels high), the layout stays as it was.
+void ExtendToHold(int height, double lo, double hi, double step, double& bottom, std::int64_t& intervals) {
+    // A value within a billionth of a step of an edge lies on the edge's row.
+    const double slack = step * 1e-9;
+    double b = bottom;
+    for (std::int64_t n = intervals; n + 1 <= CPlotCtrl::kYLabelSlots && height / n >= 1; ++n) {
+        if (lo < b - slack) {
+            b -= step;
+        } else if (!(hi > TopEdge(height, b, step, n) + slack)) {
+            bottom = b;
+            intervals = n;
+            return;
+        }
+        // else the top edge moves up by the interval added
+    }
+}
+
+void LayOutY(PlotViewState& c, double lo, double hi, Fit fit) {
     // Everything is worked out first and written only when the whole layout
     // is sound: a range that is not finite, a centre too far out for a 64-bit
     // tick index, or a plot too low for one pixel per interval keeps the
@@ -148,10 +179,10 @@ void LayOutY(PlotViewState& c, double lo, double hi) {
         n = (d + 9) / 10;
     }
     const std::int64_t half = (n + 1) / 2;
-    const std::int64_t intervals = 2 * half;
-    if (intervals == 0) return;  // a zero range: keep what is shown
+    const std::int64_t evenIntervals = 2 * half;  // even: centred on the snapped middle
+    if (evenIntervals == 0) return;  // a zero range: keep what is shown
     static_assert(12 + 1 <= CPlotCtrl::kYLabelSlots, "at most 12 intervals");
-    if (intervals + 1 > CPlotCtrl::kYLabelSlots) return;
+    if (evenIntervals + 1 > CPlotCtrl::kYLabelSlots) return;
 
     // The centre snaps to a multiple of P; the small push away from zero
     // keeps a centre that lies on a multiple from truncating to the one below.
@@ -159,11 +190,13 @@ void LayOutY(PlotViewState& c, double lo, double hi) {
     const double q = ((mid > 0) ? mid + shiftC : mid - shiftC) / p;
     if (!std::isfinite(q) || !FitsInt64(q)) return;
     const auto k = static_cast<std::int64_t>(q);
-    const double bottom = static_cast<double>(k) * p - static_cast<double>(half) * step;
+    double bottom = static_cast<double>(k) * p - static_cast<double>(half) * step;
+    std::int64_t intervals = evenIntervals;
+    if (fit == Fit::HoldAll) ExtendToHold(c.m_nPlotHeight, std::min(lo, hi), std::max(lo, hi), step, bottom, intervals);
 
     const int spacing = c.m_nPlotHeight / static_cast<int>(intervals);
     if (spacing < 1) return;
-    const double yHigh = bottom + c.m_nPlotHeight * step / spacing;
+    const double yHigh = TopEdge(c.m_nPlotHeight, bottom, step, intervals);
     const double topTick = bottom + static_cast<double>(intervals) * step;
     if (!std::isfinite(bottom) || !std::isfinite(yHigh) || !std::isfinite(topTick)) return;
 

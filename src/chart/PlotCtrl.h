@@ -182,6 +182,9 @@ public:
     int YLabelCount() const;
     std::string_view YLabelText(int i) const;
     int YTickRow(int i) const;
+    // The value of the lowest tick and the value between two ticks.
+    double YBottomTick() const { return m_dYBottomTick; }
+    double YStep() const { return m_dYStep; }
 
     // X labels, one under each vertical grid line: the line spacing (0 or
     // less: no lines), how many lines the plot holds, and the index of the

@@ -17,6 +17,8 @@ bool CPlotStore::Take(double value, std::int64_t arrivalMs) {
         m_pSamples[m_nSampleCount] = value;
         m_pArrivalMs[m_nSampleCount] = arrivalMs;
         ++m_nSampleCount;
+    } else {
+        ++m_nRefused;
     }
     if (m_nSampleCount == 1) {
         m_dMaximum = value;
@@ -50,6 +52,7 @@ std::size_t CPlotStore::AppendSamples(std::span<const double> values, std::span<
 void CPlotStore::ClearSamples() {
     assert(OnOwnerThread());
     m_nSampleCount = 0;
+    m_nRefused = 0;
     m_envelope.Clear();
 }
 

@@ -40,6 +40,8 @@ public:
 
     std::int64_t Count() const { return m_nSampleCount; }
     bool IsFull() const { return m_nSampleCount >= kStoreSize; }
+    // Readings refused since the last clear because the store was full.
+    std::int64_t Refused() const { return m_nRefused; }
     // The stored samples, oldest first, and their arrival times in milliseconds.
     std::span<const double> Samples() const;
     std::span<const std::int64_t> ArrivalTimes() const;
@@ -64,6 +66,7 @@ private:
     std::unique_ptr<std::int64_t[]> m_pArrivalMs;
     CSampleEnvelope m_envelope{kStoreSize};
     std::int64_t m_nSampleCount = 0;
+    std::int64_t m_nRefused = 0;
     double m_dMaximum = 0.0;
     double m_dMinimum = 0.0;
     std::thread::id m_owner = std::this_thread::get_id();

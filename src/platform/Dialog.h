@@ -4,6 +4,7 @@
 // UI thread.
 #pragma once
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -69,9 +70,11 @@ public:
     // goes after the menu bar's popups (a Help menu); OnSysCommand(id) follows.
     void AppendAboutItem(UINT id, const std::string& text);
     int MessageBox(const std::string& text, const std::string& caption, UINT type = MB_OK);
-    // Saves what the client area shows inside rc (client pixels), the
-    // controls in it included, as a PNG file. False when it cannot be written.
-    bool SaveClientPng(const RECT& rc, const std::string& path) const;
+    // Saves the controls `ids` as they show inside rc (client pixels), on the
+    // window's background and nothing else, as a PNG file that replaces
+    // `path` whole or not at all. False with the reason when it cannot be written.
+    bool SaveDlgItemsPng(const RECT& rc, std::span<const int> ids, const std::string& path,
+                         std::string* reason = nullptr) const;
     // The dialog units of this window, measured from its font when it was
     // built (before that, from the font it will get).
     DialogUnits GetDialogUnits() const;
@@ -102,6 +105,8 @@ public:
     // A tooltip for an area of the client area that no control covers (what
     // OnPaint draws), under `key`; an empty tip takes it away.
     void SetAreaToolTip(int key, const RECT& area, const std::string& tip);
+    // Shows the control's tooltip now, under it, as a hover would.
+    void ShowDlgItemToolTip(int id);
 
     // Combo boxes.
     void ComboResetContent(int id);

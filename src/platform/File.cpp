@@ -19,26 +19,35 @@ void SetReason(std::string* reason, int err) {
     if (reason) *reason = std::strerror(err);
 }
 
-std::string FullPath(const std::string& name) {
-    std::unique_ptr<char, decltype(&std::free)> real(::realpath(name.c_str(), nullptr), &std::free);
-    if (real) return real.get();
+// The folder's full path (links resolved) with the file's name in it.
+std::string FullPath(const std::string& folder, const std::string& name) {
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(folder.c_str(), nullptr), &std::free);
+    if (real) return (std::filesystem::path(real.get()) / name).string();
     std::error_code ec;
-    auto abs = std::filesystem::absolute(name, ec);
-    return ec ? name : abs.lexically_normal().string();
+    const std::filesystem::path given = folder == "." ? std::filesystem::path(name) : std::filesystem::path(folder) / name;
+    auto abs = std::filesystem::absolute(given, ec);
+    return ec ? given.string() : abs.lexically_normal().string();
 }
 
 }  // namespace
 
 CFile::~CFile() { Close(); }
 
-CFile::CFile(CFile&& other) noexcept : m_hFile(other.m_hFile), m_path(std::move(other.m_path)) { other.m_hFile = 0; }
+CFile::CFile(CFile&& other) noexcept
+    : m_hFile(other.m_hFile), m_path(std::move(other.m_path)), m_dirFd(other.m_dirFd), m_name(std::move(other.m_name)) {
+    other.m_hFile = 0;
+    other.m_dirFd = -1;
+}
 
 CFile& CFile::operator=(CFile&& other) noexcept {
     if (this != &other) {
         Close();
         m_hFile = other.m_hFile;
         m_path = std::move(other.m_path);
+        m_dirFd = other.m_dirFd;
+        m_name = std::move(other.m_name);
         other.m_hFile = 0;
+        other.m_dirFd = -1;
     }
     return *this;
 }
@@ -46,17 +55,40 @@ CFile& CFile::operator=(CFile&& other) noexcept {
 // Read access too: a file that lost its name can still be copied from its descriptor.
 bool CFile::Open(const std::string& name, std::string* reason) { return Create(name, O_TRUNC, reason); }
 
-bool CFile::OpenNew(const std::string& name, std::string* reason) { return Create(name, O_EXCL, reason); }
+bool CFile::OpenNew(const std::string& name, std::string* reason, bool* taken) {
+    if (taken) *taken = false;
+    // O_EXCL: a name that stands for anything already fails, a link included
+    // (whose target is never touched); O_NOFOLLOW says so twice.
+    int err = 0;
+    if (Create(name, O_EXCL | O_NOFOLLOW, reason, &err)) return true;
+    if (taken) *taken = err == EEXIST || err == ELOOP;
+    return false;
+}
 
-bool CFile::Create(const std::string& name, int flags, std::string* reason) {
+bool CFile::Create(const std::string& name, int flags, std::string* reason, int* errOut) {
     Close();
+    const auto fail = [&](int err) {
+        if (errOut) *errOut = err;
+        SetReason(reason, err);
+        return false;
+    };
+    // The folder is opened first and the file made in it, so the file can
+    // later be removed from this folder by its name alone.
+    const std::filesystem::path given(name);
+    const std::string base = given.filename().string();
+    const std::string folder = given.has_parent_path() ? given.parent_path().string() : std::string(".");
+    if (name.empty()) return fail(ENOENT);
+    if (base.empty() || base == "." || base == "..") return fail(EISDIR);
+    const int dirFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return fail(errno);
     int fd;
     do {
-        fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | flags, 0644);
+        fd = ::openat(dirFd, base.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | flags, 0644);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        SetReason(reason, errno);
-        return false;
+        const int err = errno;
+        ::close(dirFd);
+        return fail(err);
     }
     // Handle 0 means "no file": when standard input was closed the new file
     // gets descriptor 0, so move it to another number.
@@ -65,13 +97,15 @@ bool CFile::Create(const std::string& name, int flags, std::string* reason) {
         const int err = errno;
         ::close(fd);
         if (moved < 0) {
-            SetReason(reason, err);
-            return false;
+            ::close(dirFd);
+            return fail(err);
         }
         fd = moved;
     }
     m_hFile = fd;
-    m_path = FullPath(name);
+    m_dirFd = dirFd;
+    m_name = base;
+    m_path = FullPath(folder, base);
     return true;
 }
 
@@ -118,7 +152,13 @@ bool CFile::Flush(std::string* reason) {
     return false;
 }
 
+void CFile::CloseFolder() {
+    if (m_dirFd >= 0) ::close(m_dirFd);
+    m_dirFd = -1;
+}
+
 bool CFile::Close(std::string* reason) {
+    CloseFolder();
     if (!IsOpen()) return true;
     const int fd = m_hFile;
     m_hFile = 0;
@@ -131,6 +171,41 @@ bool CFile::Close(std::string* reason) {
 bool CFile::Remove(const std::string& path, std::string* reason) {
     if (::unlink(path.c_str()) == 0) return true;
     SetReason(reason, errno);
+    return false;
+}
+
+bool CFile::CloseAndRemove(std::string* reason) {
+    if (!IsOpen() || m_dirFd < 0) {
+        Close();
+        SetReason(reason, EBADF);
+        return false;
+    }
+    // Between the look and the removal only someone who may change the
+    // folder could swap the name, and they could remove the file anyway;
+    // what the look guards against is a file that was moved or removed and
+    // something else put at its name since.
+    struct stat own {};
+    struct stat atName {};
+    int err = 0;
+    bool gone = false;
+    if (::fstat(m_hFile, &own) != 0) {
+        err = errno;
+    } else if (::fstatat(m_dirFd, m_name.c_str(), &atName, AT_SYMLINK_NOFOLLOW) != 0) {
+        err = errno;
+        gone = err == ENOENT;
+    } else if (own.st_dev != atName.st_dev || own.st_ino != atName.st_ino) {
+        if (reason) *reason = "another file stands at its name now and is left alone";
+        Close();
+        return false;
+    } else if (::unlinkat(m_dirFd, m_name.c_str(), 0) != 0) {
+        err = errno;
+        gone = err == ENOENT;
+    } else {
+        gone = true;
+    }
+    Close();
+    if (gone) return true;
+    SetReason(reason, err);
     return false;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace plat {
@@ -20,12 +21,30 @@ CFileReader::~CFileReader() { Close(); }
 
 bool CFileReader::Open(const std::string& path, std::string* reason) {
     Close();
+    // Without blocking: opening a FIFO would wait for a writer, and a
+    // terminal would become ours. Only a regular file is read at all: a
+    // FIFO or a device may never end (/dev/zero) or never answer.
     int fd;
     do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         SetReason(reason, errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        SetReason(reason, errno);
+        ::close(fd);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        // A folder says so as the system words it; anything else is no file to read.
+        if (S_ISDIR(st.st_mode))
+            SetReason(reason, EISDIR);
+        else if (reason)
+            *reason = kNotRegularFile;
         return false;
     }
     // Read once from start to end: the system may read ahead further.

@@ -8,6 +8,8 @@
 
 namespace plat {
 
+inline constexpr const char* kNotRegularFile = "not a regular file";
+
 class CFileReader {
 public:
     CFileReader() = default;
@@ -15,8 +17,9 @@ public:
     CFileReader(const CFileReader&) = delete;
     CFileReader& operator=(const CFileReader&) = delete;
 
-    // Opens an existing file for reading; false with the reason (strerror
-    // text) when it cannot be opened.
+    // Opens an existing regular file for reading, never waiting; false with
+    // the reason (strerror text, or kNotRegularFile for a FIFO, a device or
+    // a socket) when it cannot be opened.
     bool Open(const std::string& path, std::string* reason = nullptr);
     // Fills `block` as far as the file goes (retrying short reads and EINTR)
     // and returns how many bytes it holds: fewer than its size at the end of

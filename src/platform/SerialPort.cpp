@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <chrono>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -155,6 +157,38 @@ long SerialPort::Read(std::uint8_t* dst, std::size_t max) {
     if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return 0;
     Fail(errno);
     return -1;
+}
+
+bool SerialPort::Write(const std::uint8_t* src, std::size_t count, int timeoutMs) {
+    if (m_fd < 0) {
+        Fail(EBADF);
+        return false;
+    }
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (count > 0) {
+        const ssize_t n = ::write(m_fd, src, count);
+        if (n > 0) {
+            src += n;
+            count -= static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            Fail(errno);
+            return false;
+        }
+        // The output queue is full (a slow line, or flow control holding it).
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        pollfd p{m_fd, POLLOUT, 0};
+        const int r = left > 0 ? ::poll(&p, 1, static_cast<int>(left)) : 0;
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) {
+            Fail(r < 0 ? errno : ETIMEDOUT);
+            return false;
+        }
+    }
+    return true;
 }
 
 std::size_t SerialPort::InputBytes() const {

@@ -51,6 +51,10 @@ public:
     long Read(std::uint8_t* dst, std::size_t max);
     // Bytes waiting in the driver's input queue (0 when unknown).
     std::size_t InputBytes() const;
+    // Writes every byte, waiting at most timeoutMs in all while the driver's
+    // output queue is full. False on an error or when the time ran out
+    // (Error()/Errno(); ETIMEDOUT), with part of the bytes perhaps sent.
+    bool Write(const std::uint8_t* src, std::size_t count, int timeoutMs);
     ModemResult ClearDtr();
 
     PortError Error() const { return m_error; }

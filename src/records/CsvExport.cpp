@@ -1,12 +1,10 @@
 #include "records/CsvExport.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <memory>
 
+#include "platform/AtomicFile.h"
 #include "reading/ReadingText.h"
 
 namespace {
@@ -30,20 +28,22 @@ std::chrono::sys_days Days(CivilDate d) {
                                        std::chrono::day{d.day}};
 }
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 }  // namespace
 
 std::optional<CivilDate> DateFromRecordFileName(std::string_view path) {
     const std::string name = std::filesystem::path(std::string(path)).filename().string();
-    // YYMMDD_HHMMSS.TXT
-    if (name.size() != 17 || name[6] != '_' || name[13] != '.') return std::nullopt;
+    // YYMMDD_HHMMSS.TXT, or YYMMDD_HHMMSS_N.TXT for a later file of the same second.
+    if (name.size() < 17 || name[6] != '_' || name[name.size() - 4] != '.') return std::nullopt;
     const std::string_view n = name;
-    const std::string_view ext = n.substr(14);
+    const std::string_view ext = n.substr(n.size() - 3);
     if (!((ext[0] == 'T' || ext[0] == 't') && (ext[1] == 'X' || ext[1] == 'x') && (ext[2] == 'T' || ext[2] == 't')))
         return std::nullopt;
+    if (name.size() > 17) {
+        // "_N": a number of up to three digits, as the recorder adds them.
+        const std::string_view number = n.substr(14, n.size() - 18);
+        if (n[13] != '_' || number.empty() || number.size() > 3 || number[0] == '0' || !Digits(number))
+            return std::nullopt;
+    }
     if (!Digits(n.substr(0, 6)) || !Digits(n.substr(7, 6))) return std::nullopt;
     if (Number(n.substr(7, 2)) > 23 || Number(n.substr(9, 2)) > 59 || Number(n.substr(11, 2)) > 59) return std::nullopt;
     const CivilDate date{2000 + Number(n.substr(0, 2)), unsigned(Number(n.substr(2, 2))), unsigned(Number(n.substr(4, 2)))};
@@ -74,12 +74,10 @@ std::string IsoLocalTime(CivilDate day0, std::int64_t ms) {
 
 bool WriteReadingsCsv(const std::string& path, CivilDate day0, std::span<const double> values,
                       std::span<const std::int64_t> arrivalMs, std::string* reason) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-    auto fail = [&] {
-        if (reason) *reason = std::strerror(errno);
-        return false;
-    };
-    if (!file) return fail();
+    // Written beside the target and renamed over it once whole: a failed
+    // export leaves the old file as it was.
+    plat::CAtomicFile file;
+    if (!file.Open(path, reason)) return false;
     std::string chunk = "time,value\n";
     for (std::size_t i = 0; i < values.size(); ++i) {
         chunk += IsoLocalTime(day0, i < arrivalMs.size() ? arrivalMs[i] : 0);
@@ -87,14 +85,10 @@ bool WriteReadingsCsv(const std::string& path, CivilDate day0, std::span<const d
         chunk += FormatReading(values[i]);
         chunk += '\n';
         // Written in pieces, so a full store never takes its whole text in memory.
-        if (chunk.size() >= (1u << 16) || i + 1 == values.size()) {
-            if (std::fwrite(chunk.data(), 1, chunk.size(), file.get()) != chunk.size()) return fail();
+        if (chunk.size() >= (1u << 16)) {
+            if (!file.Write(chunk, reason)) return false;
             chunk.clear();
         }
     }
-    if (!chunk.empty() && std::fwrite(chunk.data(), 1, chunk.size(), file.get()) != chunk.size()) return fail();
-    if (std::fflush(file.get()) != 0) return fail();
-    std::FILE* raw = file.release();
-    if (std::fclose(raw) != 0) return fail();
-    return true;
+    return file.Write(chunk, reason) && file.Commit(reason);
 }

@@ -14,8 +14,9 @@ struct CivilDate {
     bool operator==(const CivilDate&) const = default;
 };
 
-// The date in a record file's name of the form YYMMDD_HHMMSS.TXT (any folder,
-// any case of the extension), or nothing for any other name.
+// The date in a record file's name of the form YYMMDD_HHMMSS.TXT or
+// YYMMDD_HHMMSS_N.TXT (any folder, any case of the extension), or nothing for
+// any other name.
 std::optional<CivilDate> DateFromRecordFileName(std::string_view path);
 
 // Milliseconds since midnight of day0 for a time of day on `day`: a day

@@ -1,17 +1,20 @@
 #include <array>
 #include <cstdio>
+#include <string>
 
 #include "records/RecordFormat.h"
 #include "reading/ReadingText.h"
 
-std::string MakeRecordFileName(const plat::SYSTEMTIME& now) {
+std::string MakeRecordFileName(const plat::SYSTEMTIME& now, unsigned number) {
     // Room for six ints of any size; snprintf never writes past it.
     std::array<char, 96> name{};
     const int n = std::snprintf(name.data(), name.size(), "%4.4d%2.2d%2.2d_%2.2d%2.2d%2.2d.TXT", now.wYear,
                                 now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
     if (n <= 2) return {};
     // The name keeps the last two digits of the year.
-    return std::string(name.data() + 2);
+    std::string result(name.data() + 2);
+    if (number >= 2) result.insert(result.size() - 4, "_" + std::to_string(number));
+    return result;
 }
 
 namespace {

@@ -8,8 +8,13 @@
 
 inline constexpr const char* kRecordHeader = ";HH:MM:SS ms Datas Unit\r\n";
 
-// YYMMDD_HHMMSS.TXT from the given local time (the time of Connect).
-std::string MakeRecordFileName(const plat::SYSTEMTIME& now);
+// A second record file of the same second is YYMMDD_HHMMSS_2.TXT, and so on
+// up to this number.
+inline constexpr unsigned kMaxRecordFileNumber = 999;
+
+// YYMMDD_HHMMSS.TXT from the given local time (the time of Connect); for a
+// `number` of 2 or more, YYMMDD_HHMMSS_<number>.TXT.
+std::string MakeRecordFileName(const plat::SYSTEMTIME& now, unsigned number = 1);
 // "HH:MM:SS mmm <reading>\r\n", the reading in FormatReading's text.
 std::string FormatRecordLine(const plat::SYSTEMTIME& arrival, double reading);
 // The same line appended to `out` (many lines into one write), the reading

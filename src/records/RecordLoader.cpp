@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "platform/FileReader.h"
 #include "records/RecordReader.h"
 
 LoadOutcome LoadRecordText(std::string_view text, const RecordBatchSink& sink) {
@@ -18,6 +17,11 @@ LoadOutcome LoadRecordFile(const std::string& path, const RecordBatchSink& sink,
     LoadOutcome failed;
     plat::CFileReader file;
     if (!file.Open(path, &failed.error)) return failed;
+    return LoadRecordFile(file, sink, blockBytes);
+}
+
+LoadOutcome LoadRecordFile(plat::CFileReader& file, const RecordBatchSink& sink, std::size_t blockBytes) {
+    LoadOutcome failed;
     CRecordReader reader(sink);
     // One block, filled again and again: memory stays flat however long the file.
     blockBytes = std::max<std::size_t>(blockBytes, 1);

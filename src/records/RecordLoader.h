@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/FileReader.h"
+
 // Takes one batch of records in file order: values[i] arrived at
 // arrivalMs[i], in milliseconds since midnight of the first record's day (a
 // recording that runs past midnight keeps counting forward). Both spans are
@@ -29,10 +31,15 @@ inline constexpr std::size_t kMaxRecordLineBytes = 4096;
 
 // A record line is "HH:MM:SS mmm value": a time of day, its milliseconds and
 // a number that is read to its end, finite and below the instruments'
-// overload marker. Lines end in CR LF, LF or CR. Lines starting with ';' are
-// comments; empty lines are nothing; every other line is skipped and counted.
+// overload marker. Lines end in CR LF, LF or CR; a last line without its
+// line end was cut and is no record. Lines starting with ';' are comments;
+// empty lines are nothing; every other line is skipped and counted. Only a
+// regular file is read (a FIFO or a device: "not a regular file").
 // `blockBytes` is only ever changed by tests, to cut lines at every place.
 LoadOutcome LoadRecordFile(const std::string& path, const RecordBatchSink& sink,
+                           std::size_t blockBytes = kRecordBlockBytes);
+// The same from a file opened already (read to its end from where it stands).
+LoadOutcome LoadRecordFile(plat::CFileReader& file, const RecordBatchSink& sink,
                            std::size_t blockBytes = kRecordBlockBytes);
 
 // The same on text already in memory (the whole file).

@@ -47,9 +47,15 @@ void CRecordReader::Feed(std::string_view bytes) {
 }
 
 LoadOutcome CRecordReader::Finish() {
-    // A last line without a line end is a line too.
-    if (m_overlong) ++m_out.skipped;
-    else if (!m_carry.empty()) Line(m_carry);
+    // Every record line is written with its line end in one go, so a last
+    // line without one was cut (a crash, a full disk): "13.21" of "13.215"
+    // would read as a wrong reading. It is skipped and counted; a cut
+    // comment or blanks stay nothing.
+    if (m_overlong) {
+        ++m_out.skipped;
+    } else if (!m_carry.empty() && m_carry[0] != ';' && m_carry.find_first_not_of(" \t") != std::string::npos) {
+        ++m_out.skipped;
+    }
     m_carry.clear();
     m_overlong = false;
     Flush();

@@ -16,7 +16,8 @@ public:
 
     // Takes the next bytes of the file; a line may be cut anywhere between two calls.
     void Feed(std::string_view bytes);
-    // Takes a last line without a line end and hands on the last batch.
+    // Counts a last line without a line end (a cut line) as skipped and
+    // hands on the last batch.
     LoadOutcome Finish();
 
 private:

@@ -5,6 +5,7 @@
 
 #include "platform/Trace.h"
 #include "reading/ReadingText.h"
+#include "records/RecordFileCreate.h"
 #include "records/RecordFormat.h"
 
 namespace {
@@ -23,12 +24,12 @@ bool CRecording::Start(const plat::SYSTEMTIME& now, std::string* reason) {
     m_start = now;
     m_recv.Clear();
     m_recordCount = 0;
-    m_bDropFirst = true;
+    m_bDropFirst = m_bDropFirstLine;
     m_recordFile.Close();
     m_fileFailed = false;
     m_unwritten = 0;
     std::string why;
-    if (!m_recordFile.Open(MakeRecordFileName(now), &why)) {
+    if (!CreateRecordFile(m_recordFile, {}, now, &why)) {
         plat::Trace("recording", std::string("cannot create ") + MakeRecordFileName(now) + ": " + why);
         if (reason) *reason = why;
         return false;
@@ -38,9 +39,7 @@ bool CRecording::Start(const plat::SYSTEMTIME& now, std::string* reason) {
         return true;
     }
     // A file without its header is no record file: take it away again.
-    const std::string path = m_recordFile.GetFilePath();
-    m_recordFile.Close();
-    plat::CFile::Remove(path);
+    m_recordFile.CloseAndRemove();
     return false;
 }
 
@@ -141,12 +140,11 @@ std::optional<CRecording::Relocation> CRecording::KeepLostFile(const plat::SYSTE
     if (!m_recordFile.IsOpen() || m_recordFile.HasName()) return std::nullopt;
     Relocation moved;
     moved.lostPath = m_recordFile.GetFilePath();
-    const std::string name = MakeRecordFileName(now);
     plat::CFile fresh;
     std::string why;
-    // Never over another file: a name taken here is tried in the home folder.
-    const bool made = fresh.OpenNew(name, &why) ||
-                      fresh.OpenNew((std::filesystem::path(plat::HomeFolder()) / name).string(), &why);
+    // Never over another file; a folder that cannot take it (gone too) gives
+    // way to the home folder.
+    const bool made = CreateRecordFile(fresh, {}, now, &why) || CreateRecordFile(fresh, plat::HomeFolder(), now, &why);
     if (made && m_recordFile.CopyTo(fresh, &why)) {
         m_recordFile = std::move(fresh);
         moved.newPath = m_recordFile.GetFilePath();
@@ -154,11 +152,7 @@ std::optional<CRecording::Relocation> CRecording::KeepLostFile(const plat::SYSTE
         return moved;
     }
     // Half a copy ends inside a line: it is no record file.
-    if (made) {
-        const std::string partial = fresh.GetFilePath();
-        fresh.Close();
-        plat::CFile::Remove(partial);
-    }
+    if (made) fresh.CloseAndRemove();
     FileFailed();
     moved.reason = why;
     plat::Trace("recording", moved.lostPath + " lost its name and no new file could take its lines: " + why);
@@ -171,13 +165,15 @@ CRecording::End CRecording::Finish(std::string* path, std::string* reason) {
     if (!m_recordFile.IsOpen()) return End::NoneOpen;
     const std::string full = m_recordFile.GetFilePath();
     if (path) *path = full;
-    m_recordFile.Close(reason);
     if (m_recordCount != 0) {
+        m_recordFile.Close(reason);
         plat::Trace("recording", "kept " + full + ", count " + std::to_string(m_recordCount));
         return End::Kept;
     }
+    // Only the file this recording made goes, never whatever stands at its
+    // name now (another recording's file, or a link).
     plat::Trace("recording", "nothing counted: " + full + " deleted");
-    return plat::CFile::Remove(full, reason) ? End::Deleted : End::DeleteFailed;
+    return m_recordFile.CloseAndRemove(reason) ? End::Deleted : End::DeleteFailed;
 }
 
 bool CRecording::CloseKeep(std::string* reason) {

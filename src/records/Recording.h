@@ -32,8 +32,8 @@ public:
     using ReadingShown = std::function<void(double reading, std::uint32_t count, std::int64_t arrivalMs)>;
 
     // Connect: the pending bytes and the counter start empty, and the record
-    // file YYMMDD_HHMMSS.TXT (named after `now`) is made in the current
-    // folder with its header. False with the reason when no file could be
+    // file YYMMDD_HHMMSS.TXT (named after `now`; _2, _3, ... when the name is
+    // taken) is made in the current folder with its header. False with the reason when no file could be
     // made; the recording then has no file.
     bool Start(const plat::SYSTEMTIME& now, std::string* reason = nullptr);
 
@@ -50,6 +50,11 @@ public:
     std::string_view ShownText() const { return m_shownText; }
     // The input has ended: a last line without a line end is a line too.
     Batch EndOfInput(const ReadingShown& onReading);
+
+    // Whether the first line after Start is dropped (the default). An
+    // instrument that is asked answers on a purged line: its first answer
+    // is whole and counts. Taken at the next Start.
+    void SetDropFirstLine(bool drop) { m_bDropFirstLine = drop; }
 
     // Clear All and File > Open: the counter starts again from `count`; the
     // next line is a reading like any other.
@@ -110,6 +115,7 @@ private:
     plat::SYSTEMTIME m_start{};
     std::uint32_t m_recordCount = 0;
     bool m_bDropFirst = false;  // until the first line after Start
+    bool m_bDropFirstLine = true;  // Start drops the first line (a talking instrument)
     plat::CFile m_recordFile;
     bool m_fileFailed = false;  // the file of this recording failed and was closed
     std::uint32_t m_unwritten = 0;

@@ -1,4 +1,6 @@
 // Dialog 100, the about box: icon, name and version, what 0.3 brought, year.
+// Under the name stands the build's own version, the one --version prints.
+#include "res/BuildVersion.h"
 #include "res/Resource.h"
 #include "res/Templates.h"
 
@@ -11,6 +13,7 @@ using plat::DlgControl;
 constexpr DlgControl kControls[] = {
     {-1, CtlKind::IconStatic, "", 11, 17, 20, 20, 0},
     {-1, CtlKind::Static, "Quillon Ver 0.3", 41, 10, 119, 8, plat::SS_NOPREFIX},
+    {-1, CtlKind::Static, "Version " QUILLON_VERSION, 41, 22, 119, 8, plat::SS_NOPREFIX},
     {-1, CtlKind::Static,
      "New in version 0.3: the chart can be zoomed and dragged along the X axis and the Y axis. "
      "Drag to move the view; the wheel zooms the values, Shift and the wheel the samples.",

@@ -41,6 +41,11 @@ std::string CannotWrite(const std::string& path, const std::string& reason) {
     return " Cannot write \" " + path + " \": " + reason + " ";
 }
 
+std::string ExportedPart(std::int64_t exported, std::int64_t held, std::int64_t capacity) {
+    return " Exported " + std::to_string(exported) + " of " + std::to_string(held) + " readings: the chart keeps the first " +
+           std::to_string(capacity) + " readings only. The record file holds them all. ";
+}
+
 std::string SavedTo(const std::string& path) { return " Datas have been saved to file \" " + path + " \""; }
 
 std::string SavingCaption(const std::string& fileName) {
@@ -71,17 +76,25 @@ std::string PortGone(const std::string& portLabel, const std::string& filePath) 
                              : "The record file " + filePath + " is kept with every line received.");
 }
 
-std::string FailToOpen(const std::string& path, const std::string& reason) {
-    return std::string(kFailToOpen) + "\n" + path + ": " + reason;
-}
-
 std::string FileCreateFailed(const std::string& path, const std::string& reason) {
     return std::string(kFileCreateWrong) + "\n" + path + ": " + reason;
+}
+
+std::string FailToOpen(const std::string& path, const std::string& reason) {
+    return std::string(kFailToOpen) + "\n" + path + ": " + reason;
 }
 
 std::string LinesSkipped(unsigned long long count) {
     return std::string("  ") + std::to_string(count) + (count == 1 ? " line was" : " lines were") +
            " not a record (time, milliseconds and a value) and " + (count == 1 ? "was" : "were") + " skipped.  ";
+}
+
+std::string ProfileRefused(const std::string& name, const std::string& why) {
+    return "  The instrument profile \"" + name + "\" cannot be used, and nothing is sent: " + why + ".  ";
+}
+
+std::string QueriesUnanswered(unsigned long long count) {
+    return std::to_string(count) + (count == 1 ? " query" : " queries") + " unanswered";
 }
 
 std::string RecordFileFailed(const std::string& path, const std::string& reason) {

@@ -2,6 +2,7 @@
 // texts and captions, and the messages built around a path or a reason.
 // Many texts carry leading and trailing blanks; they belong to them.
 #pragma once
+#include <cstdint>
 #include <string>
 
 namespace res {
@@ -65,6 +66,8 @@ inline constexpr const char* kStopDemo = "Stop Demo";
 std::string SavedTo(const std::string& path);
 // " Cannot write " PATH ": " REASON.
 std::string CannotWrite(const std::string& path, const std::string& reason);
+// After an export of fewer readings than the recording or file holds.
+std::string ExportedPart(std::int64_t exported, std::int64_t held, std::int64_t capacity);
 // The caption while a record file is being written.
 std::string SavingCaption(const std::string& fileName);
 // The caption after a record file was opened.
@@ -75,12 +78,16 @@ std::string PortNotFound(const std::string& typed, unsigned number, const std::s
 // The port in use went away: the short text, then which port and what
 // became of the record file (`filePath`; empty when none was open).
 std::string PortGone(const std::string& portLabel, const std::string& filePath);
-// File > Open cannot read the file: the short text, then the file and why.
-std::string FailToOpen(const std::string& path, const std::string& reason);
 // A port that cannot be used: where (port and device) and why.
 std::string PortCannotOpen(const std::string& where, const std::string& reason);
+// An instrument profile that cannot be used, at Connect: where and why.
+std::string ProfileRefused(const std::string& name, const std::string& why);
+// Queries the instrument left unanswered: "3 queries unanswered".
+std::string QueriesUnanswered(unsigned long long count);
 // A record file that cannot be made at Connect: its full path and why.
 std::string FileCreateFailed(const std::string& path, const std::string& reason);
+// A file that File > Open cannot read: kFailToOpen, then where and why.
+std::string FailToOpen(const std::string& path, const std::string& reason);
 // A record file that can no longer be written.
 std::string RecordFileFailed(const std::string& path, const std::string& reason);
 // The record file was removed while recording; its lines went to `newPath`.

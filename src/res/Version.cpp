@@ -1,8 +1,6 @@
 #include "res/Version.h"
 
-#ifndef QUILLON_VERSION
-#error "the build defines QUILLON_VERSION from the project version"
-#endif
+#include "res/BuildVersion.h"
 
 namespace res {
 

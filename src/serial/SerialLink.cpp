@@ -307,6 +307,16 @@ void CSerialLink::PurgeInput() {
     Rearm();
 }
 
+bool CSerialLink::WriteOutput(std::string_view bytes) {
+    if (m_handle < 0) {
+        SetError(PortError::Other, "The port is not open.");
+        return false;
+    }
+    if (m_serial.Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), kWriteTimeoutMs)) return true;
+    SetPortError();
+    return false;
+}
+
 bool CSerialLink::ClearDtr() {
     if (m_handle < 0) return false;
     switch (m_serial.ClearDtr()) {

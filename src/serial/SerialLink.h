@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/SerialPort.h"
 #include "platform/Types.h"
@@ -80,6 +81,12 @@ public:
     std::size_t InputQueueBytes() const;
     // Discards the driver's input and what the link holds of it.
     void PurgeInput();
+    // Sends bytes to the instrument (a command with its line end), from the
+    // owner's thread. A full output queue is waited for at most
+    // kWriteTimeoutMs, as a port's write timeout would. False with
+    // LastError set when the port refused them or the time ran out.
+    static constexpr int kWriteTimeoutMs = 1000;
+    bool WriteOutput(std::string_view bytes);
     // Clears DTR; false where the line has no modem control (a pty), which is not a fault.
     bool ClearDtr();
     bool IsOpen() const;

@@ -10,6 +10,7 @@ FrequencyStats ComputeFrequencyStats(std::span<const double> readings, std::span
     FrequencyStats s;
     s.summary = Summarize(readings);
     s.tau0S = Tau0Seconds(arrivalMs);
+    s.steps = CountArrivalSteps(arrivalMs);
     if (s.tau0S) s.adev = OverlappingAdev(readings, *s.tau0S);
     return s;
 }

@@ -14,6 +14,7 @@ namespace stats {
 struct FrequencyStats {
     Summary summary;
     std::optional<double> tau0S;  // nothing when no arrival interval is positive
+    ArrivalSteps steps;
     std::vector<AdevRow> adev;    // empty for fewer than three readings or without tau0
 };
 

@@ -41,5 +41,14 @@ std::string NoDeviationReason(const stats::FrequencyStats& s) {
     if (s.summary.count < 3)
         return "no Allan deviation can be computed from " + std::to_string(s.summary.count) +
                (s.summary.count == 1 ? " reading" : " readings") + " (it needs at least three)";
-    return "no Allan deviation can be computed: no two readings arrived at different times, so there is no tau0";
+    // No step between arrival times goes forward: say which way they went.
+    const stats::ArrivalSteps& st = s.steps;
+    const auto steps = [](std::size_t n) { return std::to_string(n) + (n == 1 ? " step" : " steps"); };
+    if (st.backward == 0)
+        return "no Allan deviation can be computed: no two readings arrived at different times, so there is no tau0";
+    if (st.repeated == 0)
+        return "no Allan deviation can be computed: every arrival time runs backwards (each of the " +
+               steps(st.backward) + " between readings goes back in time), so there is no tau0";
+    return "no Allan deviation can be computed: no arrival time is later than the one before it (" +
+           steps(st.backward) + " back in time, " + steps(st.repeated) + " to the same time), so there is no tau0";
 }

@@ -23,4 +23,14 @@ std::optional<double> Tau0Seconds(std::span<const std::int64_t> arrivalMs) {
     return medianMs / 1000.0;
 }
 
+ArrivalSteps CountArrivalSteps(std::span<const std::int64_t> arrivalMs) {
+    ArrivalSteps steps;
+    for (std::size_t i = 1; i < arrivalMs.size(); ++i) {
+        if (arrivalMs[i] > arrivalMs[i - 1]) ++steps.forward;
+        else if (arrivalMs[i] == arrivalMs[i - 1]) ++steps.repeated;
+        else ++steps.backward;
+    }
+    return steps;
+}
+
 }  // namespace stats

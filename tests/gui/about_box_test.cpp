@@ -99,6 +99,8 @@ TEST_P(AboutBoxTest, OpensFromItsMenuItemShowsNameVersionAndYearAndCloses) {
     ASSERT_TRUE(seen.open);
     EXPECT_EQ(seen.title, "About Quillon Ver0.3");
     EXPECT_TRUE(HasLabel(seen, [](const std::string& l) { return l == "Quillon Ver 0.3"; }));
+    // The build's version, as --version and the package give it.
+    EXPECT_TRUE(HasLabel(seen, [](const std::string& l) { return l == std::string("Version ") + QUILLON_PROJECT_VERSION; }));
     EXPECT_TRUE(HasLabel(seen, [](const std::string& l) { return l.find("2012") != std::string::npos; }));
     EXPECT_TRUE(HasLabel(seen, [](const std::string& l) {
         return l.find("X axis") != std::string::npos && l.find("Y axis") != std::string::npos &&

@@ -7,9 +7,12 @@
 #include <filesystem>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "WorkflowRig.h"
 #include "app/LoggerDlg.h"
 #include "platform/SerialPort.h"
+#include "records/RecordFormat.h"
 
 namespace {
 
@@ -205,16 +208,17 @@ TEST(Connect, APortWithoutPermissionPointsToTheDialoutGroup) {
     EXPECT_TRUE(wf::TxtFiles(env.dir()).empty());
 }
 
-// No record file, no connection: whether a folder stands under the file's
-// name or the current folder is gone, one message names the full path and
-// the reason, the port is closed again and demo mode runs on as it did.
+// No record file, no connection: whether every name of the second is taken
+// or the current folder is gone, one message names the full path and the
+// reason, the port is closed again and demo mode runs on as it did.
 TEST(Connect, ARecordFileThatCannotBeCreatedLeavesTheDialogDisconnected) {
     struct Case {
         const char* what;
         bool folderGone;
         const char* reason;
     };
-    for (const Case& c : {Case{"a folder under the name", false, "Is a directory"},
+    for (const Case& c : {Case{"every name taken", false,
+                               "every name from 120118_153045.TXT to 120118_153045_999.TXT is taken"},
                           Case{"the current folder removed", true, "No such file or directory"}}) {
         SCOPED_TRACE(c.what);
         LoggerDlgEnv env;
@@ -223,10 +227,12 @@ TEST(Connect, ARecordFileThatCannotBeCreatedLeavesTheDialogDisconnected) {
         const fs::path where = env.dir() / "records";
         fs::create_directories(where);
         ScopedCwd cwd(where);
-        if (c.folderGone)
+        if (c.folderGone) {
             fs::remove(where);
-        else
-            fs::create_directory(where / "120118_153045.TXT");
+        } else {
+            for (unsigned n = 1; n <= kMaxRecordFileNumber; ++n)
+                fs::create_directory(where / MakeRecordFileName(wf::Time(15, 30, 45, 0), n));
+        }
         TestLoggerDlg dlg;
         ASSERT_TRUE(dlg.Create());
         Click(dlg, res::IDC_DEMO);  // the demo note is answered with OK
@@ -248,6 +254,57 @@ TEST(Connect, ARecordFileThatCannotBeCreatedLeavesTheDialogDisconnected) {
         EXPECT_TRUE(dlg.IsDlgItemEnabled(res::IDC_DEMO));
         EXPECT_EQ(dlg.GetDlgItemText(res::IDC_DEMO), "Stop Demo");
     }
+}
+
+// Connect, Disconnect, Connect within one second: the second recording gets
+// a file of its own, the first one's saved file stays whole, and a third
+// that gets no line removes only its own file. Whatever stands at a name
+// (a link to a file elsewhere, a FIFO) is passed over untouched.
+TEST(Connect, AgainWithinOneSecondMakesAFileOfItsOwn) {
+    LoggerDlgEnv env;
+    wf::TestClock clock(wf::Time(15, 30, 45, 0));
+    wf::HeldPort port(env, 3);
+    const fs::path victim = env.dir() / "ports" / "notes.TXT";
+    WriteWholeFile(victim, "notes\r\n");
+    fs::create_symlink(victim, env.dir() / "120118_153045_3.TXT");
+    ASSERT_EQ(::mkfifo((env.dir() / "120118_153045_4.TXT").c_str(), 0600), 0);
+    TestLoggerDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    env.prompter.Clear();
+
+    const std::string header = wf::kHeader;
+    const char* const expected[] = {"120118_153045.TXT", "120118_153045_2.TXT"};
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        Click(dlg, res::IDC_CONNECT);
+        ASSERT_TRUE(dlg.m_comm.IsOpen());
+        ASSERT_TRUE(port.WaitForReader());
+        EXPECT_EQ(dlg.GetWindowText(), std::string("Quillon Ver0.3  - Datas being saved to file ") + expected[run]);
+        ASSERT_TRUE(port.Send(run == 0 ? "1.0\r\n2.0\r\n" : "7.0\r\n8.0\r\n9.0\r\n"));
+        ASSERT_TRUE(wf::WaitRecords(dlg, run == 0 ? 2 : 3));
+        Click(dlg, res::IDC_CONNECT);
+        ExpectDisconnected(dlg);
+        ASSERT_EQ(env.prompter.Boxes().size(), std::size_t(run + 1));
+        EXPECT_EQ(env.prompter.Boxes().back().text,
+                  " Datas have been saved to file \" " + (fs::canonical(env.dir()) / expected[run]).string() + " \"");
+    }
+    // No line this time: its file (the fifth name) goes, nothing else does.
+    Click(dlg, res::IDC_CONNECT);
+    ASSERT_TRUE(dlg.m_comm.IsOpen());
+    EXPECT_EQ(dlg.GetWindowText(), "Quillon Ver0.3  - Datas being saved to file 120118_153045_5.TXT");
+    EXPECT_TRUE(fs::exists(env.dir() / "120118_153045_5.TXT"));
+    Click(dlg, res::IDC_CONNECT);
+    ExpectDisconnected(dlg);
+    EXPECT_EQ(env.prompter.Boxes().size(), 2u);
+
+    EXPECT_EQ(wf::TxtFiles(env.dir()), (std::set<std::string>{"120118_153045.TXT", "120118_153045_2.TXT",
+                                                              "120118_153045_3.TXT", "120118_153045_4.TXT"}));
+    EXPECT_EQ(ReadWholeFile(env.dir() / "120118_153045.TXT"), header + "15:30:45 000 2.000000\r\n");
+    EXPECT_EQ(ReadWholeFile(env.dir() / "120118_153045_2.TXT"),
+              header + "15:30:45 000 8.000000\r\n15:30:45 000 9.000000\r\n");
+    EXPECT_EQ(ReadWholeFile(victim), "notes\r\n");
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(env.dir() / "120118_153045_3.TXT")));
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(env.dir() / "120118_153045_4.TXT")));
 }
 
 }  // namespace

@@ -16,12 +16,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "SmallFolders.h"
 #include "WorkflowRig.h"
 #include "app/LoggerDlg.h"
 #include "app/StatsDlg.h"
@@ -179,6 +182,117 @@ TEST(ExportCsv, WritesLocalIsoTimesAndEveryDigit) {
         for (std::size_t i = 1; i < c.want.size(); ++i)
             EXPECT_EQ(std::strtod(Fields(c.want[i])[1].c_str(), nullptr), dlg.m_chart.Store().Samples()[i - 1]);
     }
+}
+
+// The picture holds the chart and its labels and nothing else: where neither
+// stands (beside the last X label, over the readouts' column) it is the
+// window's background.
+TEST(ExportPng, HoldsTheChartAndItsLabelsOnly) {
+    LoggerDlgEnv env;
+    TestLoggerDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    const fs::path record = env.dir() / "120118_153045.TXT";
+    WriteWholeFile(record, kThreeRecords);
+    OpenFile(env, dlg, record);
+    const fs::path png = env.dir() / "chart.png";
+    env.prompter.QueueSaveFile(png.string());
+    Menu(dlg, "&File", "Export chart as &PNG...");
+    QImage saved;
+    ASSERT_TRUE(saved.load(QString::fromStdString(png.string()), "PNG"));
+    saved = saved.convertToFormat(QImage::Format_RGB32);
+
+    const plat::RECT area = dlg.ChartArea();
+    std::vector<plat::RECT> parts{dlg.GetDlgItemClientPos(res::IDC_CHART)};
+    for (int id : dlg.m_pYLabel)
+        if (dlg.IsDlgItemVisible(id)) parts.push_back(dlg.GetDlgItemClientPos(id));
+    for (int id : dlg.m_pXLabel)
+        if (dlg.IsDlgItemVisible(id)) parts.push_back(dlg.GetDlgItemClientPos(id));
+    const QRgb background = dlg.Window()->palette().color(QPalette::Window).rgb();
+    int outside = 0, stray = 0;
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x) {
+            const bool inPart = std::any_of(parts.begin(), parts.end(), [&](const plat::RECT& r) {
+                return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+            });
+            if (inPart) continue;
+            ++outside;
+            if (saved.pixel(x - area.left, y - area.top) != background) ++stray;
+        }
+    EXPECT_GT(outside, 0);
+    EXPECT_EQ(stray, 0);
+}
+
+// Every export is written beside its target and renamed over it once whole:
+// on a full disk the old file stays as it was, no temporary is left, and the
+// message names the path and the reason.
+TEST(Exports, AFullDiskKeepsTheOldFileAndSaysWhereAndWhy) {
+    LoggerDlgEnv env;
+    TestLoggerDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    TmpfsFolder disk(env.dir() / "small", 64 * 1024);
+    if (!disk.Ready()) GTEST_SKIP() << disk.WhyNot();
+    OpenFile(env, dlg, fs::path(QUILLON_TEST_DATA) / "stats_nbs14.TXT");
+    Menu(dlg, "&Analysis", "&Statistics...");
+    CStatsDlg* stats = dlg.StatsWindow();
+    ASSERT_NE(stats, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return SummaryValue(stats->GetDlgItemText(res::IDC_STATS_SUMMARY), "mean").has_value(); },
+                                kWaitMs));
+    const struct {
+        const char* name;
+        std::function<void()> run;
+    } exports[] = {
+        {"chart.png", [&] { Menu(dlg, "&File", "Export chart as &PNG..."); }},
+        {"readings.csv", [&] { Menu(dlg, "&File", "Export &CSV..."); }},
+        {"adev.csv", [&] { QTest::mouseClick(stats->impl().Find(res::IDC_STATS_SAVE)->widget.data(), Qt::LeftButton); }},
+    };
+    for (const auto& e : exports) WriteWholeFile(disk.Dir() / e.name, std::string("old ") + e.name);
+    disk.Fill();
+    for (const auto& e : exports) {
+        SCOPED_TRACE(e.name);
+        const fs::path target = disk.Dir() / e.name;
+        env.prompter.Clear();
+        env.prompter.QueueSaveFile(target.string());
+        e.run();
+        ASSERT_EQ(env.prompter.Boxes().size(), 1u);
+        EXPECT_EQ(env.prompter.Boxes()[0].text, " Cannot write \" " + target.string() + " \": No space left on device ");
+        EXPECT_EQ(ReadWholeFile(target), std::string("old ") + e.name);
+    }
+    std::vector<std::string> names = disk.Names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"adev.csv", "chart.png", "filler", "readings.csv"}));
+}
+
+// The chart keeps the first 500,000 readings; an export of fewer readings
+// than the file holds says how many and why.
+TEST(ExportCsv, SaysHowManyWhenTheChartKeptFewerThanTheFileHolds) {
+    LoggerDlgEnv env;
+    TestLoggerDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    const fs::path record = env.dir() / "120118_153045.TXT";
+    std::string text(wf::kHeader);
+    for (int i = 0; i < 500'010; ++i) text += "15:30:45 007 " + std::to_string(10000000 + i % 7) + ".000000\r\n";
+    WriteWholeFile(record, text);
+    OpenFile(env, dlg, record);
+    ASSERT_EQ(dlg.m_chart.Store().Count(), 500'000);
+
+    const fs::path csv = env.dir() / "readings.csv";
+    env.prompter.Clear();
+    env.prompter.QueueSaveFile(csv.string());
+    Menu(dlg, "&File", "Export &CSV...");
+    ASSERT_EQ(env.prompter.Boxes().size(), 1u);
+    EXPECT_EQ(env.prompter.Boxes()[0].text,
+              " Exported 500000 of 500010 readings: the chart keeps the first 500000 readings only. The record file "
+              "holds them all. ");
+    EXPECT_EQ(Lines(ReadWholeFile(csv)).size(), 500'001u);
+
+    // A file the chart holds whole exports without a word.
+    WriteWholeFile(record, kThreeRecords);
+    OpenFile(env, dlg, record);
+    env.prompter.Clear();
+    env.prompter.QueueSaveFile(csv.string());
+    Menu(dlg, "&File", "Export &CSV...");
+    EXPECT_TRUE(env.prompter.Boxes().empty());
+    EXPECT_EQ(Lines(ReadWholeFile(csv)).size(), 4u);
 }
 
 TEST(ExportCsv, AnEmptyChartHasNothingToExport) {

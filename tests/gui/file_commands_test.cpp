@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "WorkflowRig.h"
 #include "app/LoggerDlg.h"
 
@@ -49,6 +51,7 @@ TEST(FileOpen, LoadsRecordFilesAndSaysWhatWentWrong) {
         std::optional<std::string> content;  // nothing: the file does not exist
         bool cancel;
         const char* box;
+        const char* reason;  // after the box's text: "\nPATH: reason"
         const char* caption;
         const char* records;
         const char* maximum;
@@ -56,13 +59,20 @@ TEST(FileOpen, LoadsRecordFilesAndSaysWhatWentWrong) {
         std::int64_t samples;
     };
     const Case cases[] = {
-        {"120118_153045.TXT", kThreeRecords, false, nullptr, nullptr, "3", "10000012.0000", "9999990.2500", 3},
+        {"120118_153045.TXT", kThreeRecords, false, nullptr, nullptr, nullptr, "3", "10000012.0000", "9999990.2500", 3},
+        // A later file of the same second.
+        {"120118_153045_2.TXT", kThreeRecords, false, nullptr, nullptr, nullptr, "3", "10000012.0000", "9999990.2500", 3},
         // No record loaded: Maximum and Minimum show the store's running
         // extremes as they stood before, from the samples 1 and 2.
         {"header_only.TXT", ReadWholeFile(fs::path(QUILLON_TEST_DATA) / "record_header_only.TXT"), false,
-         "  Datas not found in file.  ", "Prompt", "0", "2.0000", "1.0000", 0},
-        {"missing.TXT", std::nullopt, false, " Fail to Open file. ", "Warning!", "-", "-", "-", 2},
-        {"cancelled.TXT", kThreeRecords, true, nullptr, nullptr, "-", "-", "-", 2},
+         "  Datas not found in file.  ", nullptr, "Prompt", "0", "2.0000", "1.0000", 0},
+        // The last line was cut ("10000001.5" of "10000001.55"): no reading, but counted.
+        {"120118_153046.TXT", kThreeRecords + "15:30:48 019 10000001.5", false,
+         "  1 line was not a record (time, milliseconds and a value) and was skipped.  ", nullptr, "Prompt", "3",
+         "10000012.0000", "9999990.2500", 3},
+        {"missing.TXT", std::nullopt, false, " Fail to Open file. ", "No such file or directory", "Warning!", "-", "-",
+         "-", 2},
+        {"cancelled.TXT", kThreeRecords, true, nullptr, nullptr, nullptr, "-", "-", "-", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -84,10 +94,8 @@ TEST(FileOpen, LoadsRecordFilesAndSaysWhatWentWrong) {
         EXPECT_EQ(env.prompter.OpenFileFilters(), std::vector<std::string>{kFilter});
         if (c.box) {
             ASSERT_EQ(env.prompter.Boxes().size(), 1u);
-            // A file that cannot be read is named, with the reason.
-            std::string box = c.box;
-            if (!c.content) box += "\n" + (folder / c.name).string() + ": No such file or directory";
-            EXPECT_EQ(env.prompter.Boxes()[0].text, box);
+            EXPECT_EQ(env.prompter.Boxes()[0].text,
+                      c.reason ? std::string(c.box) + "\n" + (folder / c.name).string() + ": " + c.reason : c.box);
             EXPECT_EQ(env.prompter.Boxes()[0].caption, c.caption);
             EXPECT_EQ(env.prompter.Boxes()[0].type, plat::MB_OK);
         } else {
@@ -126,6 +134,39 @@ TEST(FileOpen, KeepsEachRecordsArrivalTimeInTheChartsStore) {
 // as File > Open of the same file would: caption, readouts, chart, messages
 // and the current folder. A relative name is taken from the folder Quillon
 // was started in.
+// A FIFO or a device chosen as a record file (File > Open, or named at
+// start) is not read: the window says so at once and stays as it was, never
+// waiting for a writer or reading /dev/zero for ever.
+TEST(FileOpen, AFifoOrADeviceIsNotARegularFile) {
+    for (const bool atStart : {false, true}) {
+        for (const bool fifo : {true, false}) {
+            SCOPED_TRACE(std::string(atStart ? "at start, " : "by the menu, ") + (fifo ? "a FIFO" : "/dev/zero"));
+            LoggerDlgEnv env;
+            const std::string path = fifo ? (env.dir() / "120118_153045.TXT").string() : "/dev/zero";
+            if (fifo) {
+                ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+            }
+            TestLoggerDlg dlg;
+            if (atStart) dlg.m_strOpenAtStart = path;
+            ASSERT_TRUE(dlg.Create());
+            env.prompter.Clear();
+            dlg.m_chart.AppendSample(1.0);
+            dlg.m_chart.AppendSample(2.0);
+            if (atStart) {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !env.prompter.Boxes().empty(); }, kWaitMs));
+            } else {
+                env.prompter.QueueOpenFile(path);
+                Menu(dlg, "&Open...");
+            }
+            ASSERT_EQ(env.prompter.Boxes().size(), 1u);
+            EXPECT_EQ(env.prompter.Boxes()[0].text, " Fail to Open file. \n" + path + ": not a regular file");
+            EXPECT_EQ(env.prompter.Boxes()[0].caption, "Warning!");
+            EXPECT_EQ(dlg.GetWindowText(), wf::kCaption);
+            EXPECT_EQ(dlg.GetDlgItemText(res::IDC_RECORDS), "-");
+        }
+    }
+}
+
 TEST(FileOpen, AFileNamedAtStartOpensOverTheShownWindowAsFileOpenWould) {
     struct Case {
         const char* given;  // as typed after "quillon", relative to the start folder
@@ -143,13 +184,14 @@ TEST(FileOpen, AFileNamedAtStartOpensOverTheShownWindowAsFileOpenWould) {
         std::vector<std::string> boxes;
         fs::path cwd;
     };
-    // Each run has a temp folder of its own: a path in a message is read from below it.
-    auto seen = [](const TestLoggerDlg& dlg, const ScriptedPrompter& prompter, const fs::path& dir) {
+    // A message names a path in each run's own folder: that folder is left out.
+    auto seen = [](const TestLoggerDlg& dlg, const LoggerDlgEnv& env) {
         Seen s{dlg.GetWindowText(), dlg.GetDlgItemText(res::IDC_RECORDS), dlg.GetDlgItemText(res::IDC_MAXIMUM), dlg.GetDlgItemText(res::IDC_MINIMUM),
                dlg.m_chart.Store().Count(), {}, fs::current_path()};
-        for (const ScriptedPrompter::Box& b : prompter.Boxes()) {
+        for (const ScriptedPrompter::Box& b : env.prompter.Boxes()) {
             std::string text = b.text;
-            for (std::size_t at; (at = text.find(dir.string())) != std::string::npos;) text.replace(at, dir.string().size(), "DIR");
+            if (const auto at = text.find(env.dir().string()); at != std::string::npos)
+                text.replace(at, env.dir().string().size(), "DIR");
             s.boxes.push_back(text + " | " + b.caption);
         }
         return s;
@@ -173,7 +215,7 @@ TEST(FileOpen, AFileNamedAtStartOpensOverTheShownWindowAsFileOpenWould) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.GetWindowText() != wf::kCaption || !env.prompter.Boxes().empty(); },
                                         kWaitMs));
             QCoreApplication::processEvents();
-            atStart = seen(dlg, env.prompter, env.dir());
+            atStart = seen(dlg, env);
             // Each dialog runs in a temp folder of its own: the folders below it count.
             atStart.cwd = fs::relative(atStart.cwd, env.dir());
             EXPECT_EQ(windowShown, std::vector<bool>(env.prompter.Boxes().size(), true));
@@ -188,7 +230,7 @@ TEST(FileOpen, AFileNamedAtStartOpensOverTheShownWindowAsFileOpenWould) {
             env.prompter.Clear();
             env.prompter.QueueOpenFile(fs::absolute(c.given).lexically_normal().string());
             Menu(dlg, "&Open...");
-            byMenu = seen(dlg, env.prompter, env.dir());
+            byMenu = seen(dlg, env);
             byMenu.cwd = fs::relative(byMenu.cwd, env.dir());
         }
         EXPECT_EQ(atStart.caption, byMenu.caption);

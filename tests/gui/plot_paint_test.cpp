@@ -305,3 +305,38 @@ TEST(PlotPaintDialog, TheDialogsChartShowsTheTraceOnItsRow) {
 }
 
 }  // namespace
+
+// Automatic Y holds every shown reading: with readings up to 10000003.8 the
+// centred ticks of this plot end below it, and the highest readings were
+// drawn flat along the top row.
+TEST(PlotPaintDialog, AutoYDrawsNoReadingFlatAlongTheTop) {
+    LoggerDlgEnv env;
+    TestLoggerDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    CPlotCtrl& chart = dlg.m_chart;
+    const int h = chart.PlotHeight();
+    // A lowest reading for which the centred layout of this plot misses the highest.
+    const double hi = 10000003.8;
+    CPlotCtrl probe;
+    State(probe).m_nPlotHeight = h;
+    for (int i = 0; i < 3; ++i) probe.AppendSample(0);
+    probe.SetAutoY(false);
+    double lo = 0;
+    for (int i = 5; i < 400 && lo == 0; ++i) {
+        probe.ScaleY(hi - 0.1 * i, hi);
+        if (State(probe).m_dYHigh < hi) lo = hi - 0.1 * i;
+    }
+    ASSERT_NE(lo, 0) << "no range misses its top at a plot " << h << " pixels high";
+
+    // A ramp that ends on a plateau at the highest reading.
+    for (int i = 0; i < 300; ++i) chart.AppendSample(i < 200 ? lo + (hi - lo) * i / 199 : hi);
+    (void)dlg.Item(res::IDC_CHART)->grab();  // the first paint fits Y to what it shows
+    const QImage img = dlg.Item(res::IDC_CHART)->grab().toImage();
+    auto red = [&](int x, int y) { return (img.pixel(x, y) & 0xFFFFFF) == 0xFF0000u; };
+    EXPECT_GE(State(chart).m_dYHigh, hi);
+    // The plateau lies on its own row, below the top edge.
+    const int row = h - 1 - static_cast<int>((hi - State(chart).m_dYLow) * (h / (State(chart).m_dYHigh - State(chart).m_dYLow)));
+    EXPECT_GT(row, 0);
+    for (int x = 0; x < img.width(); ++x) EXPECT_FALSE(red(x, 0)) << x;
+    EXPECT_TRUE(red(250, row));
+}

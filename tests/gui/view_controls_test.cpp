@@ -152,7 +152,7 @@ TEST_F(ViewControlsTest, TheScrollBarShowsTheViewsShareAndPlace) {
         int pos;
     };
     const Case cases[] = {
-        {"start-up: nothing to scroll, bar left alone", 0, 0, 1.0, 0, true, false, false, 7, 20},
+        {"start-up: every sample from the first, the thumb over the whole bar", 0, 0, 1.0, 0, true, false, false, 100, 0},
         {"empty store: a thumb over the whole bar at the right end", 0, 0, 1.0, 0, false, false, true, 100, 1},
         {"4.8 units round to 5", 10000, 478, 1.0, 2500, false, false, true, 5, 25},
         {"19.2 units, position from the start", 10000, 478, 4.0, 5000, false, false, true, 19, 50},
@@ -323,6 +323,146 @@ TEST_F(ViewControlsTest, YLabelsStandOnTheirGridRowsAndBeyondTheCountAreHidden) 
     EXPECT_EQ(dlg.GetDlgItemText(dlg.m_pYLabel[4]), "6.4 -");
     EXPECT_TRUE(dlg.IsDlgItemVisible(dlg.m_pYLabel[8]));
     EXPECT_EQ(dlg.GetDlgItemClientPos(dlg.m_pYLabel[4]), before);
+}
+
+// Every shown label box holds its whole text right-aligned against the plot;
+// the scroll bar starts under the plot's left edge.
+void ExpectLabelsWhole(ViewDlg& dlg, int shown) {
+    const plat::RECT plot = dlg.GetDlgItemClientPos(res::IDC_CHART);
+    int visible = 0;
+    for (int i = 0; i < shown; ++i) {
+        const int id = dlg.m_pYLabel[i];
+        if (!dlg.IsDlgItemVisible(id)) continue;
+        ++visible;
+        const plat::RECT r = dlg.GetDlgItemClientPos(id);
+        const std::string text = dlg.GetDlgItemText(id);
+        EXPECT_GE(r.Width(), dlg.GetTextWidth(text)) << text;
+        EXPECT_EQ(r.right, plot.left) << text;
+        EXPECT_GE(r.left, 0) << text;
+    }
+    EXPECT_GE(visible, 4);
+    EXPECT_EQ(dlg.GetDlgItemClientPos(kBar).left, plot.left);
+}
+
+// Long labels widen the label column and narrow the plot by as much: no
+// label loses a leading digit, whatever the magnitude of the readings.
+TEST_F(ViewControlsTest, YLabelsKeepEveryDigitAndTheColumnTakesTheWidest) {
+    const plat::RECT start = dlg.GetDlgItemClientPos(res::IDC_CHART);
+    struct Case {
+        const char* what;
+        double lo, hi;
+        const char* leading;  // the leading digits of the lowest label, shown as the chart made it
+    } cases[] = {
+        {"nine digits and micro units", 123456789.000040, 123456789.000049, "123456789.0000"},
+        {"10 MHz +-0.3 mHz", 9999999.9997, 10000000.0003, "9999999.999"},
+        {"nano scale", 1.000000001e-9, 1.000000009e-9, "0.00000000100"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dlg.OnClearAll();
+        Append(400, c.lo, c.hi);
+        PaintChart();
+        dlg.RefreshViewControls();
+        PaintChart();
+        dlg.RefreshViewControls();
+        const int count = chart().YLabelCount();
+        ASSERT_GE(count, 7);
+        EXPECT_EQ(dlg.GetDlgItemText(dlg.m_pYLabel[0]), std::string(chart().YLabelText(0)));
+        EXPECT_EQ(dlg.GetDlgItemText(dlg.m_pYLabel[0]).rfind(c.leading, 0), 0u) << dlg.GetDlgItemText(dlg.m_pYLabel[0]);
+        EXPECT_FALSE(dlg.IsDlgItemVisible(dlg.m_pYLabel[20]));  // no common value
+        ExpectLabelsWhole(dlg, count);
+        const plat::RECT plot = dlg.GetDlgItemClientPos(res::IDC_CHART);
+        EXPECT_EQ(plot.right, start.right);
+        EXPECT_GE(plot.left, start.left);
+        EXPECT_EQ(chart().PlotWidth(), plot.right - plot.left);  // the chart measured itself again
+    }
+    // Short labels give the template's column back.
+    dlg.OnClearAll();
+    Append(400, 3.2, 9.7);
+    PaintChart();
+    dlg.RefreshViewControls();
+    EXPECT_EQ(dlg.GetDlgItemClientPos(res::IDC_CHART), start);
+}
+
+// Labels that would take more than a third of the chart, or that read the
+// same for neighbouring ticks, become offsets from a common value written
+// once above the axis.
+TEST_F(ViewControlsTest, TooWideOrRepeatedLabelsBecomeOffsetsFromACommonValue) {
+    struct Case {
+        const char* what;
+        double lo, hi;
+        bool narrow;  // the window so narrow that the full labels pass a third
+        const char* common;
+    } cases[] = {
+        {"10 MHz +-0.3 mHz on a narrow chart", 9999999.9997, 10000000.0003, true, "+1.0000000000E+07"},
+        {"huge readings a few units apart", 1e14 + 1, 1e14 + 8, false, "+1.0000000000000E+14"},
+        {"tiny readings a hair apart", 1.2345e-13, 1.2348e-13, false, "+1.235E-13"},
+    };
+    const plat::RECT start = dlg.GetDlgItemClientPos(res::IDC_CHART);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dlg.MoveDlgItem(res::IDC_CHART, start.left, start.top, start.right - start.left, start.bottom - start.top);
+        dlg.OnClearAll();
+        Append(400, c.lo, c.hi);
+        PaintChart();
+        if (c.narrow) {
+            // A chart whose labels and plot together are less than three full labels wide.
+            const int full = dlg.GetTextWidth(std::string(chart().YLabelText(0)));
+            dlg.MoveDlgItem(res::IDC_CHART, start.left, start.top, 3 * full - start.left - 12, start.bottom - start.top);
+            chart().PreSubclassWindow();
+            PaintChart();
+        }
+        dlg.RefreshViewControls();
+        const int count = chart().YLabelCount();
+        const int common = dlg.m_pYLabel[20];
+        ASSERT_TRUE(dlg.IsDlgItemVisible(common));
+        EXPECT_EQ(dlg.GetDlgItemText(common), c.common);
+        // Above the axis, from the plot's left edge, whole.
+        const plat::RECT plot = dlg.GetDlgItemClientPos(res::IDC_CHART);
+        const plat::RECT r = dlg.GetDlgItemClientPos(common);
+        EXPECT_EQ(r.bottom, plot.top);
+        EXPECT_EQ(r.left, plot.left);
+        EXPECT_GE(r.Width(), dlg.GetTextWidth(c.common));
+        // Common value plus each label is the tick, to half a step.
+        std::vector<std::string> texts;
+        for (int i = 0; i < count; ++i) {
+            const std::string text = dlg.GetDlgItemText(dlg.m_pYLabel[i]);
+            texts.push_back(text);
+            EXPECT_NEAR(std::stod(c.common) + std::stod(text), chart().YBottomTick() + i * chart().YStep(),
+                        chart().YStep() * 0.5)
+                << text;
+        }
+        EXPECT_EQ(std::adjacent_find(texts.begin(), texts.end()), texts.end());
+        ExpectLabelsWhole(dlg, count);
+    }
+    // Back to short labels: the common value goes.
+    dlg.MoveDlgItem(res::IDC_CHART, start.left, start.top, start.right - start.left, start.bottom - start.top);
+    dlg.OnClearAll();
+    Append(400, 3.2, 9.7);
+    PaintChart();
+    dlg.RefreshViewControls();
+    EXPECT_FALSE(dlg.IsDlgItemVisible(dlg.m_pYLabel[20]));
+    EXPECT_EQ(dlg.GetDlgItemText(dlg.m_pYLabel[0]), "2.4 -");
+}
+
+// A reset view (a new recording, a file opened) shows every sample from the
+// first: the thumb spans the bar, whatever zoom it showed before.
+TEST_F(ViewControlsTest, TheScrollBarFollowsTheViewAfterAReset) {
+    Hold(100000);
+    State(chart()).m_nColCount = 478;
+    chart().SetAutoX(false);
+    State(chart()).m_nViewStart = 50000;
+    dlg.RefreshViewControls();
+    ASSERT_LT(dlg.GetScrollInfo(kBar).nPage, 10u);  // a deep zoom
+    Hold(1000);  // a smaller file, opened
+    chart().ResetView();
+    PaintChart();
+    dlg.RefreshViewControls();
+    EXPECT_FALSE(dlg.AreScrollBarArrowsEnabled(kBar));
+    EXPECT_EQ(dlg.GetScrollInfo(kBar).nPage, 100u);
+    EXPECT_EQ(dlg.GetScrollInfo(kBar).nPos, 0);
+    const QScrollBar* bar = dlg.Item<QScrollBar>(kBar);
+    EXPECT_EQ(bar->pageStep(), 100);
 }
 
 TEST_F(ViewControlsTest, TheViewTimerKeepsTheLabelsAndControlsCurrent) {

@@ -107,8 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
                 Ticks({"1.00e+14", "1.20e+14", "1.40e+14", "1.60e+14", "1.80e+14", "2.00e+14", "2.20e+14",
                        "2.40e+14", "2.60e+14", "2.80e+14", "3.00e+14"})},
         // 9.996 prints as 1.00E+01: laid out with the larger exponent, whole-number labels.
-        Example{"CarryIntoNextPower", 0, 9.996, 1, 30, -1, 9,
-                Ticks({"-1", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9"})},
+        // The centred ticks end at 9, below the highest value, so one interval is added on top.
+        Example{"CarryIntoNextPower", 0, 9.996, 1, 27, -1, 10,
+                Ticks({"-1", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"})},
         // A zero tick of a small range is nudged to the negative side.
         Example{"ZeroTickOfTinyRange", -0.5e-5, 0.5e-5, 1e-6, 30, -5e-6, 5e-6,
                 Ticks({"-0.000005", "-0.000004", "-0.000003", "-0.000002", "-0.000001", "-0.000000",
@@ -138,11 +139,72 @@ TEST(AxisScaling, StepBoundaries) {
 TEST(AxisScaling, LabelCountIsOddAndSevenToThirteen) {
     for (double range = 0.5; range < 200; range *= 1.037) {
         auto c = MakePlot();
-        AutoFit(*c, 1.0, 1.0 + range);
+        c->SetAutoY(false);
+        c->ScaleY(1.0, 1.0 + range);
         EXPECT_EQ(State(*c).m_nYLabelCount % 2, 1) << range;
         EXPECT_GE(State(*c).m_nYLabelCount, 7) << range;
         EXPECT_LE(State(*c).m_nYLabelCount, 13) << range;
     }
+}
+
+// The centred layout snaps its middle down and can leave the highest or
+// lowest shown value outside; the automatic range adds intervals on that side
+// until every shown value lies within the plot's bottom and top edges.
+TEST(AxisScaling, AutoYHoldsEveryShownValue) {
+    int extended = 0;
+    for (int height : {300, 221, 97, 40}) {
+        auto c = MakePlot(3, height);
+        auto chosen = MakePlot(3, height);
+        chosen->SetAutoY(false);
+        for (double base : {0.0, 3.7, -12.5, 10'000'000.0, -123456789.000049, 1e-9, 1e14}) {
+            // Ranges from a millionth of the value (or 0.3) to a thousand times it, 40 of them.
+            const double first = 1e-6 * std::fabs(base) + (base == 0 ? 0.3 : 0.0);
+            for (double range = first; range < first * 1e9; range *= 1.7) {
+                for (double shift : {0.0, 0.37, 0.5, 0.91}) {
+                    const double lo = base + shift * range, hi = lo + range;
+                    AutoFit(*c, lo, hi);
+                    const PlotViewState& v = State(*c);
+                    // A value within a billionth of a step of an edge is drawn on the edge's row.
+                    const double slack = v.m_dYStep * 1e-9;
+                    ASSERT_LE(v.m_dYLow, lo + slack) << lo << ".." << hi << " at " << height;
+                    ASSERT_GE(v.m_dYHigh, hi - slack) << lo << ".." << hi << " at " << height;
+                    ASSERT_LE(v.m_nYLabelCount, CPlotCtrl::kYLabelSlots);
+                    ASSERT_EQ(v.m_nYGridSpacing, height / (v.m_nYLabelCount - 1));
+                    // Whatever was added keeps to the same ticks.
+                    ASSERT_DOUBLE_EQ(v.m_dYTopTick, v.m_dYBottomTick + (v.m_nYLabelCount - 1) * v.m_dYStep);
+                    // A chosen range keeps the centred, even layout; the
+                    // automatic one differs from it only where it must.
+                    chosen->ScaleY(lo, hi);
+                    ASSERT_EQ(State(*chosen).m_nYLabelCount % 2, 1);
+                    if (State(*chosen).m_dYHigh < hi || State(*chosen).m_dYLow > lo) {
+                        ++extended;
+                        EXPECT_DOUBLE_EQ(v.m_dYStep, State(*chosen).m_dYStep);
+                    } else {
+                        // (Slots past the label count hold what earlier layouts left.)
+                        EXPECT_EQ(v.m_dYLow, State(*chosen).m_dYLow) << lo << ".." << hi;
+                        EXPECT_EQ(v.m_dYHigh, State(*chosen).m_dYHigh) << lo << ".." << hi;
+                        EXPECT_EQ(v.m_nYLabelCount, State(*chosen).m_nYLabelCount) << lo << ".." << hi;
+                        EXPECT_EQ(Labels(*c), Labels(*chosen)) << lo << ".." << hi;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(extended, 0);  // the sweep does meet the fault it guards against
+}
+
+// Seen on a 10 MHz counter: readings up to 10000003.8 on an axis that ended at
+// 10000003.03, the highest drawn flat along the top edge.
+TEST(AxisScaling, AutoYAddsAnIntervalOnTopForTheHighestReading) {
+    auto c = MakePlot(3, 221);
+    AutoFit(*c, 9999993.8, 10000003.8);
+    EXPECT_GE(State(*c).m_dYHigh, 10000003.8);
+    EXPECT_LE(State(*c).m_dYLow, 9999993.8);
+    auto chosen = MakePlot(3, 221);
+    chosen->SetAutoY(false);
+    chosen->ScaleY(9999993.8, 10000003.8);
+    EXPECT_LT(State(*chosen).m_dYHigh, 10000003.8);  // the centred layout alone misses it
+    EXPECT_EQ(State(*c).m_nYLabelCount, State(*chosen).m_nYLabelCount + 1);
 }
 
 TEST(AxisScaling, TopBelowBottomIsLaidOutFromTheSizeOfTheRange) {

@@ -24,6 +24,15 @@ TEST(CsvExport, DateFromRecordFileName) {
         {"120118_153045.TXT.bak", std::nullopt},
         {"bench.TXT", std::nullopt},
         {"", std::nullopt},
+        // A later file of the same second: the date still comes from the time part.
+        {"120118_153045_2.TXT", CivilDate{2012, 1, 18}},
+        {"/data/991231_235959_999.txt", CivilDate{2099, 12, 31}},
+        {"120118_153045_.TXT", std::nullopt},
+        {"120118_153045_02.TXT", std::nullopt},
+        {"120118_153045_1000.TXT", std::nullopt},
+        {"120118_153045_2a.TXT", std::nullopt},
+        {"120118_153045-2.TXT", std::nullopt},
+        {"230229_000000_2.TXT", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(DateFromRecordFileName(c.path), c.want) << c.path;
 }

@@ -221,6 +221,25 @@ TEST(InstrumentRec, BothProgramsExplainThemselves) {
     }
 }
 
+// Every tool says the build's one version (the window program's is tested
+// with its command line), wherever --version stands.
+TEST(InstrumentRec, EveryToolSaysTheProjectVersion) {
+    const std::vector<std::vector<std::string>> runs = {
+        {"quillon-rec", "--version"},      {"quillon-rec", "COM3", "--version"},
+        {"quillon-stats", "--version"}, {"quillon-stats", "--adev", "--version"},
+        {"quillon-instrument", "--version"}, {"quillon-instrument", "--rate", "5", "--version"}};
+    for (std::vector<std::string> argv : runs) {
+        const std::string program = argv[0];
+        argv[0] = kBin + "/" + program;
+        plat::CChildProcess child;
+        ASSERT_TRUE(child.Start({argv, {}, {}, {}, false}));
+        EXPECT_EQ(Rig::Exit(child).code, 0) << argv.back();
+        EXPECT_EQ(child.Stdout().substr(0, child.Stdout().find('\n')), program + " " + QUILLON_PROJECT_VERSION)
+            << child.Stdout();
+        EXPECT_EQ(child.Stderr(), "") << program;
+    }
+}
+
 TEST(InstrumentRec, InterruptEndsTheRecorderAndKeepsTheFile) {
     Rig rig;
     // Five lines, then the instrument stays connected and silent.
@@ -691,6 +710,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadRun{"Style", {"--style", "sine"}, "unknown style"},
                       BadRun{"Rate", {"--rate", "0"}, "--rate"}, BadRun{"Eol", {"--eol", "crcr"}, "--eol"},
                       BadRun{"Com", {"--com", "0"}, "--com"}, BadRun{"MissingValue", {"--count"}, "needs a value"},
+                      // An unknown option is named as such, last or not, before
+                      // any value would be looked for.
+                      BadRun{"UnknownLast", {"--bogus"}, "unknown option '--bogus'"},
+                      BadRun{"UnknownFirst", {"--bogus", "--rate", "5"}, "unknown option '--bogus'"},
+                      BadRun{"UnknownShort", {"-x"}, "unknown option '-x'"},
                       BadRun{"ReplayFile", {"--replay", "/nonexistent/lines.txt"}, "cannot read"},
                       BadRun{"Stray", {"COM1"}, "unexpected argument"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -20,6 +20,10 @@ TEST(MakeRecordFileName, FromLocalTime) {
     EXPECT_EQ(MakeRecordFileName(Time(0, 0, 9, 0, 2009, 12, 31)), "091231_000009.TXT");
     EXPECT_EQ(MakeRecordFileName(Time(23, 59, 59, 0, 2000, 1, 1)), "000101_235959.TXT");
     EXPECT_EQ(MakeRecordFileName(Time(15, 30, 45, 0, 2012, 1, 18)).size(), 17u);
+    // The next files of the same second.
+    EXPECT_EQ(MakeRecordFileName(Time(15, 30, 45, 0, 2012, 1, 18), 1), "120118_153045.TXT");
+    EXPECT_EQ(MakeRecordFileName(Time(15, 30, 45, 0, 2012, 1, 18), 2), "120118_153045_2.TXT");
+    EXPECT_EQ(MakeRecordFileName(Time(15, 30, 45, 0, 2012, 1, 18), kMaxRecordFileNumber), "120118_153045_999.TXT");
 }
 
 // The name follows the clock the program reads at Connect.

@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "TempDir.h"
 #include "reading/ReadingText.h"
 #include "records/RecordFormat.h"
 #include "records/RecordLoader.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -71,8 +76,9 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"record_lf.TXT", {10000012.0, -0.25, 3.141593}, 0},
         FileCase{"record_cr.TXT", {10000012.0, -0.25, 3.141593}, 0},
         // Lines with digits but not the record shape are skipped and counted;
-        // a tab between fields and a last line without a line end are fine.
-        FileCase{"record_odd_lines.TXT", {7.25, 0.5}, 8},
+        // a tab between fields is fine; the last line has no line end, so it
+        // was cut and is skipped too.
+        FileCase{"record_odd_lines.TXT", {7.25}, 9},
         // Overload and no-data markers, an infinity and a NaN are no records.
         FileCase{"record_markers.TXT", {1.0, -1500.0}, 4},
         // The torn last line a full disk or a crash leaves is no reading.
@@ -221,6 +227,63 @@ TEST_P(LoadInBlocks, SameAsWholeText) {
 
 INSTANTIATE_TEST_SUITE_P(BlockBytes, LoadInBlocks,
                          testing::Values(1, 2, 3, 5, 8, 13, 27, 100, 4095, 4096, 4097, 4098, 8191, kRecordBlockBytes));
+
+struct CutCase {
+    const char* name;
+    std::string tail;  // after a whole record line
+    std::vector<double> values;
+    std::uint64_t skipped;
+};
+
+class CutLastLine : public testing::TestWithParam<CutCase> {};
+
+// Every record line is written with its CR LF, so a last line without its
+// line end was cut (a crash, a full disk) and may hold part of a number:
+// never a reading, always counted. A line end of any kind makes it whole.
+TEST_P(CutLastLine, IsSkippedAndCounted) {
+    const CutCase& c = GetParam();
+    const std::string text = std::string(kRecordHeader) + "12:00:00 100 1.5\r\n" + c.tail;
+    const Loaded whole = LoadText(text);
+    EXPECT_EQ(whole.values, c.values);
+    EXPECT_EQ(whole.outcome.records, c.values.size());
+    EXPECT_EQ(whole.outcome.skipped, c.skipped);
+    // The same through the file reader, in blocks that cut the tail too.
+    TempDir dir;
+    WriteWholeFile(dir / "cut.TXT", text);
+    for (std::size_t block : {std::size_t{1}, std::size_t{7}, kRecordBlockBytes}) {
+        const Loaded got = Load((dir / "cut.TXT").string(), block);
+        EXPECT_EQ(got.values, c.values) << block;
+        EXPECT_EQ(got.outcome.skipped, c.skipped) << block;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tails, CutLastLine,
+    testing::Values(CutCase{"CutInTheNumber", "12:00:01 100 13.21", {1.5}, 1},
+                    CutCase{"WholeNumberNoLineEnd", "12:00:01 100 13.215", {1.5}, 1},
+                    CutCase{"CutInTheTime", "12:0", {1.5}, 1},
+                    CutCase{"CutBetweenCrAndLf", "12:00:01 100 13.215\r", {1.5, 13.215}, 0},
+                    CutCase{"LfOnly", "12:00:01 100 13.215\n", {1.5, 13.215}, 0},
+                    CutCase{"CutComment", "; marker", {1.5}, 0},
+                    CutCase{"CutBlanks", "  \t", {1.5}, 0},
+                    CutCase{"CutOverlongLine", std::string(kMaxRecordLineBytes + 10, '7'), {1.5}, 1},
+                    CutCase{"Nothing", "", {1.5}, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A FIFO or a device under a record file's name is not read at all: no wait
+// for a writer that never comes, no endless /dev/zero.
+TEST(LoadRecordFile, OnlyARegularFileIsRead) {
+    TempDir dir;
+    const fs::path fifo = dir / "120118_153045.TXT";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo.string(), std::string("/dev/zero"), std::string("/dev/null")}) {
+        SCOPED_TRACE(path);
+        const Loaded got = Load(path);
+        EXPECT_FALSE(got.outcome.opened);
+        EXPECT_EQ(got.outcome.error, "not a regular file");
+        EXPECT_EQ(got.outcome.records, 0u);
+    }
+}
 
 TEST(LoadRecordFile, FolderSaysWhy) {
     TempDir dir;

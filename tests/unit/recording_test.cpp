@@ -59,8 +59,9 @@ TEST(Recording, StartMakesTheNamedFileWithItsHeader) {
 
 TEST(Recording, StartFailureLeavesNoFileOpen) {
     TempDir dir;
-    ScopedCwd cwd(dir.path());
-    fs::create_directory(dir / "120118_153045.TXT");  // a folder in the way of the name
+    fs::create_directory(dir / "gone");
+    ScopedCwd cwd(dir / "gone");
+    fs::remove(dir / "gone");  // the current folder can take no file
     CRecording rec;
     std::string reason;
     EXPECT_FALSE(rec.Start(Time(15, 30, 45), &reason));

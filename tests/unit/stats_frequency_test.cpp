@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "stats/FrequencyStats.h"
+#include "stats/Report.h"
 
 namespace {
 
@@ -66,6 +67,28 @@ TEST(FrequencyStats, NoTau0NoDeviation) {
     EXPECT_FALSE(s.tau0S);
     EXPECT_TRUE(s.adev.empty());
     EXPECT_EQ(s.summary.count, 4u);
+}
+
+// Without a deviation, the note says what the arrival times did.
+TEST(FrequencyStats, TheNoteWithoutADeviationSaysWhatTheTimesDid) {
+    const struct {
+        std::vector<std::int64_t> arrivals;
+        const char* note;
+    } cases[] = {
+        {{1000, 1000}, "no Allan deviation can be computed from 2 readings (it needs at least three)"},
+        {{1000, 1000, 1000, 1000}, "no Allan deviation can be computed: no two readings arrived at different times, so there is no tau0"},
+        {{4000, 3000, 2000, 1000},
+         "no Allan deviation can be computed: every arrival time runs backwards (each of the 3 steps between readings "
+         "goes back in time), so there is no tau0"},
+        {{4000, 4000, 2000, 1000},
+         "no Allan deviation can be computed: no arrival time is later than the one before it (2 steps back in time, "
+         "1 step to the same time), so there is no tau0"},
+        {{1000, 2000, 3000}, ""},
+    };
+    for (const auto& c : cases) {
+        const std::vector<double> readings(c.arrivals.size(), 10000012.5);
+        EXPECT_EQ(NoDeviationReason(stats::ComputeFrequencyStats(readings, c.arrivals)), c.note);
+    }
 }
 
 TEST(FrequencyStats, TausAreOctavesOfTheMedianInterval) {

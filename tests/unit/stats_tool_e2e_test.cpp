@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include "TempDir.h"
 #include "Wait.h"
 #include "platform/tools/Process.h"
 
@@ -209,8 +212,43 @@ INSTANTIATE_TEST_SUITE_P(
                     // The torn last line a crash leaves is no reading.
                     ShortCase{"TornLastLine",
                               "record_torn.TXT",
-                              {{"readings", "2"}, {"tau0_s", "0.1"}, {"min", "10000012.3"}, {"max", "10000012.4"}}}),
+                              {{"readings", "2"}, {"tau0_s", "0.1"}, {"min", "10000012.3"}, {"max", "10000012.4"}}},
+                    ShortCase{"TimesRunBackwards", "stats_backwards.TXT", {{"readings", "4"}, {"tau0_s", "nan"}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Every arrival time earlier than the one before: the note says so, not
+// that the times were all the same.
+TEST(StatsTool, TimesThatRunBackwardsAreNamed) {
+    const ToolRun run = Stats({kData + "/stats_backwards.TXT"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.err.find("every arrival time runs backwards (each of the 3 steps"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("different times"), std::string::npos) << run.err;
+}
+
+// A last line without its line end was cut ("10000012.5" of "10000012.55"):
+// it is no reading, and the note counts it.
+TEST(StatsTool, ACutLastLineIsNoReading) {
+    const std::string path = kData + "/record_cut.TXT";
+    const ToolRun run = Stats({path});
+    EXPECT_EQ(run.code, 0) << run.err;
+    const Report r = Parse(run.out);
+    EXPECT_EQ(r.summary.at("readings"), "3");
+    EXPECT_EQ(r.summary.at("max"), "10000012.5");
+    EXPECT_NE(run.err.find("1 lines of " + path + " held no reading"), std::string::npos) << run.err;
+}
+
+// A FIFO or a device is no record file: said at once, never waited on or read for ever.
+TEST(StatsTool, AFifoOrADeviceIsNotARegularFile) {
+    TempDir dir;
+    const std::string fifo = (dir / "120118_153045.TXT").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+        const ToolRun run = Stats({path});
+        EXPECT_EQ(run.code, 2) << path;
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find(path + ": not a regular file"), std::string::npos) << run.err;
+    }
+}
 
 class Unreadable : public testing::TestWithParam<const char*> {};
 

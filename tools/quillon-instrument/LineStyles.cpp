@@ -125,7 +125,8 @@ private:
 std::unique_ptr<CLineSource> MakeLineSource(const InstrumentOptions& options, std::vector<std::string> replayLines) {
     switch (options.style) {
     case LineStyle::Counter: return std::make_unique<CCounterSource>(options.seed);
-    case LineStyle::Dmm: return std::make_unique<CDmmSource>(options.seed);
+    case LineStyle::Dmm:
+    case LineStyle::Scpi: return std::make_unique<CDmmSource>(options.seed);
     case LineStyle::Plain: return std::make_unique<CPlainSource>(options.seed);
     case LineStyle::Replay: return std::make_unique<CReplaySource>(std::move(replayLines));
     case LineStyle::Garbage: return std::make_unique<CGarbageSource>(options.seed);

@@ -1,7 +1,9 @@
 #include "Options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 
 const char* const kInstrumentUsage =
     "Usage: quillon-instrument [options]\n"
@@ -11,7 +13,8 @@ const char* const kInstrumentUsage =
     "\n"
     "  --style S          counter (\"10.000 012 3 MHz\", default), dmm\n"
     "                     (\"+1.23456789E+00\"), plain (\"23.456\"), replay, garbage\n"
-    "                     (64-byte blocks with no line end)\n"
+    "                     (64-byte blocks with no line end), scpi (answers only\n"
+    "                     when asked, below)\n"
     "  --replay FILE      send the lines of a text file (style replay); once,\n"
     "                     or cycled until --count lines\n"
     "  --rate R           lines per second (default 10), the first one a period\n"
@@ -29,9 +32,29 @@ const char* const kInstrumentUsage =
     "                     ~/.config/quillon/ports)\n"
     "  --com N            link as comN (default: the first free of 1..10)\n"
     "  --help             this text\n"
+    "  --version          the program's version\n"
+    "Style scpi reads commands ended by LF, CR or CR LF (any letter case):\n"
+    "*IDN? answers an identity line, READ? and MEAS? (MEAS:...? too) a reading\n"
+    "as dmm sends it; SYST:REM and *RST are taken silently; anything else gets\n"
+    "the line \"ERROR undefined header\", which gives no reading.\n"
+    "  --reply-delay S    wait S seconds before each answer (default 0)\n"
+    "  --ignore-every N   give no answer to every Nth query\n"
+    "  --log FILE         write \"> COMMAND\" for each command heard, \"< TEXT\" for\n"
+    "                     each answer, \"- COMMAND\" for an ignored query and\n"
+    "                     \"! busy\" when a command came before the answer was sent\n"
     "Ends on Ctrl+C or SIGTERM, removing the link.\n";
 
 namespace {
+
+// The options that take a value. An argument that is none of these (nor
+// --help or --version) is refused as unknown before any value is looked for.
+constexpr const char* kValueOptions[] = {"--style", "--replay", "--file", "--rate", "--count", "--eol",
+                                         "--seed", "--unplug-after", "--echo", "--ports", "--com",
+                                         "--reply-delay", "--ignore-every", "--log"};
+
+bool TakesValue(const std::string& a) {
+    return std::find(std::begin(kValueOptions), std::end(kValueOptions), a) != std::end(kValueOptions);
+}
 
 bool ParseUnsigned(const std::string& text, std::uint64_t& out) {
     if (text.empty()) return false;
@@ -50,8 +73,16 @@ std::optional<InstrumentOptions> ParseInstrumentOptions(const std::vector<std::s
             o.help = true;
             continue;
         }
-        if (a.rfind("--", 0) != 0) {
+        if (a == "--version") {
+            o.version = true;
+            continue;
+        }
+        if (a.rfind("-", 0) != 0) {
             error = "unexpected argument '" + a + "'";
+            return std::nullopt;
+        }
+        if (!TakesValue(a)) {
+            error = "unknown option '" + a + "'";
             return std::nullopt;
         }
         if (i + 1 >= args.size()) {
@@ -67,8 +98,9 @@ std::optional<InstrumentOptions> ParseInstrumentOptions(const std::vector<std::s
             else if (v == "plain") o.style = LineStyle::Plain;
             else if (v == "replay") styleReplay = true;
             else if (v == "garbage") o.style = LineStyle::Garbage;
+            else if (v == "scpi") o.style = LineStyle::Scpi;
             else {
-                error = "unknown style '" + v + "' (counter, dmm, plain, replay, garbage)";
+                error = "unknown style '" + v + "' (counter, dmm, plain, replay, garbage, scpi)";
                 return std::nullopt;
             }
         } else if (a == "--replay" || a == "--file") {
@@ -113,6 +145,22 @@ std::optional<InstrumentOptions> ParseInstrumentOptions(const std::vector<std::s
                 return std::nullopt;
             }
             o.unplugAfter = n;
+        } else if (a == "--reply-delay") {
+            double d = 0;
+            auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), d);
+            if (ec != std::errc() || end != v.data() + v.size() || !std::isfinite(d) || d < 0 || d > 3600) {
+                error = "--reply-delay takes seconds from 0 to 3600";
+                return std::nullopt;
+            }
+            o.replyDelayS = d;
+        } else if (a == "--ignore-every") {
+            if (!ParseUnsigned(v, n)) {
+                error = "--ignore-every takes a whole number";
+                return std::nullopt;
+            }
+            o.ignoreEvery = n;
+        } else if (a == "--log") {
+            o.logFile = v;
         } else if (a == "--echo") {
             o.echoFile = v;
         } else if (a == "--ports") {
@@ -123,9 +171,6 @@ std::optional<InstrumentOptions> ParseInstrumentOptions(const std::vector<std::s
                 return std::nullopt;
             }
             o.com = static_cast<unsigned>(n);
-        } else {
-            error = "unknown option " + a;
-            return std::nullopt;
         }
     }
     if (styleReplay) {

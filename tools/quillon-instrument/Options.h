@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-enum class LineStyle { Counter, Dmm, Plain, Replay, Garbage };
+enum class LineStyle { Counter, Dmm, Plain, Replay, Garbage, Scpi };
 
 struct InstrumentOptions {
     LineStyle style = LineStyle::Counter;
@@ -20,7 +20,12 @@ struct InstrumentOptions {
     std::string echoFile;
     std::string portsDir;      // empty: $QUILLON_PORTS or ~/.config/quillon/ports
     unsigned com = 0;          // 0: the first free of 1..10
+    // Style scpi: answers only when asked.
+    double replyDelayS = 0;         // before each answer
+    std::uint64_t ignoreEvery = 0;  // every Nth query gets no answer (0: none)
+    std::string logFile;            // what was heard and answered, a line each
     bool help = false;
+    bool version = false;
 };
 
 // Parses argv (without the program name). On a bad argument returns nothing

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "Commands.h"
 #include "LineStyles.h"
 #include "Options.h"
 #include "PortLink.h"
+#include "res/BuildVersion.h"
 #include "platform/tools/Poll.h"
 #include "platform/PortNames.h"
 #include "platform/tools/Pty.h"
@@ -37,8 +39,8 @@ int Usage(const std::string& error) {
 class CInstrument {
 public:
     CInstrument(const InstrumentOptions& o, std::unique_ptr<CLineSource> source, plat::CStopSignals& stop,
-                std::FILE* echo)
-        : m_o(o), m_source(std::move(source)), m_stop(stop), m_echo(echo) {}
+                std::FILE* echo, std::FILE* log)
+        : m_o(o), m_source(std::move(source)), m_stop(stop), m_echo(echo), m_log(log) {}
 
     int Run(const std::filesystem::path& folder) {
         std::string error;
@@ -59,6 +61,11 @@ public:
         if (w != plat::PtyWait::Ready) {
             Say("the line failed while waiting for a reader");
             return kExitFailed;
+        }
+        if (m_o.style == LineStyle::Scpi) {
+            Say("reader connected; answering when asked");
+            const int rc = Answer();
+            return rc == kExitOk ? Stopped() : rc;
         }
         Say("reader connected; sending");
 
@@ -132,6 +139,55 @@ private:
         return kExitOk;
     }
 
+    // Style scpi: reads commands and answers each as its kind asks, until stopped.
+    int Answer() {
+        std::string pending;
+        std::uint64_t queries = 0;
+        for (;;) {
+            const plat::PtyWait w = m_pty.Read(pending, m_stop.Fd(), -1);
+            if (w == plat::PtyWait::Stopped) return kExitOk;
+            if (w != plat::PtyWait::Ready) {
+                Say("reading the line failed");
+                return kExitFailed;
+            }
+            const std::vector<std::string> commands = TakeCommands(pending);
+            for (std::size_t i = 0; i < commands.size(); ++i) {
+                const std::string& command = commands[i];
+                Log("> " + command);
+                std::string reply;
+                switch (ClassifyCommand(command)) {
+                    case CommandKind::Silent: continue;
+                    case CommandKind::Unknown: reply = kErrorLine; break;
+                    case CommandKind::Identity: reply = kIdentityLine; break;
+                    case CommandKind::Reading:
+                        if (m_o.ignoreEvery > 0 && ++queries % m_o.ignoreEvery == 0) {
+                            Log("- " + command);
+                            continue;
+                        }
+                        reply = m_source->Next();
+                        break;
+                }
+                if (m_o.replyDelayS > 0 &&
+                    plat::WaitReadable({m_stop.Fd()}, static_cast<int>(m_o.replyDelayS * 1000 + 0.5)) == 0)
+                    return kExitOk;
+                // A query answered while more was sent after it: the reader
+                // did not wait for the answer.
+                if (ClassifyCommand(command) == CommandKind::Reading &&
+                    (i + 1 < commands.size() || m_pty.Read(pending, -1, 0) == plat::PtyWait::Ready))
+                    Log("! busy");
+                if (!Send(reply + std::string(m_o.eol))) return m_failed ? kExitFailed : kExitOk;
+                ++m_sent;
+                Log("< " + reply);
+            }
+        }
+    }
+
+    void Log(const std::string& line) {
+        if (!m_log) return;
+        std::fprintf(m_log, "%s\n", line.c_str());
+        std::fflush(m_log);
+    }
+
     int Stopped() {
         m_pty.Close();
         m_link.Remove();
@@ -143,6 +199,7 @@ private:
     std::unique_ptr<CLineSource> m_source;
     plat::CStopSignals& m_stop;
     std::FILE* m_echo;
+    std::FILE* m_log;
     plat::CPty m_pty;
     CPortLink m_link;
     std::uint64_t m_sent = 0;
@@ -160,6 +217,10 @@ int main(int argc, char** argv) {
         std::fputs(kInstrumentUsage, stdout);
         return kExitOk;
     }
+    if (options->version) {
+        std::fputs("quillon-instrument " QUILLON_VERSION "\n", stdout);
+        return kExitOk;
+    }
 
     std::vector<std::string> replay;
     if (options->style == LineStyle::Replay) {
@@ -175,11 +236,17 @@ int main(int argc, char** argv) {
         if (!echo) return Usage("cannot write " + options->echoFile);
     }
 
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> log(nullptr, &std::fclose);
+    if (!options->logFile.empty()) {
+        log.reset(std::fopen(options->logFile.c_str(), "w"));
+        if (!log) return Usage("cannot write " + options->logFile);
+    }
+
     plat::CStopSignals stop;
     if (!stop.IsActive()) {
         Say("cannot watch for Ctrl+C");
         return kExitFailed;
     }
-    CInstrument instrument(*options, MakeLineSource(*options, std::move(replay)), stop, echo.get());
+    CInstrument instrument(*options, MakeLineSource(*options, std::move(replay)), stop, echo.get(), log.get());
     return instrument.Run(folder);
 }

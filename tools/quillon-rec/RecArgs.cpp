@@ -1,6 +1,7 @@
 #include "RecArgs.h"
 
 #include <charconv>
+#include <cstdio>
 #include <filesystem>
 
 #include "platform/PortNames.h"
@@ -10,7 +11,8 @@ const char* const kRecUsage =
     "Usage: quillon-rec [OPTION]... PORT [BAUD] [OPTION]...\n"
     "Records an instrument's readings as Quillon does while connected: every\n"
     "line becomes a reading, the first line after the start is dropped (it may\n"
-    "be the tail of a line sent before we listened), and each reading is\n"
+    "be the tail of a line sent before we listened; an instrument that is\n"
+    "queried answers on a purged line, and nothing is dropped), and each reading is\n"
     "written with its local time of arrival to YYMMDD_HHMMSS.TXT in the current\n"
     "folder. Each reading is printed as \"RECORDS VALUE\" (RECORDS counts the\n"
     "dropped first line too, as Quillon's Records readout does).\n"
@@ -18,6 +20,22 @@ const char* const kRecUsage =
     "  PORT   COMn (the port folder entry comN, else the fixed table), a device\n"
     "         path such as /dev/ttyUSB0, or - for standard input\n"
     "  BAUD   1200 to 115200 (default 9600), 8 data bits, no parity, 1 stop bit\n"
+    "\n"
+    "  --help      this text\n"
+    "  --version   the program's version\n"
+    "\n"
+    "Instruments that must be asked (nothing is sent without these options):\n"
+    "  --device NAME        an instrument profile by name: a built-in one or a\n"
+    "                       section of ~/.config/quillon/instruments.ini\n"
+    "  --send TEXT          a set-up command, sent once the port is open;\n"
+    "                       repeat for more, sent in order\n"
+    "  --query TEXT         a query sent every interval, one at a time\n"
+    "  --interval SECONDS   between queries (default 1; 0: at once after the answer)\n"
+    "  --timeout SECONDS    an unanswered query is given up and counted after this\n"
+    "                       long (default 1), and the next one follows\n"
+    "  --cmd-eol lf|crlf|cr the commands' line end (default lf)\n"
+    "Given with --device, each of these replaces that part of the profile.\n"
+    "Commands are printable ASCII. \"N queries unanswered\" is said at the end.\n"
     "\n"
     "Ends on Ctrl+C, SIGTERM, a hang-up (unplugged adapter) or the end of the\n"
     "input (a last line without a line end counts); what the port holds at the\n"
@@ -27,10 +45,28 @@ const char* const kRecUsage =
     "current folder or, when that is gone, the home folder), which is named.\n"
     "Exit status: 0 after a recording, 1 when the record file cannot be\n"
     "created or not every reading could be written to it (a full disk: the\n"
-    "file ends with the last whole line), 2 for bad arguments or a port that\n"
-    "cannot be opened.\n";
+    "file ends with the last whole line), 2 for bad arguments, a profile that\n"
+    "cannot be used, or a port that cannot be opened.\n"
+    "\n"
+    "Publishing every reading to an MQTT broker (the record file stays the\n"
+    "source of truth; a broker that is away never holds the recording):\n"
+    "  --mqtt mqtt://HOST[:PORT]/PREFIX   or mqtts:// for TLS; readings go to\n"
+    "                      PREFIX/NAME/reading (QoS 1), PREFIX/NAME/status and\n"
+    "                      PREFIX/NAME/meta are retained\n"
+    "  --name NAME         the instrument's name in topics (default: the port's\n"
+    "                      name, e.g. COM3, or stdin)\n"
+    "  --mqtt-auth FILE    a file with one user:password line, readable by you alone\n"
+    "  --mqtt-cafile FILE  mqtts: the CA certificate of the broker\n"
+    "  --mqtt-format json|influx  the reading's payload (default json)\n";
 
 namespace {
+
+// 0.001 and 86400 as a user writes them.
+std::string TrimmedNumber(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
 
 // One option of the command line. Options may stand before or after PORT
 // [BAUD]; one that takes a value takes the next argument (or "--opt=VALUE").
@@ -41,10 +77,76 @@ struct RecOption {
     bool (*apply)(RecArgs& r, const std::string& value, std::string& error);
 };
 
+bool TakeCommand(const char* option, const std::string& text, std::string& error) {
+    if (auto bad = CommandTextProblem(text)) {
+        error = std::string(option) + ": " + *bad;
+        return false;
+    }
+    return true;
+}
+
+bool TakeSeconds(const char* option, const std::string& text, double lo, double hi, std::optional<double>& out,
+                 std::string& error) {
+    const auto s = ParseSeconds(text);
+    if (!s || *s < lo || *s > hi) {
+        error = std::string(option) + " '" + text + "' is no number of seconds from " + TrimmedNumber(lo) + " to " +
+                TrimmedNumber(hi);
+        return false;
+    }
+    out = *s;
+    return true;
+}
+
 // New options go into this table, each with its line in kRecUsage.
 const RecOption kRecOptions[] = {
     {"--help", false, [](RecArgs& r, const std::string&, std::string&) { return r.help = true; }},
     {"-h", false, [](RecArgs& r, const std::string&, std::string&) { return r.help = true; }},
+    {"--device", true,
+     [](RecArgs& r, const std::string& v, std::string&) {
+         r.device = v;
+         return true;
+     }},
+    {"--send", true,
+     [](RecArgs& r, const std::string& v, std::string& error) {
+         if (!TakeCommand("--send", v, error)) return false;
+         if (!r.sends) r.sends.emplace();
+         r.sends->push_back(v);
+         return true;
+     }},
+    {"--query", true,
+     [](RecArgs& r, const std::string& v, std::string& error) {
+         if (!TakeCommand("--query", v, error)) return false;
+         r.query = v;
+         return true;
+     }},
+    {"--interval", true,
+     [](RecArgs& r, const std::string& v, std::string& error) {
+         return TakeSeconds("--interval", v, 0, kMaxIntervalS, r.intervalS, error);
+     }},
+    {"--timeout", true,
+     [](RecArgs& r, const std::string& v, std::string& error) {
+         return TakeSeconds("--timeout", v, kMinTimeoutS, kMaxTimeoutS, r.timeoutS, error);
+     }},
+    {"--cmd-eol", true,
+     [](RecArgs& r, const std::string& v, std::string& error) {
+         r.cmdEol = ParseCommandEol(v);
+         if (!r.cmdEol) error = "--cmd-eol takes lf, crlf or cr";
+         return r.cmdEol.has_value();
+     }},
+    {"--mqtt", true, [](RecArgs& r, const std::string& v, std::string&) { return r.mqttUrl = v, true; }},
+    {"--name", true, [](RecArgs& r, const std::string& v, std::string&) { return r.mqttName = v, true; }},
+    {"--mqtt-auth", true, [](RecArgs& r, const std::string& v, std::string&) { return r.mqttAuth = v, true; }},
+    {"--mqtt-cafile", true, [](RecArgs& r, const std::string& v, std::string&) { return r.mqttCaFile = v, true; }},
+    {"--mqtt-format", true,
+     [](RecArgs& r, const std::string& v, std::string& error) {
+         if (v != "json" && v != "influx") {
+             error = "--mqtt-format '" + v + "' is neither json nor influx";
+             return false;
+         }
+         r.mqttFormat = v;
+         return true;
+     }},
+    {"--version", false, [](RecArgs& r, const std::string&, std::string&) { return r.version = true; }},
 };
 
 const RecOption* FindOption(const std::string& name) {
@@ -83,11 +185,17 @@ bool ParseBaud(RecArgs& r, const std::string& b, std::string& error) {
 
 std::optional<RecArgs> ParseRecArgs(const std::vector<std::string>& args, std::string& error) {
     RecArgs r;
-    for (const auto& a : args)
+    // --help and --version answer whatever else stands beside them.
+    for (const auto& a : args) {
         if (a == "--help" || a == "-h") {
             r.help = true;
             return r;
         }
+        if (a == "--version") {
+            r.version = true;
+            return r;
+        }
+    }
     std::vector<std::string> positional;
     bool optionsEnded = false;  // after "--" every argument is positional
     for (std::size_t i = 0; i < args.size(); ++i) {

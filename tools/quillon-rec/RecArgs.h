@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "instruments/InstrumentProfile.h"
 #include "serial/PortId.h"
 
 struct RecArgs {
@@ -13,6 +14,21 @@ struct RecArgs {
     PortId port;                 // COMn with its device, or a device path alone
     std::uint32_t baud = 9600;
     bool help = false;
+    // What to say to the instrument: a profile by name, and what the command
+    // line gives by hand (each replaces that part of the profile).
+    std::optional<std::string> device;
+    std::optional<std::vector<std::string>> sends;  // in order
+    std::optional<std::string> query;
+    std::optional<double> intervalS;
+    std::optional<double> timeoutS;
+    std::optional<CommandEol> cmdEol;
+    // Publishing to an MQTT broker (--mqtt and its companions).
+    std::string mqttUrl;     // empty: no publishing
+    std::string mqttName;    // empty: the port's name
+    std::string mqttAuth;    // a "user:password" file
+    std::string mqttCaFile;
+    std::string mqttFormat = "json";
+    bool version = false;
 };
 
 // Parses argv without the program name; nothing with `error` set when wrong.

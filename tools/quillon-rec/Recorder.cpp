@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "publish/Publisher.h"
 #include "reading/ReadingText.h"
 #include "res/Strings.h"
 
@@ -30,6 +31,11 @@ CRecording::ReadingShown CRecorder::Printer() {
         m_text += ' ';
         m_text += m_recording.ShownText();
         m_text += '\n';
+        if (m_publisher) {
+            const auto now = std::chrono::system_clock::now().time_since_epoch();
+            m_publisher->Publish(std::chrono::duration_cast<std::chrono::milliseconds>(now).count(),
+                                 m_recording.ShownText(), count);
+        }
         // A long burst goes out on the way, as its record lines do.
         if (m_text.size() >= CRecording::kWriteChunk) PrintBatch();
     };
@@ -70,6 +76,7 @@ bool CRecorder::Receive(const ByteReader& read) {
 void CRecorder::EndOfInput() { Show(m_recording.EndOfInput(Printer())); }
 
 void CRecorder::Show(const CRecording::Batch& batch) {
+    m_lastLines = batch.receive.linesCut;
     PrintBatch();
     if (batch.receive.bufferFullDiscards > 0 && !m_fullWarned) {
         Say(res::text::BufferFullDetail(CRecvBuffer::kFullLimit));

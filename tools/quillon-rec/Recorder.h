@@ -9,6 +9,8 @@
 #include "Printout.h"
 #include "records/Recording.h"
 
+class CPublisher;
+
 class CRecorder {
 public:
     // Creates the record file (header included) in the current folder.
@@ -27,6 +29,13 @@ public:
     bool Finish(const std::string& why);
 
     std::uint32_t RecordCount() const { return m_recording.RecordCount(); }
+    // Before Start: whether the first line is dropped (not for a queried instrument).
+    void SetDropFirstLine(bool drop) { m_recording.SetDropFirstLine(drop); }
+    // Complete lines the last Receive or EndOfInput took (answers to a query).
+    std::size_t LastLines() const { return m_lastLines; }
+    const std::string& FilePath() const { return m_path; }
+    // Each printed reading is published there too (none: not published).
+    void SetPublisher(CPublisher* publisher) { m_publisher = publisher; }
 
     // Printed readings for a pipe or a file are gathered and reach it within
     // kOutputDelay (a reader that is behind gets them a delay later, or
@@ -46,7 +55,9 @@ private:
     void WriteFailed(const std::string& reason);
 
     CRecording m_recording;
+    CPublisher* m_publisher = nullptr;
     std::string m_path;
+    std::size_t m_lastLines = 0;
     bool m_fullWarned = false;  // one buffer-full warning until lines flow again
     bool m_failed = false;      // the record file failed: not every reading is in it
     std::string m_partial;      // the file left with the lines before the failure, if any

@@ -4,15 +4,19 @@
 #include <cstdio>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "RecArgs.h"
+#include "RecTalk.h"
+#include "Publishing.h"
 #include "Recorder.h"
 #include "platform/Messages.h"
 #include "platform/tools/Poll.h"
 #include "platform/tools/Signals.h"
 #include "platform/TtyWait.h"
+#include "res/BuildVersion.h"
 #include "res/Strings.h"
 #include "serial/SerialLink.h"
 
@@ -91,7 +95,8 @@ private:
     std::deque<std::pair<plat::UINT, plat::WPARAM>> m_queue;
 };
 
-int RecordSerial(const RecArgs& a, plat::CStopSignals& stop) {
+int RecordSerial(const RecArgs& a, const InstrumentProfile& profile, plat::CStopSignals& stop,
+                 CRecPublishing& publishing) {
     CNotifyQueue notify;
     if (!notify.IsValid()) {
         Say("cannot make a wake-up descriptor");
@@ -111,22 +116,28 @@ int RecordSerial(const RecArgs& a, plat::CStopSignals& stop) {
         return kExitUsage;
     }
     link.ClearDtr();  // a pty has no DTR: not a fault
+    CRecTalk talk(link, profile);
 
     CRecorder rec;
+    rec.SetDropFirstLine(!talk.Queried());
     std::string error;
     if (!rec.Start(error)) {
         Say(std::string(res::text::kFileCreateWrong) + " (" + error + ")");
         return kExitNoFile;
     }
     Say("recording " + label + " at " + std::to_string(a.baud) + " baud");
+    publishing.Start(a, rec.FilePath());
+    rec.SetPublisher(publishing.Publisher());
+    talk.PortOpened();
 
     CFlushClock flush;
     auto read = [&link](std::uint8_t* dst, std::size_t max) { return link.ReadInput(dst, max); };
     // Bytes may have arrived before the worker could tell us.
     rec.Receive(read);
+    talk.LinesArrived(rec.LastLines());
     std::string why;
     for (;;) {
-        const int which = plat::WaitReadable({stop.Fd(), notify.Fd()}, flush.TimeoutMs(rec));
+        const int which = plat::WaitReadable({stop.Fd(), notify.Fd()}, talk.TimeoutMs(flush.TimeoutMs(rec)));
         flush.Tick(rec);
         if (which == 0) {
             why = "stopped by " + plat::CStopSignals::Name(stop.Received());
@@ -134,13 +145,19 @@ int RecordSerial(const RecArgs& a, plat::CStopSignals& stop) {
             rec.Receive(read);
             break;
         }
-        if (which != 1) continue;
+        if (which != 1) {
+            // An answer that came just before its timeout is taken first.
+            if (talk.Queried() && rec.Receive(read)) talk.LinesArrived(rec.LastLines());
+            talk.Tick();
+            continue;
+        }
         const auto events = notify.Take();
         if (events.receive || events.removed) {
             if (!rec.Receive(read)) {
                 why = "the port failed: " + link.LastErrorText();
                 break;
             }
+            talk.LinesArrived(rec.LastLines());
         }
         if (events.removed) {
             why = "the port hung up (unplugged)";
@@ -148,16 +165,21 @@ int RecordSerial(const RecArgs& a, plat::CStopSignals& stop) {
         }
     }
     link.ClosePort();
-    return rec.Finish(why) ? kExitOk : kExitNoFile;
+    talk.Finish();
+    const bool saved = rec.Finish(why);
+    publishing.Finish();
+    return saved ? kExitOk : kExitNoFile;
 }
 
-int RecordStdin(plat::CStopSignals& stop) {
+int RecordStdin(const RecArgs& a, plat::CStopSignals& stop, CRecPublishing& publishing) {
     CRecorder rec;
     std::string error;
     if (!rec.Start(error)) {
         Say(std::string(res::text::kFileCreateWrong) + " (" + error + ")");
         return kExitNoFile;
     }
+    publishing.Start(a, rec.FilePath());
+    rec.SetPublisher(publishing.Publisher());
     CFlushClock flush;
     std::string readError;
     auto read = [&readError](std::uint8_t* dst, std::size_t max) {
@@ -178,7 +200,9 @@ int RecordStdin(plat::CStopSignals& stop) {
             break;
         }
     }
-    return rec.Finish(why) ? kExitOk : kExitNoFile;
+    const bool saved = rec.Finish(why);
+    publishing.Finish();
+    return saved ? kExitOk : kExitNoFile;
 }
 
 }  // namespace
@@ -195,6 +219,21 @@ int main(int argc, char** argv) {
         std::fputs(kRecUsage, stdout);
         return kExitOk;
     }
+    if (args->version) {
+        std::fputs("quillon-rec " QUILLON_VERSION "\n", stdout);
+        return kExitOk;
+    }
+    CRecPublishing publishing;
+    if (!publishing.Check(*args, error)) {
+        Say(error);
+        return kExitUsage;
+    }
+    // A profile or command that cannot be used is said before the port is touched.
+    const std::optional<InstrumentProfile> profile = ChooseRecProfile(*args, error);
+    if (!profile) {
+        Say(error);
+        return kExitUsage;
+    }
     // A closed standard input has ended already. Asked before the signal pipe
     // is made, which would take its number and be read in its place.
     int err = 0;
@@ -208,5 +247,5 @@ int main(int argc, char** argv) {
         Say("cannot watch for Ctrl+C");
         return kExitNoFile;
     }
-    return args->fromStdin ? RecordStdin(stop) : RecordSerial(*args, stop);
+    return args->fromStdin ? RecordStdin(*args, stop, publishing) : RecordSerial(*args, *profile, stop, publishing);
 }

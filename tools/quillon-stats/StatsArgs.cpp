@@ -26,9 +26,10 @@ const char* const kStatsUsage =
     "times, there is no table: standard output has the summary alone and\n"
     "standard error says why no deviation can be computed.\n"
     "\n"
-    "  --adev   print the CSV table alone (nothing on standard output when\n"
-    "           there is no table)\n"
-    "  --help   this text\n"
+    "  --adev      print the CSV table alone (nothing on standard output when\n"
+    "              there is no table)\n"
+    "  --help      this text\n"
+    "  --version   the program's version\n"
     "\n"
     "Exit status: 0 after a report (with or without a table), 2 for bad\n"
     "arguments or a file that cannot be read.\n";
@@ -41,6 +42,10 @@ std::optional<StatsArgs> ParseStatsArgs(const std::vector<std::string>& args, st
         if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
             if (arg == "--help" || arg == "-h") {
                 a.help = true;
+                return a;
+            }
+            if (arg == "--version") {
+                a.version = true;
                 return a;
             }
             if (arg == "--adev") {

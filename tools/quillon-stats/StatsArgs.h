@@ -8,6 +8,7 @@ struct StatsArgs {
     std::string path;
     bool adevOnly = false;  // the CSV table alone
     bool help = false;
+    bool version = false;
 };
 
 // Parses argv without the program name; nothing with `error` set when wrong.

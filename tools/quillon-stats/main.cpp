@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "RecordReadings.h"
+#include "res/BuildVersion.h"
 #include "stats/Report.h"
 #include "StatsArgs.h"
 #include "stats/FrequencyStats.h"
@@ -28,6 +29,10 @@ int main(int argc, char** argv) {
     }
     if (args->help) {
         std::fputs(kStatsUsage, stdout);
+        return kExitOk;
+    }
+    if (args->version) {
+        std::fputs("quillon-stats " QUILLON_VERSION "\n", stdout);
         return kExitOk;
     }
 

@@ -1,5 +1,8 @@
 // The life of a dialog window and the calls into the program's handlers.
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -11,6 +14,7 @@
 #include <QTimer>
 #include <map>
 
+#include "platform/AtomicFile.h"
 #include "platform/Messages.h"
 #include "platform/Prompter.h"
 #include "platform/qt/AppIcon.h"
@@ -255,11 +259,36 @@ int CDialog::MessageBox(const std::string& text, const std::string& caption, UIN
     return plat::MessageBox(GetSafeHwnd(), text, caption, type);
 }
 
-bool CDialog::SaveClientPng(const RECT& rc, const std::string& path) const {
-    if (!m_impl->client) return false;
+bool CDialog::SaveDlgItemsPng(const RECT& rc, std::span<const int> ids, const std::string& path,
+                              std::string* reason) const {
     const QRect area(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
-    if (area.isEmpty()) return false;
-    return m_impl->client->grab(area).save(qt::ToQString(path), "PNG");
+    if (!m_impl->client || area.isEmpty()) {
+        if (reason) *reason = "there is nothing to save";
+        return false;
+    }
+    // Each control paints itself at its place; whatever else lies in the
+    // rectangle (the readouts beside the chart) is left out.
+    const qreal dpr = m_impl->client->devicePixelRatioF();
+    QImage image(area.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(m_impl->client->palette().color(m_impl->client->backgroundRole()));
+    {
+        QPainter painter(&image);
+        for (int id : ids) {
+            const qt::ControlRec* rec = m_impl->Find(id);
+            if (!rec || !rec->widget || rec->widget->isHidden()) continue;
+            const QRect r = rec->widget->geometry();
+            if (!r.intersects(area)) continue;
+            rec->widget->render(&painter, r.topLeft() - area.topLeft(), QRegion(), QWidget::DrawChildren);
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
+        if (reason) *reason = "the image could not be encoded";
+        return false;
+    }
+    return WriteFileAtomically(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), reason);
 }
 
 DialogUnits CDialog::GetDialogUnits() const {

@@ -1,6 +1,7 @@
 // The dialog's controls, addressed by their numeric ids.
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QToolTip>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
@@ -292,6 +293,13 @@ void CDialog::SetAreaToolTip(int key, const RECT& area, const std::string& tip) 
     else
         m_impl->areaTips[key] = {QRect(area.left, area.top, area.right - area.left, area.bottom - area.top),
                                  qt::ToQString(tip)};
+}
+
+void CDialog::ShowDlgItemToolTip(int id) {
+    const qt::ControlRec* rec = m_impl->Find(id);
+    if (!rec || !rec->widget || !rec->widget->isVisible() || rec->widget->toolTip().isEmpty()) return;
+    QWidget* w = rec->widget;
+    QToolTip::showText(w->mapToGlobal(QPoint(0, w->height())), w->toolTip(), w);
 }
 
 // ---- combo boxes ------------------------------------------------------------

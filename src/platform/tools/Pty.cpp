@@ -142,6 +142,30 @@ PtyWait CPty::Write(std::string_view bytes, int stopFd, int timeoutMs, std::stri
     return PtyWait::Ready;
 }
 
+PtyWait CPty::Read(std::string& out, int stopFd, int timeoutMs) {
+    if (m_master < 0) return PtyWait::Failed;
+    const bool bounded = timeoutMs >= 0;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(bounded ? timeoutMs : 0);
+    bool got = false;
+    for (;;) {
+        unsigned char packet[1024];
+        const ssize_t n = read(m_master, packet, sizeof packet);
+        if (n > 1 && packet[0] == TIOCPKT_DATA) {
+            out.append(reinterpret_cast<const char*>(packet) + 1, static_cast<std::size_t>(n - 1));
+            got = true;
+            continue;  // take what else is there
+        }
+        if (n > 0) continue;  // a control packet
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN) return PtyWait::Failed;
+        if (got) return PtyWait::Ready;
+        const int left = Remaining(bounded, deadline);
+        if (left == 0) return PtyWait::TimedOut;
+        PtyWait w = PollWith(m_master, POLLIN | POLLPRI, stopFd, left);
+        if (w != PtyWait::Ready) return w;
+    }
+}
+
 PtyWait CPty::WaitDrained(int stopFd, int timeoutMs) {
     if (m_slave < 0) return PtyWait::Failed;
     const bool bounded = timeoutMs >= 0;

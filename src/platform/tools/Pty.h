@@ -32,6 +32,10 @@ public:
     // Writes every byte; while the reader's queue is full it waits, so
     // nothing is ever dropped.
     PtyWait Write(std::string_view bytes, int stopFd, int timeoutMs = -1, std::string* reason = nullptr);
+    // Waits for bytes the reader wrote (its commands) and appends them to
+    // `out`; a reader's control packets (purges) are passed over. Ready once
+    // some came; with timeoutMs 0 it only takes what is there (TimedOut: none).
+    PtyWait Read(std::string& out, int stopFd, int timeoutMs);
     // Waits until a reader has taken every byte written so far.
     PtyWait WaitDrained(int stopFd, int timeoutMs);
     // Closes both ends: a reader sees a hang-up.

@@ -1,5 +1,6 @@
-// Build-time generator: writes the images of icon 128 as PNG files for the
-// desktop's icon theme. Usage: quillon_icon_png OUT_FOLDER
+// Build-time generator: writes icon 128 for the desktop's icon theme, as
+// quillon-N.png for each size the theme wants and as quillon.svg.
+// Usage: quillon_icon_png OUT_FOLDER
 // The PNG is written by hand (stored deflate blocks), so the build needs no
 // image library for it.
 #include <algorithm>
@@ -87,19 +88,20 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::filesystem::path dir = argv[1];
-    for (const res::IconImage& img : res::AppIconImages()) {
-        const std::filesystem::path file = dir / ("quillon-" + std::to_string(img.size) + ".png");
-        const Bytes png = EncodePng(img);
+    auto write = [](const std::filesystem::path& file, const void* data, std::size_t n) {
         std::FILE* f = std::fopen(file.c_str(), "wb");
         bool ok = f != nullptr;
         if (f) {
-            ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
+            ok = std::fwrite(data, 1, n, f) == n;
             ok = std::fclose(f) == 0 && ok;
         }
-        if (!ok) {
-            std::fprintf(stderr, "cannot write %s\n", file.c_str());
-            return 1;
-        }
+        if (!ok) std::fprintf(stderr, "cannot write %s\n", file.c_str());
+        return ok;
+    };
+    for (int size : {16, 32, 48, 64, 128, 256}) {
+        const Bytes png = EncodePng(res::AppIconImage(size));
+        if (!write(dir / ("quillon-" + std::to_string(size) + ".png"), png.data(), png.size())) return 1;
     }
-    return 0;
+    const std::string svg = res::AppIconSvg();
+    return write(dir / "quillon.svg", svg.data(), svg.size()) ? 0 : 1;
 }

@@ -1,0 +1,122 @@
+// Instruments that must be asked: the Device list's profiles, the set-up
+// commands sent once the port is open, one query at a time on the query
+// timer, and the count of unanswered queries on the Records readout.
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "app/LoggerDlg.h"
+#include "platform/Clock.h"
+#include "platform/Trace.h"
+#include "res/Strings.h"
+
+namespace {
+
+CInstrumentTalk::TimePoint Now() { return std::chrono::steady_clock::now(); }
+
+std::string Seconds(double s) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", s);
+    return text;
+}
+
+// What the Device list's tooltip says of a profile.
+std::string Describe(const InstrumentProfile& p) {
+    if (!p.error.empty()) return "cannot be used: " + p.error;
+    if (p.TalkOnly()) return "talks on its own: nothing is sent to it";
+    std::string text;
+    for (const std::string& c : p.setup) text += (text.empty() ? "sends " : ", ") + c;
+    if (p.Queried())
+        text += (text.empty() ? "asks " : "; asks ") + p.query + " every " + Seconds(p.intervalS) + " s (timeout " +
+                Seconds(p.timeoutS) + " s)";
+    return text;
+}
+
+}  // namespace
+
+void CLoggerDlg::FillDeviceList() {
+    m_profiles = LoadProfiles(UserProfilePath());
+    if (!m_profiles.fileError.empty()) plat::Trace("instrument", m_profiles.fileError);
+    ComboResetContent(res::IDC_DEVICE_LIST);
+    for (const InstrumentProfile& p : m_profiles.profiles) {
+        const int item = ComboAddString(res::IDC_DEVICE_LIST, p.name);
+        ComboSetItemTip(res::IDC_DEVICE_LIST, item, Describe(p));
+    }
+    ComboSetCurSel(res::IDC_DEVICE_LIST, 0);
+}
+
+const InstrumentProfile* CLoggerDlg::SelectedProfile() const {
+    const int sel = ComboGetCurSel(res::IDC_DEVICE_LIST);
+    if (sel < 0 || static_cast<std::size_t>(sel) >= m_profiles.profiles.size()) return nullptr;
+    return &m_profiles.profiles[static_cast<std::size_t>(sel)];
+}
+
+CInstrumentTalk::Sender CLoggerDlg::TalkSender() {
+    return [this](std::string_view bytes) {
+        const bool sent = m_comm.WriteOutput(bytes);
+        if (sent) SetTxLamp(LAMP_ON);
+        else plat::Trace("instrument", "cannot send: " + m_comm.LastErrorText());
+        return sent;
+    };
+}
+
+void CLoggerDlg::OnPortOpened() {
+    if (m_talk.Profile().TalkOnly()) return;  // not a byte for an instrument that talks on its own
+    // What the line held is from before our first command: the first answer
+    // is a whole line.
+    m_comm.PurgeInput();
+    m_talk.PortOpened(Now(), TalkSender());
+    ArmQueryTimer();
+}
+
+void CLoggerDlg::StopTalking() {
+    m_talk.Stop();
+    KillTimer(TIMER_QUERY);
+}
+
+void CLoggerDlg::ArmQueryTimer() {
+    const int ms = m_talk.MsUntilDue(Now());
+    if (ms < 0)
+        KillTimer(TIMER_QUERY);
+    else
+        SetTimer(TIMER_QUERY, static_cast<plat::UINT>(ms));
+}
+
+void CLoggerDlg::OnQueryTimer() {
+    if (!m_comm.IsOpen()) {
+        StopTalking();
+        return;
+    }
+    // An answer that came just before its timeout is taken first, though
+    // its notification may still be on its way.
+    if (m_comm.InputQueueBytes() > 0) TakeWaitingBytes();
+    TalkEvents(m_talk.Tick(Now(), TalkSender()));
+}
+
+void CLoggerDlg::LinesTaken(std::size_t lines) {
+    if (!m_talk.Queried() || !m_comm.IsOpen()) return;
+    TalkEvents(m_talk.LinesArrived(Now(), lines, TalkSender()));
+}
+
+void CLoggerDlg::TalkEvents(const CInstrumentTalk::Events& events) {
+    if (events.unansweredRunStarted) {
+        const plat::SYSTEMTIME t = plat::GetLocalTime();
+        char at[16];
+        std::snprintf(at, sizeof at, "%02u:%02u:%02u", unsigned(t.wHour), unsigned(t.wMinute), unsigned(t.wSecond));
+        m_szUnansweredSince = at;
+    } else if (m_talk.Unanswered() > 0 && m_talk.UnansweredRun() == 0) {
+        m_szUnansweredSince.clear();
+    }
+    RefreshRecordsTip();
+    // Said once when the instrument stops answering, not once per query.
+    if (events.unansweredRunStarted) ShowDlgItemToolTip(res::IDC_RECORDS);
+    ArmQueryTimer();
+}
+
+std::string CLoggerDlg::UnansweredText() const {
+    if (m_talk.Unanswered() == 0) return {};
+    std::string text = res::text::QueriesUnanswered(m_talk.Unanswered()) + " (" + m_talk.Profile().query +
+                       ", timeout " + Seconds(m_talk.Profile().timeoutS) + " s)";
+    if (!m_szUnansweredSince.empty()) text += "; no answer since " + m_szUnansweredSince;
+    return text;
+}

@@ -1,0 +1,61 @@
+// What this program says to an instrument: the set-up commands of its
+// profile each time the port is opened, then one query at a time on the
+// schedule. The bytes go out through the owner's sender (the serial link);
+// the commands come from the profile alone, never from what the instrument
+// sends. A talk-only profile sends nothing, ever.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "instruments/InstrumentProfile.h"
+#include "instruments/QuerySchedule.h"
+
+class CInstrumentTalk {
+public:
+    using TimePoint = CQuerySchedule::TimePoint;
+    // Sends one command with its line end; false when the port refused it.
+    using Sender = std::function<bool(std::string_view bytes)>;
+
+    CInstrumentTalk();
+    // The profile of the next connection; a refused one (error set) must not
+    // get here. Stops what runs.
+    void SetProfile(const InstrumentProfile& profile);
+    const InstrumentProfile& Profile() const { return m_profile; }
+    bool Queried() const { return m_profile.Queried(); }
+
+    // The port has been opened, or opened again, and its input purged: the
+    // set-up commands go out in order, then the first query. The counts start
+    // from zero at the first opening only. False when a send failed (the
+    // queries go on: the timeout counts what is lost).
+    bool PortOpened(TimePoint now, const Sender& send);
+    // The connection has ended: nothing more is sent.
+    void Stop();
+
+    struct Events {
+        bool sendFailed = false;
+        bool unansweredRunStarted = false;  // the first unanswered query since an answer
+    };
+    // Complete lines arrived at `now` (the first answers the query in
+    // flight); then what is due is done.
+    Events LinesArrived(TimePoint now, std::size_t lines, const Sender& send);
+    // The timed work: a timeout, the next query.
+    Events Tick(TimePoint now, const Sender& send);
+    // Milliseconds until Tick has work to do, rounded up; -1 when none will.
+    int MsUntilDue(TimePoint now) const;
+
+    std::uint64_t CommandsSent() const { return m_commandsSent; }
+    std::uint64_t QueriesSent() const { return m_schedule.Sent(); }
+    std::uint64_t Unanswered() const { return m_schedule.Unanswered(); }
+    // Unanswered queries since the last answer.
+    std::uint64_t UnansweredRun() const { return m_schedule.UnansweredRun(); }
+
+private:
+    bool SendCommand(const std::string& command, const Sender& send);
+
+    InstrumentProfile m_profile;
+    CQuerySchedule m_schedule;
+    std::uint64_t m_commandsSent = 0;
+    std::string m_bytes;  // one command with its line end
+};

@@ -1,0 +1,152 @@
+#include "publish/Publisher.h"
+
+#include "platform/Credentials.h"
+#include "platform/Trace.h"
+
+const char* PublishStateName(PublishState s) {
+    switch (s) {
+    case PublishState::Connected: return "connected";
+    case PublishState::Refused: return "refused";
+    case PublishState::NotConnected: break;
+    }
+    return "not connected";
+}
+
+CPublisher::CPublisher() = default;
+
+CPublisher::~CPublisher() {
+    if (m_running) Stop(std::chrono::milliseconds(0));
+}
+
+bool CPublisher::Start(const PublishSettings& settings, const PublishMeta& meta, StateChanged onState,
+                       std::string& error) {
+    if (!IsTopicText(settings.name, false)) {
+        error = "the name '" + settings.name + "' cannot be a topic level (no '/', '+', '#' or control characters)";
+        return false;
+    }
+    plat::CMqttClient::Options o;
+    if (!settings.authFile.empty()) {
+        plat::Credentials login;
+        if (!plat::ReadCredentialsFile(settings.authFile, login, error)) return false;
+        o.user = std::move(login.user);
+        o.password = std::move(login.password);
+    }
+    m_settings = settings;
+    m_onState = std::move(onState);
+    m_readingTopic = TopicOf(settings.url.prefix, settings.name, "reading");
+    m_statusTopic = TopicOf(settings.url.prefix, settings.name, "status");
+    m_metaTopic = TopicOf(settings.url.prefix, settings.name, "meta");
+    m_meta = MetaJson(meta);
+    o.host = settings.url.host;
+    o.port = settings.url.port;
+    o.tls = settings.url.tls;
+    o.caFile = settings.caFile;
+    o.willTopic = m_statusTopic;
+    o.willPayload = "offline";
+    plat::CMqttClient::Events ev;
+    ev.connected = [this](int rc, const std::string& why) { OnConnected(rc, why); };
+    ev.disconnected = [this](const std::string& why) { OnDisconnected(why); };
+    ev.published = [this](int mid) { OnPublished(mid); };
+    plat::Trace("mqtt", "publishing to " + FormatBrokerUrl(settings.url) + " as " + settings.name +
+                            (o.user.empty() ? std::string() : " (user " + o.user + ")"));
+    m_running = true;
+    if (!m_client.Start(o, std::move(ev), error)) {
+        m_running = false;
+        m_client.Stop();
+        return false;
+    }
+    return true;
+}
+
+void CPublisher::SetState(PublishState s, const std::string& why) {
+    if (s == m_state && why == m_stateWhy) return;
+    m_state = s;
+    m_stateWhy = why;
+    plat::Trace("mqtt", std::string(PublishStateName(s)) + (why.empty() ? "" : ": " + why));
+    if (m_onState) m_onState(s, why);
+}
+
+void CPublisher::OnConnected(int rc, const std::string& why) {
+    std::lock_guard g(m_lock);
+    if (rc != 0) {
+        // A wrong password stays wrong: said once, while the client keeps
+        // trying with its back-off in case the broker's list changes.
+        SetState(PublishState::Refused, why);
+        return;
+    }
+    m_connected = true;
+    for (const auto& [topic, payload] : {std::pair{m_metaTopic, m_meta}, std::pair{m_statusTopic, std::string("online")}}) {
+        int mid = 0;
+        if (m_client.Publish(topic, payload, true, &mid) == 0) m_controlMids.insert(mid);
+    }
+    SetState(PublishState::Connected, "");
+    Pump();
+}
+
+void CPublisher::OnDisconnected(const std::string& why) {
+    std::lock_guard g(m_lock);
+    m_connected = false;
+    m_changed.notify_all();
+    if (m_stopping) return;  // our own clean end
+    // Readings already handed over stay with the client, which sends them
+    // again after the next connection; the window stays counted until then.
+    if (m_state != PublishState::Refused) SetState(PublishState::NotConnected, why);
+}
+
+void CPublisher::OnPublished(int mid) {
+    std::lock_guard g(m_lock);
+    if (m_controlMids.erase(mid) == 0) {
+        if (m_inflight > 0) --m_inflight;
+        ++m_sent;
+    }
+    Pump();
+    m_changed.notify_all();
+}
+
+void CPublisher::Pump() {
+    while (m_connected && m_inflight < kWindow && !m_queue.Empty()) {
+        int mid = 0;
+        if (m_client.Publish(m_readingTopic, m_queue.Front(), false, &mid) != 0) break;
+        m_queue.Pop();
+        ++m_inflight;
+    }
+}
+
+void CPublisher::Publish(std::int64_t unixMs, std::string_view value, std::uint32_t count) {
+    std::string payload = ReadingPayload(m_settings.format, m_settings.name, unixMs, value, count);
+    std::lock_guard g(m_lock);
+    if (!m_running) return;
+    m_queue.Push(std::move(payload));
+    Pump();
+}
+
+CPublisher::Totals CPublisher::Counts() const {
+    std::lock_guard g(m_lock);
+    return {m_sent, m_queue.Dropped(), m_queue.Size() + static_cast<std::uint64_t>(m_inflight)};
+}
+
+PublishState CPublisher::State() const {
+    std::lock_guard g(m_lock);
+    return m_state;
+}
+
+CPublisher::Totals CPublisher::Stop(std::chrono::milliseconds drainFor) {
+    if (!m_running) return Counts();
+    {
+        std::unique_lock g(m_lock);
+        m_stopping = true;
+        if (m_connected) {
+            int mid = 0;
+            if (m_client.Publish(m_statusTopic, "offline", true, &mid) == 0) m_controlMids.insert(mid);
+        }
+        m_changed.wait_for(g, drainFor, [this] {
+            return !m_connected || (m_queue.Empty() && m_inflight == 0 && m_controlMids.empty());
+        });
+    }
+    m_client.Stop();
+    std::lock_guard g(m_lock);
+    m_running = false;
+    m_stopping = false;
+    m_connected = false;
+    return {m_sent, m_queue.Dropped(), m_queue.Size() + static_cast<std::uint64_t>(m_inflight)};
+}

@@ -1,0 +1,89 @@
+// Publishes every counted reading to an MQTT broker. The recording hands a
+// reading over and goes on: the client's own network thread does the rest,
+// so a slow or absent broker never holds the record file.
+#pragma once
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "platform/mqtt/MqttClient.h"
+#include "publish/BrokerUrl.h"
+#include "publish/Payload.h"
+#include "publish/PublishQueue.h"
+
+struct PublishSettings {
+    BrokerUrl url;
+    std::string name;      // the instrument's topic level
+    std::string authFile;  // "user:password"; empty: no login
+    std::string caFile;    // mqtts: the CA of the broker's certificate; empty: the system's
+    PayloadFormat format = PayloadFormat::Json;
+};
+
+enum class PublishState { NotConnected, Connected, Refused };
+
+class CPublisher {
+public:
+    // A broker away for long: at most this many readings wait, the oldest dropped first.
+    static constexpr std::size_t kMaxQueued = 1000000;
+    static constexpr std::size_t kMaxQueuedBytes = 64u << 20;
+    // Messages handed to the client and not yet acknowledged.
+    static constexpr int kWindow = 1000;
+
+    // Called on the client's network thread when the connection changes.
+    using StateChanged = std::function<void(PublishState state, const std::string& why)>;
+
+    CPublisher();
+    ~CPublisher();
+    CPublisher(const CPublisher&) = delete;
+    CPublisher& operator=(const CPublisher&) = delete;
+
+    // Starts connecting (a broker that is away is tried again with back-off).
+    // False with the reason for settings that cannot work: a bad name, an
+    // unreadable or shared credentials file, a CA file that does not load.
+    bool Start(const PublishSettings& settings, const PublishMeta& meta, StateChanged onState, std::string& error);
+    // A reading whose record line is written. Never waits.
+    void Publish(std::int64_t unixMs, std::string_view value, std::uint32_t count);
+
+    struct Totals {
+        std::uint64_t sent = 0;     // acknowledged by the broker
+        std::uint64_t dropped = 0;  // pushed out of a full queue
+        std::uint64_t pending = 0;  // not acknowledged (yet)
+    };
+    Totals Counts() const;
+    PublishState State() const;
+    // A clean end: "offline" is published, and what waits is given up to
+    // `drainFor` to reach the broker. Then the connection ends.
+    Totals Stop(std::chrono::milliseconds drainFor);
+    bool IsRunning() const { return m_running; }
+
+private:
+    void OnConnected(int rc, const std::string& why);
+    void OnDisconnected(const std::string& why);
+    void OnPublished(int mid);
+    // Hands queued readings to the client while the window allows. m_lock held.
+    void Pump();
+    void SetState(PublishState s, const std::string& why);  // m_lock held
+
+    PublishSettings m_settings;
+    std::string m_readingTopic, m_statusTopic, m_metaTopic, m_meta;
+    StateChanged m_onState;
+    plat::CMqttClient m_client;
+    mutable std::mutex m_lock;
+    std::condition_variable m_changed;
+    CPublishQueue m_queue{kMaxQueued, kMaxQueuedBytes};
+    bool m_connected = false;
+    bool m_running = false;
+    bool m_stopping = false;  // Stop has begun: the disconnection is ours
+    PublishState m_state = PublishState::NotConnected;
+    std::string m_stateWhy;
+    int m_inflight = 0;          // readings handed over, not acknowledged
+    std::set<int> m_controlMids;  // status and meta messages not acknowledged
+    std::uint64_t m_sent = 0;
+};
+
+const char* PublishStateName(PublishState s);

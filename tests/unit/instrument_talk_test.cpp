@@ -1,0 +1,125 @@
+// What is said to an instrument, with a recording sender: set-up first and
+// in order, one query at a time, nothing at all for a talk-only profile.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "instruments/InstrumentTalk.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+const CInstrumentTalk::TimePoint t0 = CInstrumentTalk::TimePoint{} + 50s;
+
+struct Wire {
+    std::vector<std::string> sent;
+    bool refuse = false;
+    CInstrumentTalk::Sender Sender() {
+        return [this](std::string_view bytes) {
+            sent.emplace_back(bytes);
+            return !refuse;
+        };
+    }
+};
+
+InstrumentProfile Profile(std::vector<std::string> setup, std::string query, CommandEol eol = CommandEol::Lf,
+                          double intervalS = 1, double timeoutS = 1) {
+    InstrumentProfile p;
+    p.name = "test";
+    p.eol = eol;
+    p.setup = std::move(setup);
+    p.query = std::move(query);
+    p.intervalS = intervalS;
+    p.timeoutS = timeoutS;
+    return p;
+}
+
+InstrumentProfile Dmm(CommandEol eol = CommandEol::CrLf) {
+    return Profile({"SYST:REM", "*CLS", "CONF:VOLT:DC"}, "READ?", eol);
+}
+
+TEST(InstrumentTalk, SetUpCommandsGoFirstInOrderThenTheFirstQuery) {
+    for (auto [eol, end] : {std::pair{CommandEol::Lf, "\n"}, {CommandEol::CrLf, "\r\n"}, {CommandEol::Cr, "\r"}}) {
+        Wire wire;
+        CInstrumentTalk talk;
+        talk.SetProfile(Dmm(eol));
+        EXPECT_TRUE(talk.PortOpened(t0, wire.Sender()));
+        const std::string e = end;
+        EXPECT_EQ(wire.sent, (std::vector<std::string>{"SYST:REM" + e, "*CLS" + e, "CONF:VOLT:DC" + e, "READ?" + e}));
+        EXPECT_EQ(talk.CommandsSent(), 4u);
+        EXPECT_EQ(talk.QueriesSent(), 1u);
+    }
+}
+
+TEST(InstrumentTalk, TheNextQueryWaitsForTheAnswerOrTheTimeout) {
+    Wire wire;
+    CInstrumentTalk talk;
+    talk.SetProfile(Profile({}, "MEAS?", CommandEol::Lf, 0.5, 2));
+    talk.PortOpened(t0, wire.Sender());
+    ASSERT_EQ(wire.sent.size(), 1u);
+    EXPECT_EQ(talk.MsUntilDue(t0), 2000);
+    talk.Tick(t0 + 1s, wire.Sender());
+    EXPECT_EQ(wire.sent.size(), 1u);  // in flight past a tick: nothing new
+    talk.LinesArrived(t0 + 1200ms, 1, wire.Sender());
+    EXPECT_EQ(talk.MsUntilDue(t0 + 1200ms), 300);
+    talk.Tick(t0 + 1500ms, wire.Sender());
+    EXPECT_EQ(wire.sent.size(), 2u);
+    const auto events = talk.Tick(t0 + 3500ms, wire.Sender());
+    EXPECT_TRUE(events.unansweredRunStarted);
+    EXPECT_EQ(talk.Unanswered(), 1u);
+    EXPECT_EQ(wire.sent.size(), 3u);
+    talk.Stop();
+    EXPECT_EQ(talk.MsUntilDue(t0 + 4s), -1);
+    talk.Tick(t0 + 60s, wire.Sender());
+    EXPECT_EQ(wire.sent.size(), 3u);
+}
+
+TEST(InstrumentTalk, ATalkOnlyOrRefusedProfileSendsNothing) {
+    InstrumentProfile refused = Profile({"SYST:REM"}, "READ?");
+    refused.error = "instruments.ini, [test], send: refused";
+    for (const InstrumentProfile& p : {BuiltInProfiles()[0], BuiltInProfiles()[1], refused}) {
+        Wire wire;
+        CInstrumentTalk talk;
+        talk.SetProfile(p);
+        EXPECT_TRUE(talk.PortOpened(t0, wire.Sender()));
+        talk.LinesArrived(t0 + 1s, 3, wire.Sender());
+        talk.Tick(t0 + 100s, wire.Sender());
+        EXPECT_TRUE(wire.sent.empty()) << p.name;
+        EXPECT_EQ(talk.MsUntilDue(t0), -1);
+    }
+}
+
+TEST(InstrumentTalk, OpeningAgainSendsTheSetUpAgainAndKeepsTheCounts) {
+    Wire wire;
+    CInstrumentTalk talk;
+    talk.SetProfile(Dmm(CommandEol::Lf));
+    talk.PortOpened(t0, wire.Sender());
+    talk.Tick(t0 + 1s, wire.Sender());  // no answer: counted, asked again
+    EXPECT_EQ(talk.Unanswered(), 1u);
+    wire.sent.clear();
+    talk.PortOpened(t0 + 5s, wire.Sender());
+    EXPECT_EQ(wire.sent, (std::vector<std::string>{"SYST:REM\n", "*CLS\n", "CONF:VOLT:DC\n", "READ?\n"}));
+    EXPECT_EQ(talk.Unanswered(), 1u);
+}
+
+TEST(InstrumentTalk, AFailedSendIsReportedAndTheTimeoutCountsTheQuery) {
+    Wire wire;
+    wire.refuse = true;
+    CInstrumentTalk talk;
+    talk.SetProfile(Dmm());
+    EXPECT_FALSE(talk.PortOpened(t0, wire.Sender()));
+    EXPECT_EQ(wire.sent.size(), 4u);  // one failure does not stop the set-up
+    EXPECT_TRUE(talk.Tick(t0 + 1s, wire.Sender()).sendFailed);
+    EXPECT_EQ(talk.Unanswered(), 1u);
+}
+
+TEST(InstrumentTalk, ACommandThatIsNoPrintableAsciiNeverGoesOut) {
+    Wire wire;
+    CInstrumentTalk talk;
+    talk.SetProfile(Profile({"OK", "BAD\r*RST"}, "READ?"));
+    EXPECT_FALSE(talk.PortOpened(t0, wire.Sender()));
+    EXPECT_EQ(wire.sent, (std::vector<std::string>{"OK\n", "READ?\n"}));
+}
+
+}  // namespace

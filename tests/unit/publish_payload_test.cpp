@@ -1,0 +1,133 @@
+// Topics, payloads, broker URLs and the bounded queue: the pure parts of
+// publishing, each from a table.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "publish/BrokerUrl.h"
+#include "publish/Payload.h"
+#include "publish/PublishQueue.h"
+
+namespace {
+
+struct UrlCase {
+    const char* url;
+    bool ok;
+    bool tls;
+    const char* host;
+    int port;
+    const char* prefix;
+    const char* why;  // a part of the error text when !ok
+};
+
+TEST(BrokerUrl, ParsesOrSaysWhy) {
+    const UrlCase cases[] = {
+        {"mqtt://127.0.0.1:1883/lab", true, false, "127.0.0.1", 1883, "lab", ""},
+        {"mqtt://broker/lab/bench", true, false, "broker", 1883, "lab/bench", ""},
+        {"mqtts://broker.example/lab/", true, true, "broker.example", 8883, "lab", ""},
+        {"mqtts://broker:9999/x", true, true, "broker", 9999, "x", ""},
+        {"mqtt://[::1]:1884/lab", true, false, "::1", 1884, "lab", ""},
+        {"mqtt://host", true, false, "host", 1883, "", ""},
+        {"http://host/lab", false, false, "", 0, "", "mqtt://"},
+        {"mqtt://user:secret@host/lab", false, false, "", 0, "", "--mqtt-auth"},
+        {"mqtt://host:0/lab", false, false, "", 0, "", "port"},
+        {"mqtt://host:70000/lab", false, false, "", 0, "", "port"},
+        {"mqtt://host:/lab", false, false, "", 0, "", "port"},
+        {"mqtt://:1883/lab", false, false, "", 0, "", "no host"},
+        {"mqtt://host/lab/+", false, false, "", 0, "", "'+'"},
+        {"mqtt://host/lab//x", false, false, "", 0, "", "empty levels"},
+        {"mqtt://ho st/lab", false, false, "", 0, "", "blank"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const auto url = ParseBrokerUrl(c.url, error);
+        ASSERT_EQ(url.has_value(), c.ok) << c.url << ": " << error;
+        if (!c.ok) {
+            EXPECT_NE(error.find(c.why), std::string::npos) << c.url << ": " << error;
+            continue;
+        }
+        EXPECT_EQ(url->tls, c.tls) << c.url;
+        EXPECT_EQ(url->host, c.host) << c.url;
+        EXPECT_EQ(url->port, c.port) << c.url;
+        EXPECT_EQ(url->prefix, c.prefix) << c.url;
+        // Said again, it reads back the same.
+        std::string again;
+        const auto round = ParseBrokerUrl(FormatBrokerUrl(*url), again);
+        ASSERT_TRUE(round) << FormatBrokerUrl(*url) << ": " << again;
+        EXPECT_EQ(round->host, url->host);
+        EXPECT_EQ(round->port, url->port);
+        EXPECT_EQ(round->prefix, url->prefix);
+    }
+}
+
+TEST(Payload, UtcTimeToTheMillisecond) {
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {0, "1970-01-01T00:00:00.000Z"},
+        {1797499800123, "2026-12-17T09:30:00.123Z"},
+        {1709251199999, "2024-02-29T23:59:59.999Z"},  // a leap day's last millisecond
+        {951782400000, "2000-02-29T00:00:00.000Z"},
+        {4102444800000, "2100-01-01T00:00:00.000Z"},
+    };
+    for (const auto& [ms, text] : cases) EXPECT_EQ(UtcIsoMs(ms), text) << ms;
+}
+
+TEST(Payload, ReadingInBothFormatsKeepsTheRecordLineText) {
+    EXPECT_EQ(JsonReading(1797499800123, "10000012.300000", 42),
+              R"({"time":"2026-12-17T09:30:00.123Z","value":10000012.300000,"count":42})");
+    EXPECT_EQ(InfluxReading("bench3", 1797499800123, "10000012.300000", 42),
+              "quillon,instrument=bench3 value=10000012.300000,count=42i 1797499800123000000");
+    EXPECT_EQ(InfluxReading("bench 3,a=b", 1, "0.00000456789012", 7),
+              "quillon,instrument=bench\\ 3\\,a\\=b value=0.00000456789012,count=7i 1000000");
+    EXPECT_EQ(ReadingPayload(PayloadFormat::Json, "x", 0, "-1.500000", 2),
+              R"({"time":"1970-01-01T00:00:00.000Z","value":-1.500000,"count":2})");
+}
+
+TEST(Payload, TopicsAndNames) {
+    EXPECT_EQ(TopicOf("lab", "bench3", "reading"), "lab/bench3/reading");
+    EXPECT_EQ(TopicOf("lab/floor2", "COM3", "status"), "lab/floor2/COM3/status");
+    EXPECT_EQ(TopicOf("", "stdin", "meta"), "stdin/meta");
+    for (const char* bad : {"", "a/b", "a+b", "#", "tab\there"}) EXPECT_FALSE(IsTopicText(bad, false)) << bad;
+    for (const char* good : {"COM3", "bench 3", "ttyUSB0", "Zähler"}) EXPECT_TRUE(IsTopicText(good, false)) << good;
+}
+
+TEST(Payload, MetaIsJsonWithItsTextsEscaped) {
+    PublishMeta m;
+    m.port = "COM3";
+    m.baud = 9600;
+    m.device = "Multimeter \"bench\"";
+    m.recordFile = "261217_093000.TXT";
+    m.startUnixMs = 1797499800123;
+    m.version = "1.0.0.1";
+    EXPECT_EQ(MetaJson(m),
+              R"({"port":"COM3","baud":9600,"device":"Multimeter \"bench\"","record_file":"261217_093000.TXT",)"
+              R"("start":"2026-12-17T09:30:00.123Z","version":"1.0.0.1"})");
+    m.baud = 0;
+    m.device.clear();
+    m.port = "a\\b\n";
+    const std::string j = MetaJson(m);
+    EXPECT_NE(j.find(R"("port":"a\\b\u000a")"), std::string::npos) << j;
+    EXPECT_NE(j.find(R"("baud":null,"device":null)"), std::string::npos) << j;
+}
+
+TEST(PublishQueue, DropsTheOldestBeyondItsBounds) {
+    CPublishQueue byCount(3, 1000);
+    for (int i = 1; i <= 5; ++i) byCount.Push(std::to_string(i));
+    EXPECT_EQ(byCount.Size(), 3u);
+    EXPECT_EQ(byCount.Dropped(), 2u);
+    EXPECT_EQ(byCount.Front(), "3");
+
+    CPublishQueue byBytes(100, 10);
+    byBytes.Push("aaaa");
+    byBytes.Push("bbbb");
+    byBytes.Push("cccc");  // 12 bytes: the oldest goes
+    EXPECT_EQ(byBytes.Dropped(), 1u);
+    EXPECT_EQ(byBytes.Front(), "bbbb");
+    byBytes.Pop();
+    byBytes.Pop();
+    EXPECT_TRUE(byBytes.Empty());
+    // One message larger than the bound still waits alone rather than vanish.
+    byBytes.Push(std::string(50, 'x'));
+    EXPECT_EQ(byBytes.Size(), 1u);
+}
+
+}  // namespace
