@@ -40,9 +40,9 @@ void CLoggerDlg::OnConnect() {
     const PortInfo* named = NamedPort();
     m_connectedPort = named ? named->id.number : 0;
     // The port pressed Connect for is the user's choice from now on.
-    if (named && !m_comm.IsOpen()) m_chosenPort = named->id.number;
+    if (named && !IsRecording()) m_chosenPort = named->id.number;
     const std::uint32_t baud = SelectedBaudRate(*this);
-    if (m_comm.IsOpen())
+    if (IsRecording())
         Disconnect();
     else
         Connect(baud);
@@ -78,6 +78,7 @@ void CLoggerDlg::Connect(std::uint32_t baud) {
 
     // A pty has no modem lines; that is no fault.
     m_comm.ClearDtr();
+    m_portReturn.Remember(port, baud);
 
     // No record file, no connection: a recording that saves nothing would
     // only look like one. The dialog stays as before the press.
@@ -111,6 +112,9 @@ void CLoggerDlg::Connect(std::uint32_t baud) {
 
 void CLoggerDlg::Disconnect() {
     StopTalking();  // first: the last answers taken below ask for nothing more
+    // Pressed while waiting for the port: the recording ends as it would.
+    m_portReturn.Stop();
+    KillTimer(TIMER_RECONNECT);
     TakeWaitingBytes();
     m_comm.ClosePort();
     EnableLists(true);

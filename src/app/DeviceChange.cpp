@@ -10,6 +10,12 @@
 void CLoggerDlg::OnDeviceChange(plat::WPARAM nEventType, plat::LPARAM dwData) {
     (void)dwData;
     if (nEventType != plat::DBT_DEVICEARRIVAL && nEventType != plat::DBT_DEVICEREMOVECOMPLETE) return;
+    // While waiting for the recording's port the list stays as it is (a
+    // probe would open the very port being waited for); an arrival may be it.
+    if (m_portReturn.Waiting()) {
+        if (nEventType == plat::DBT_DEVICEARRIVAL) TryPortReturn(true);
+        return;
+    }
 
     const bool connected = m_comm.IsOpen();
     const bool hadPorts = !m_ports.empty();
@@ -28,6 +34,10 @@ void CLoggerDlg::OnDeviceChange(plat::WPARAM nEventType, plat::LPARAM dwData) {
     }
     // A line that hung up is gone even while its device is still listed.
     if (inUseListed && !m_comm.HungUp()) return;
+    if (m_bReconnect) {
+        PortLost();
+        return;
+    }
 
     // What the line brought before it went may still wait for its
     // notification (the worker lets bytes gather): it is recorded first, as

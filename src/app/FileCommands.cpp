@@ -1,8 +1,5 @@
 // File menu, close box and the end of a connection's record file.
-#include <cerrno>
-#include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -17,19 +14,6 @@
 #include "records/CsvExport.h"
 #include "records/RecordLoader.h"
 #include "res/Strings.h"
-
-namespace {
-
-// "%.4f" of any double, however many digits a huge reading takes, with a
-// point whatever the desktop's locale.
-std::string Fixed4(double value) {
-    std::vector<char> text(400);
-    const auto [end, ec] = std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, 4);
-    if (ec != std::errc()) return {};
-    return std::string(text.data(), end);
-}
-
-}  // namespace
 
 void CLoggerDlg::OnFileOpen() {
     const std::optional<std::string> chosen = plat::Prompter().OpenFile(GetSafeHwnd(), res::text::kOpenFilter);
@@ -78,8 +62,7 @@ void CLoggerDlg::OpenRecordFile(const std::string& chosen) {
     else if (loaded.skipped > 0)
         MessageBox(res::text::LinesSkipped(loaded.skipped), res::text::kPrompt, plat::MB_OK);
     SetDlgItemText(res::IDC_RECORDS, std::to_string(static_cast<std::int32_t>(m_recording.RecordCount())));
-    SetDlgItemText(res::IDC_MAXIMUM, Fixed4(m_chart.Store().Maximum()));
-    SetDlgItemText(res::IDC_MINIMUM, Fixed4(m_chart.Store().Minimum()));
+    ShowExtremes(m_chart.Store().Maximum(), m_chart.Store().Minimum());
 }
 
 void CLoggerDlg::OnFileSave() {
@@ -102,14 +85,17 @@ void CLoggerDlg::OnFileExit() { OnClose(); }
 void CLoggerDlg::OnOK() {
     // Ending a recording asks first and keeps or deletes its file; Enter is
     // no quicker way out of that.
-    if (m_comm.IsOpen())
+    if (IsRecording())
         OnClose();
+    // Typing "COM3" and Enter in the port list is how a port is picked by name.
+    else if (GetFocusId() == res::IDC_PORT_LIST)
+        OnConnect();
     else
         CDialog::OnOK();
 }
 
 void CLoggerDlg::OnClose() {
-    if (m_comm.IsOpen()) {
+    if (IsRecording()) {
         // The question sums up what the instrument left unanswered.
         std::string question = res::text::Readable(res::text::kExitQuestion);
         if (const std::string unanswered = UnansweredText(); !unanswered.empty()) question += "\n" + unanswered;
@@ -120,6 +106,8 @@ void CLoggerDlg::OnClose() {
         StopTalking();
         TakeWaitingBytes();
         if (m_comm.IsOpen()) m_comm.ClosePort();
+        m_portReturn.Stop();
+        KillTimer(TIMER_RECONNECT);
         CloseRecordFile();
     }
     CDialog::OnClose();

@@ -7,14 +7,17 @@ constexpr plat::COLORREF kLampOff = 0x00AFAFAF;
 constexpr plat::COLORREF kLampOn = 0x0000FF00;
 constexpr plat::UINT kLampMs = 400;  // a lit lamp stays lit this long
 
-// Just right of a label at (labelX, 5) that is 13 x 8 units, centred on its height.
-plat::POINT LampPos(const plat::DialogUnits& u, int labelX) {
-    return plat::POINT{u.X(labelX + 13), u.Y(5) + (u.Y(8) - CLoggerDlg::kLampSize) / 2};
+// 13 units right of the left edge of its label (at y 5, 8 units high),
+// centred on its height. The label moves when a narrow window closes up its row.
+plat::POINT LampPos(const plat::CDialog& dlg, int labelId) {
+    const plat::DialogUnits u = dlg.GetDialogUnits();
+    const int left = dlg.HasDlgItem(labelId) ? dlg.GetDlgItemClientPos(labelId).left : u.X(labelId == res::IDC_TX_LABEL ? 87 : 112);
+    return plat::POINT{left + u.X(13), u.Y(5) + (u.Y(8) - CLoggerDlg::kLampSize) / 2};
 }
 }  // namespace
 
-plat::POINT CLoggerDlg::TxLampPos() const { return LampPos(GetDialogUnits(), 87); }
-plat::POINT CLoggerDlg::RxLampPos() const { return LampPos(GetDialogUnits(), 112); }
+plat::POINT CLoggerDlg::TxLampPos() const { return LampPos(*this, res::IDC_TX_LABEL); }
+plat::POINT CLoggerDlg::RxLampPos() const { return LampPos(*this, res::IDC_RX_LABEL); }
 
 void CLoggerDlg::DrawLamp(plat::CDC& dc, int x, int y, int state) {
     const plat::LogPen black{plat::PenStyle::Solid, 2, 0x00000000};

@@ -8,5 +8,6 @@ plat::BOOL CLoggerApp::InitInstance() {
     CLoggerDlg dlg;
     dlg.m_strOpenAtStart = m_strFileToOpen;
     dlg.DoModal();
+    m_nExitCode = dlg.m_nExitCode;
     return 0;
 }

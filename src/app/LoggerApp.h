@@ -12,6 +12,8 @@ public:
 
     // A record file named on the command line, opened once the window is up.
     std::string m_strFileToOpen;
+    // The process's exit status once the dialog has ended.
+    int m_nExitCode = 0;
 };
 
 extern CLoggerApp theApp;

@@ -10,14 +10,12 @@
 #include "app/StatsDlg.h"
 #include "platform/Messages.h"
 #include "platform/PortNames.h"
-#include "platform/SingleInstance.h"
 #include "platform/Application.h"
 #include "res/Icon.h"
 #include "res/Strings.h"
 #include "res/Templates.h"
 
 namespace {
-constexpr const char* kSingleInstanceName = "DADA_DODERU_20120118";
 constexpr plat::COLORREF kGrooveDark = 0x006F6F6F;
 constexpr plat::COLORREF kGrooveLight = 0x00EFEFEF;
 constexpr plat::UINT kViewMs = 100;
@@ -49,11 +47,20 @@ bool CLoggerDlg::OnInitDialog() {
     SetAppIcon();
     SetWindowText(res::LoadString(res::IDS_CAPTION));
 
+    // Another instance runs: this one hands it the file to open and ends
+    // without showing its window. That comes before the ports are probed:
+    // a start that only passes a file on has no port to warn about.
+    if (!ClaimInstance()) {
+        DestroyWindow();
+        return false;
+    }
+
     // The window is not shown yet: the warning comes before it.
     if (FillPortList().empty()) MessageBox(res::text::kNoPortAtStart, res::text::kWarning, plat::MB_OK);
     ShowPortStatus(portstatus::Idle());
 
     ComboSetCurSel(res::IDC_BAUD_LIST, 3);  // "9600 bps"
+    LoadOptions();
 
     m_recording.ClearPending();
     m_recording.ResetCount();
@@ -69,12 +76,6 @@ bool CLoggerDlg::OnInitDialog() {
     // The built-in instrument profiles, then the user's.
     FillDeviceList();
 
-    // Another instance runs: this one ends without showing its window. The
-    // port warning above comes first, so it may have been shown already.
-    if (!plat::ClaimSingleInstance(kSingleInstanceName)) {
-        DestroyWindow();
-        return false;
-    }
 
     m_chart.PreSubclassWindow();
 
@@ -89,6 +90,9 @@ bool CLoggerDlg::OnInitDialog() {
     std::copy(std::begin(res::kYLabelIds), std::end(res::kYLabelIds), m_pYLabel);
     std::copy(std::begin(res::kXLabelIds), std::end(res::kXLabelIds), m_pXLabel);
     m_bViewReady = true;
+
+    SetDlgItemToolTip(res::IDC_MAXIMUM, res::text::kMaximumTip);
+    SetDlgItemToolTip(res::IDC_MINIMUM, res::text::kMinimumTip);
 
     CheckRadioButton(res::IDC_MODE_EQUIDISTANT, res::IDC_MODE_PEAK_TO_PEAK, res::IDC_MODE_PEAK_TO_PEAK);
 
@@ -123,6 +127,7 @@ void CLoggerDlg::OnCommand(plat::UINT id) {
         case res::ID_FILE_EXPORT_PNG: OnExportPng(); break;
         case res::ID_FILE_EXPORT_CSV: OnExportCsv(); break;
         case res::ID_ANALYSIS_STATISTICS: OnStatistics(); break;
+        case res::ID_OPTIONS_RECONNECT: OnReconnectOption(); break;
         case res::IDC_MODE_EQUIDISTANT: OnModeEquidistant(); break;
         case res::IDC_MODE_AVERAGE: OnModeAverage(); break;
         case res::IDC_MODE_PEAK_TO_PEAK: OnModePeakToPeak(); break;
@@ -139,6 +144,7 @@ bool CLoggerDlg::OnMessage(plat::UINT msg, plat::WPARAM wParam, plat::LPARAM lPa
         case WM_COMM_RECEIVE: OnCommReceive(wParam, lParam); return true;
         case plat::WM_DEVICECHANGE: OnDeviceChange(wParam, lParam); return true;
         case WM_OPEN_AT_START: OpenRecordFile(m_strOpenAtStart); return true;
+        case WM_INSTANCE_REQUEST: OnInstanceRequest(); return true;
         default: return CDialog::OnMessage(msg, wParam, lParam);
     }
 }

@@ -12,10 +12,12 @@
 #include "instruments/ProfileFile.h"
 #include "platform/DeviceWatch.h"
 #include "platform/Dialog.h"
+#include "platform/SingleInstance.h"
 #include "records/CsvExport.h"
 #include "records/Recording.h"
 #include "res/Resource.h"
 #include "serial/PortEnum.h"
+#include "serial/Reconnect.h"
 #include "serial/SerialLink.h"
 
 // Dialog timers.
@@ -25,9 +27,12 @@ constexpr plat::UINT TIMER_RX_LAMP = 4;
 constexpr plat::UINT TIMER_FLUSH = 5;
 constexpr plat::UINT TIMER_VIEW = 6;
 constexpr plat::UINT TIMER_QUERY = 7;  // the next query or timeout of a queried instrument
+constexpr plat::UINT TIMER_RECONNECT = 8;  // looks for a lost port once a second
 
 // Posted to itself once the window is up: open the record file named at start.
 constexpr plat::UINT WM_OPEN_AT_START = plat::WM_USER + 1;
+// A later start of the program handed its request over (come to the front, open a file).
+constexpr plat::UINT WM_INSTANCE_REQUEST = plat::WM_USER + 2;
 
 class CStatsDlg;
 
@@ -47,6 +52,8 @@ public:
     void RefreshReadouts(std::int32_t count, double value);
     // Maximum and Minimum from the chart's last paint.
     void RefreshExtremes();
+    // Maximum and Minimum show these extremes ("-" for the no-value markers).
+    void ShowExtremes(double high, double low);
 
     // Handlers, public so tests can drive them as the window would.
     void OnClearAll();
@@ -138,12 +145,29 @@ public:
     // "3 queries unanswered (READ?, timeout 1 s)...", empty when none were.
     std::string UnansweredText() const;
     const CInstrumentTalk& Talk() const { return m_talk; }
+    // Options > Reconnect automatically: a recording whose port goes away
+    // waits for the same instrument and goes on in the same file.
+    void OnReconnectOption();
+    bool ReconnectEnabled() const { return m_bReconnect; }
+    // Connected, or waiting for the port of a recording to come back.
+    bool IsRecording() const { return m_comm.IsOpen() || m_portReturn.Waiting(); }
+    bool WaitingForPort() const { return m_portReturn.Waiting(); }
+    // The port of the recording has been opened and set up again after an
+    // absence (the record file says so already): the point where whatever
+    // an instrument must be told after a connect is sent again.
+    void OnPortReopened();
+    // The settings file's section and entry of the option.
+    static constexpr const char* kOptionsSection = "Options";
+    static constexpr const char* kReconnectEntry = "ReconnectAutomatically";
 
     // The window's place and size are saved under this name when it closes.
     static constexpr const char* kPlacementKey = "MainWindow";
 
     // A record file to open as soon as the window is up (the command line's).
     std::string m_strOpenAtStart;
+    // The process's exit status once the dialog has ended: 1 when it could
+    // not start because another program holds the single-instance lock.
+    int m_nExitCode = 0;
 
     // Members. Destruction runs in reverse order: the device watch, the
     // serial port (its worker stopped), the chart, the recording (its file
@@ -163,6 +187,8 @@ public:
     int m_nRxLamp = LAMP_OFF;
     // Tells this window of serial ports that come and go.
     plat::DeviceWatch m_deviceWatch;
+    // Takes the requests of later starts while this window runs.
+    plat::InstanceRequests m_instanceRequests;
     bool m_bViewReady = false;  // the chart is configured and the label ids are known
     bool m_bViewResting = false;  // the view timer is stopped until something wakes it
     int m_nQuietViewTicks = 0;    // view ticks since the last wake
@@ -179,6 +205,9 @@ public:
     std::string m_szUnansweredSince;  // local time of the first unanswered query in a row
     // The day whose midnight the store's arrival times count from.
     CivilDate m_storeDay{};
+    // Waits for the instrument of a recording after its port went away.
+    CPortReturn m_portReturn;
+    bool m_bReconnect = false;  // Options > Reconnect automatically
     // Declared last: it reads the chart, so it goes first.
     std::unique_ptr<CStatsDlg> m_statsDlg;
 
@@ -194,7 +223,8 @@ protected:
     bool OnMessage(plat::UINT msg, plat::WPARAM wParam, plat::LPARAM lParam) override;
     bool PreTranslateKey(plat::UINT vk) override;
     void OnActivity() override;
-    // Enter outside a push button: while connected it asks, as the close box does.
+    // Enter outside a push button: while connected it asks, as the close box
+    // does; in the port list it connects to the port typed there.
     void OnOK() override;
 
 private:
@@ -224,5 +254,17 @@ private:
     // Complete lines were taken: the first answers the query in flight.
     void LinesTaken(std::size_t lines);
     void TalkEvents(const CInstrumentTalk::Events& events);
+    // The option as the settings file has it (off when absent).
+    void LoadOptions();
+    // The port of the recording has gone and the option is on: the record
+    // file says so and the window waits, still connected as far as the
+    // user is concerned.
+    void PortLost();
+    // Looks for the lost port (deviceNews: the watcher told of an arrival).
+    void TryPortReturn(bool deviceNews);
+    // The single-instance guard at start: false when this start must end
+    // (another instance took its request, or something else holds the lock).
+    bool ClaimInstance();
+    void OnInstanceRequest();
     void LampChanged(plat::POINT at, plat::UINT timer, int state);
 };

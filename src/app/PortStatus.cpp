@@ -11,6 +11,8 @@ std::string Recording(const PortId& port, std::uint32_t baud) {
     return "Recording " + port.Label() + " at " + std::to_string(baud) + " bps";
 }
 
+std::string Waiting(const std::string& portName) { return "Waiting for " + portName + " to come back"; }
+
 std::string Idle() { return "Not connected"; }
 
 }  // namespace portstatus

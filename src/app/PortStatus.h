@@ -11,6 +11,8 @@ namespace portstatus {
 
 // "Recording COM2 (/dev/ttyUSB0) at 9600 bps".
 std::string Recording(const PortId& port, std::uint32_t baud);
+// The recording's port went away and is awaited back.
+std::string Waiting(const std::string& portName);
 // No connection.
 std::string Idle();
 

@@ -35,8 +35,11 @@ void CLoggerDlg::OnStatistics() {
         };
         m_statsDlg = std::make_unique<CStatsDlg>(std::move(source));
     }
-    if (!m_statsDlg->HasWindow())
+    if (!m_statsDlg->HasWindow()) {
         m_statsDlg->Create(this);
-    else
+    } else {
+        // Open already, perhaps behind the chart or minimised: brought to the front.
+        m_statsDlg->SetForegroundWindow();
         m_statsDlg->Refresh(true);
+    }
 }

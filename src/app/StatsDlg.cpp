@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 
@@ -9,6 +11,7 @@
 #include "platform/Clipboard.h"
 #include "platform/Messages.h"
 #include "platform/Prompter.h"
+#include "records/RecordLoader.h"
 #include "res/Resource.h"
 #include "res/Strings.h"
 #include "res/Templates.h"
@@ -20,82 +23,29 @@ constexpr plat::UINT TIMER_STATS_REFRESH = 1;
 // While readings come in, the figures follow at most once a second.
 constexpr plat::UINT kRefreshMs = 1000;
 
-constexpr plat::COLORREF kWhite = 0x00FFFFFF;
-constexpr plat::COLORREF kGrid = 0x00C0C0C0;
-constexpr plat::COLORREF kFrame = 0x00404040;
-constexpr plat::COLORREF kTrace = 0x00C00000;  // blue (0x00BBGGRR)
-constexpr int kMargin = 8;
+// The chart's readings in blue, the files added in colours far from it and each other (0x00BBGGRR).
+constexpr plat::COLORREF kCurveColors[] = {0x00C00000, 0x000000D0, 0x00008000, 0x00A000A0, 0x000080E0, 0x00808000};
 
-std::string Decade(int exponent) { return "1e" + std::to_string(exponent); }
+constexpr stats::TauSpacing kTauChoices[] = {stats::TauSpacing::Octave, stats::TauSpacing::Decade,
+                                              stats::TauSpacing::All};
+
+std::string AnalysedLine(const stats::FrequencyStats& s) {
+    std::string line = std::to_string(s.analysed) + " of " + std::to_string(s.summary.count) + " readings analysed";
+    if (s.outliersRemoved && !s.outliers.empty()) line += " (outliers left out)";
+    return line;
+}
+
+std::string ChecksText(const stats::FrequencyStats& s) {
+    std::string text = "drift: " + FormatSignificant(s.driftPerDay, 4) + " per day (fractional)";
+    if (s.driftRemoved) text += ", taken out";
+    text += "\n";
+    const std::vector<std::string> warnings = DataWarnings(s, false);
+    if (warnings.empty()) text += "no gaps, no outliers, readings at one steady rate\n";
+    for (const std::string& w : warnings) text += w + "\n";
+    return text;
+}
 
 }  // namespace
-
-void CAdevPlot::SetRows(std::vector<stats::AdevRow> rows) {
-    // A log axis has no place for zero or NaN.
-    std::erase_if(rows, [](const stats::AdevRow& r) {
-        return !(r.tauS > 0.0) || !(r.fractionalAdev > 0.0) || !std::isfinite(r.fractionalAdev);
-    });
-    m_rows = std::move(rows);
-    if (m_pWnd) m_pWnd->Invalidate(false);
-}
-
-std::optional<CAdevPlot::Decades> CAdevPlot::AxisDecades() const {
-    if (m_rows.empty()) return std::nullopt;
-    double tLo = m_rows.front().tauS, tHi = tLo, aLo = m_rows.front().fractionalAdev, aHi = aLo;
-    for (const stats::AdevRow& r : m_rows) {
-        tLo = std::min(tLo, r.tauS);
-        tHi = std::max(tHi, r.tauS);
-        aLo = std::min(aLo, r.fractionalAdev);
-        aHi = std::max(aHi, r.fractionalAdev);
-    }
-    Decades d{int(std::floor(std::log10(tLo))), int(std::ceil(std::log10(tHi))), int(std::floor(std::log10(aLo))),
-              int(std::ceil(std::log10(aHi)))};
-    // At least one decade on each axis, so a single point has room.
-    if (d.tauHigh <= d.tauLow) d.tauHigh = d.tauLow + 1;
-    if (d.adevHigh <= d.adevLow) d.adevHigh = d.adevLow + 1;
-    return d;
-}
-
-void CAdevPlot::DrawItem(plat::CDC& dc) {
-    const plat::RECT box = m_pWnd ? m_pWnd->GetClientRect() : dc.GetClipBox();
-    dc.FillSolidRect(box, kWhite);
-    const int left = box.left + kMargin, top = box.top + kMargin;
-    const int w = (box.right - box.left) - 2 * kMargin, h = (box.bottom - box.top) - 2 * kMargin;
-    if (w < 2 || h < 2) return;
-    const std::optional<Decades> d = AxisDecades();
-
-    const plat::LogPen old = dc.SelectPen({plat::PenStyle::Dot, 1, kGrid});
-    if (d) {
-        for (int k = d->tauLow; k <= d->tauHigh; ++k) {
-            const int x = left + (k - d->tauLow) * (w - 1) / (d->tauHigh - d->tauLow);
-            dc.MoveTo(x, top);
-            dc.LineTo(x, top + h);
-        }
-        for (int k = d->adevLow; k <= d->adevHigh; ++k) {
-            const int y = top + (d->adevHigh - k) * (h - 1) / (d->adevHigh - d->adevLow);
-            dc.MoveTo(left, y);
-            dc.LineTo(left + w, y);
-        }
-    }
-    dc.SelectPen({plat::PenStyle::Solid, 1, kFrame});
-    const plat::POINT frame[] = {{left, top}, {left + w - 1, top}, {left + w - 1, top + h - 1}, {left, top + h - 1},
-                                 {left, top}};
-    dc.Polyline(frame);
-    if (d) {
-        std::vector<plat::POINT> points;
-        for (const stats::AdevRow& r : m_rows) {
-            const double fx = (std::log10(r.tauS) - d->tauLow) / (d->tauHigh - d->tauLow);
-            const double fy = (d->adevHigh - std::log10(r.fractionalAdev)) / (d->adevHigh - d->adevLow);
-            points.push_back({left + int(std::lround(fx * (w - 1))), top + int(std::lround(fy * (h - 1)))});
-        }
-        dc.SelectPen({plat::PenStyle::Solid, 2, kTrace});
-        dc.Polyline(points);
-        const std::optional<plat::COLORREF> oldBrush = dc.SelectBrush(kTrace);
-        for (const plat::POINT& p : points) dc.Ellipse({p.x - 3, p.y - 3, p.x + 4, p.y + 4});
-        dc.SelectBrush(oldBrush);
-    }
-    dc.SelectPen(old);
-}
 
 CStatsDlg::CStatsDlg(Source source) : CDialog(res::StatsDialogTemplate()), m_source(std::move(source)) {}
 
@@ -108,18 +58,36 @@ bool CStatsDlg::OnInitDialog() {
     SetWindowText(res::text::kStatsCaption);
     m_plot.Attach(SubclassDlgItem(res::IDC_STATS_PLOT, m_plot));
     CheckRadioButton(res::IDC_STATS_ALL, res::IDC_STATS_VIEW, res::IDC_STATS_ALL);
+    ComboSetCurSel(res::IDC_STATS_KIND, static_cast<int>(stats::DevKind::Oadev));
+    ComboSetCurSel(res::IDC_STATS_TAUS, 0);
+    ComboSetCurSel(res::IDC_STATS_REMOVE, 0);
     SetDlgItemText(res::IDC_STATS_SUMMARY, res::text::kStatsComputing);
     // A computation of a window closed before it ended posted to a handle that is gone.
     if (m_worker.joinable()) m_worker.join();
     m_busy = false;
     m_again = false;
     m_computedKey.reset();
+    m_shown.reset();
+    for (Overlay& o : m_overlays) o.result.reset();
     Refresh(true);
     SetTimer(TIMER_STATS_REFRESH, kRefreshMs);
     return true;
 }
 
 bool CStatsDlg::ViewOnly() const { return HasWindow() && IsDlgButtonChecked(res::IDC_STATS_VIEW); }
+
+stats::StatsOptions CStatsDlg::Options() const {
+    stats::StatsOptions o;
+    const int kind = HasWindow() ? ComboGetCurSel(res::IDC_STATS_KIND) : -1;
+    if (kind >= 0 && kind < int(std::size(stats::kAllKinds))) o.kind = stats::kAllKinds[kind];
+    const int taus = HasWindow() ? ComboGetCurSel(res::IDC_STATS_TAUS) : -1;
+    if (taus >= 0 && taus < int(std::size(kTauChoices))) o.taus.spacing = kTauChoices[taus];
+    // "nothing", "drift", "outliers", "drift and outliers": a bit each.
+    const int out = HasWindow() ? ComboGetCurSel(res::IDC_STATS_REMOVE) : 0;
+    o.removeDrift = out > 0 && (out & 1);
+    o.removeOutliers = out > 0 && (out & 2);
+    return o;
+}
 
 void CStatsDlg::Refresh(bool force) {
     if (!HasWindow()) return;
@@ -129,7 +97,12 @@ void CStatsDlg::Refresh(bool force) {
     }
     const bool viewOnly = ViewOnly();
     const Key key = m_source.key(viewOnly);
-    if (!force && m_computedKey == key) return;
+    const stats::StatsOptions options = Options();
+    // The files added are computed once for each choice of kind and taus.
+    std::vector<std::pair<std::size_t, std::shared_ptr<const Input>>> overlays;
+    for (std::size_t i = 0; i < m_overlays.size(); ++i)
+        if (!m_overlays[i].result || m_overlays[i].options != OptionsKey(options)) overlays.emplace_back(i, m_overlays[i].data);
+    if (!force && m_computedKey == key && overlays.empty()) return;
     m_computedKey = key;
     // The copy is made here, on the UI thread, while the store holds still;
     // the sums run on a worker, so a full store never stalls the window.
@@ -137,64 +110,116 @@ void CStatsDlg::Refresh(bool force) {
     if (m_worker.joinable()) m_worker.join();
     m_busy = true;
     const std::uint64_t job = ++m_job;
-    m_worker = std::thread([outcome = m_outcome, hwnd = GetSafeHwnd(), job, in = std::move(input)] {
+    m_jobOptions = OptionsKey(options);
+    m_worker = std::thread([outcome = m_outcome, hwnd = GetSafeHwnd(), job, options, in = std::move(input),
+                            overlays = std::move(overlays)] {
         stats::FrequencyStats result;
+        std::vector<std::pair<std::size_t, stats::FrequencyStats>> done;
         try {
-            result = stats::ComputeFrequencyStats(in.values, in.arrivalMs);
+            result = stats::ComputeFrequencyStats(in.values, in.arrivalMs, options);
+            for (const auto& [index, data] : overlays) {
+                stats::StatsOptions o = options;
+                o.markersBefore = data->markersBefore;
+                done.emplace_back(index, stats::ComputeFrequencyStats(data->values, data->arrivalMs, o));
+            }
         } catch (const std::exception&) {
             // Out of memory or spans of two lengths: nothing to show.
         }
         {
             std::lock_guard<std::mutex> hold(outcome->lock);
             outcome->result = std::move(result);
+            outcome->overlays = std::move(done);
         }
         plat::PostMessage(hwnd, WM_STATS_DONE, plat::WPARAM(job), 0);
     });
 }
 
 bool CStatsDlg::OnMessage(plat::UINT msg, plat::WPARAM wParam, plat::LPARAM lParam) {
-    (void)lParam;
     if (msg != WM_STATS_DONE) return CDialog::OnMessage(msg, wParam, lParam);
     if (std::uint64_t(wParam) != m_job) return true;
     std::optional<stats::FrequencyStats> result;
+    std::vector<std::pair<std::size_t, stats::FrequencyStats>> overlays;
     {
         std::lock_guard<std::mutex> hold(m_outcome->lock);
         result = std::move(m_outcome->result);
+        overlays = std::move(m_outcome->overlays);
         m_outcome->result.reset();
     }
     m_busy = false;
-    if (result) Show(*result);
-    if (m_again) {
+    for (auto& [index, stats] : overlays) {
+        if (index >= m_overlays.size()) continue;
+        m_overlays[index].result = std::move(stats);
+        m_overlays[index].options = m_jobOptions;
+    }
+    if (result) {
+        m_shown = std::move(result);
+        Show();
+    }
+    // A choice made while this ran is taken up now.
+    if (m_again || m_jobOptions != OptionsKey(Options())) {
         m_again = false;
         Refresh(true);
     }
     return true;
 }
 
-void CStatsDlg::Show(const stats::FrequencyStats& result) {
-    m_shown = result;
-    SetDlgItemText(res::IDC_STATS_SUMMARY, SummaryLines(result));
-    const std::string reason = NoDeviationReason(result);
-    SetDlgItemText(res::IDC_STATS_TABLE, reason.empty() ? AdevCsv(result.adev) : reason);
-    m_plot.SetRows(result.adev);
-    if (const std::optional<CAdevPlot::Decades> d = m_plot.AxisDecades()) {
-        SetDlgItemText(res::IDC_STATS_TAU_RANGE, "tau (s, log): " + Decade(d->tauLow) + " to " + Decade(d->tauHigh));
-        SetDlgItemText(res::IDC_STATS_ADEV_RANGE,
-                       "fractional ADEV (log): " + Decade(d->adevLow) + " to " + Decade(d->adevHigh));
-    } else {
-        SetDlgItemText(res::IDC_STATS_TAU_RANGE, "");
-        SetDlgItemText(res::IDC_STATS_ADEV_RANGE, "");
-    }
+void CStatsDlg::Show() {
+    const stats::FrequencyStats& s = *m_shown;
+    SetDlgItemText(res::IDC_STATS_SUMMARY, SummaryLines(s));
+    SetDlgItemText(res::IDC_STATS_ANALYSED, AnalysedLine(s));
+    SetDlgItemText(res::IDC_STATS_CHECKS, ChecksText(s));
+    const std::string reason = NoDeviationReason(s);
+    SetDlgItemText(res::IDC_STATS_TABLE, reason.empty() ? DeviationTableText(s) : reason);
+    ShowPlot();
 }
 
-std::string CStatsDlg::TableCsv() const { return AdevCsv(m_shown ? m_shown->adev : std::vector<stats::AdevRow>{}); }
+void CStatsDlg::ShowPlot() {
+    std::vector<CDevPlot::Curve> curves;
+    const stats::DevKind kind = m_shown ? m_shown->kind : Options().kind;
+    if (m_shown) curves.push_back({ViewOnly() ? "the chart's view" : "the chart's readings", m_shown->rows, kCurveColors[0]});
+    for (std::size_t i = 0; i < m_overlays.size(); ++i) {
+        const Overlay& o = m_overlays[i];
+        if (o.result && o.options == m_jobOptions)
+            curves.push_back({o.name, o.result->rows, kCurveColors[(i + 1) % std::size(kCurveColors)]});
+    }
+    m_plot.SetCurves(std::move(curves), kind);
+}
+
+std::string CStatsDlg::TableCsv() const { return m_shown ? DeviationCsv(*m_shown) : DeviationHeader(Options().kind) + "\n"; }
+
+bool CStatsDlg::AddRecordFile(const std::string& path) {
+    auto data = std::make_shared<Input>();
+    const LoadOutcome outcome = LoadRecordFileWithMarkers(
+        path,
+        [&](std::span<const double> values, std::span<const std::int64_t> arrivalMs) {
+            data->values.insert(data->values.end(), values.begin(), values.end());
+            data->arrivalMs.insert(data->arrivalMs.end(), arrivalMs.begin(), arrivalMs.end());
+        },
+        [&](std::uint64_t before, std::string_view text) {
+            if (text.ends_with(" port lost")) data->markersBefore.push_back(static_cast<std::size_t>(before));
+        });
+    if (!outcome.opened || data->values.empty()) {
+        const std::string why = !outcome.opened ? (outcome.error.empty() ? "it cannot be opened" : outcome.error)
+                                                : "it holds no readings";
+        MessageBox(" Cannot compare with \" " + path + " \": " + why + " ", res::text::kWarning, plat::MB_OK);
+        return false;
+    }
+    m_overlays.push_back({std::filesystem::path(path).filename().string(), std::move(data), std::nullopt, {}});
+    Refresh(true);
+    return true;
+}
 
 void CStatsDlg::OnCommand(plat::UINT id) {
     switch (id) {
         case res::IDC_STATS_ALL:
-        case res::IDC_STATS_VIEW: Refresh(true); break;
+        case res::IDC_STATS_VIEW:
+        case res::IDC_STATS_KIND:
+        case res::IDC_STATS_TAUS:
+        case res::IDC_STATS_REMOVE: Refresh(true); break;
         case res::IDC_STATS_COPY: OnCopy(); break;
         case res::IDC_STATS_SAVE: OnSave(); break;
+        case res::IDC_STATS_SAVE_PNG: OnSavePng(); break;
+        case res::IDC_STATS_ADD_FILE: OnAddFile(); break;
         default: CDialog::OnCommand(id); break;
     }
 }
@@ -208,9 +233,25 @@ void CStatsDlg::OnCancel() { DestroyWindow(); }
 void CStatsDlg::OnCopy() { plat::SetClipboardText(TableCsv()); }
 
 void CStatsDlg::OnSave() {
-    const std::optional<std::string> path = plat::Prompter().SaveFile(GetSafeHwnd(), res::text::kCsvFilter, "adev.csv");
+    const std::string name = std::string(stats::KindName(Options().kind)) + ".csv";
+    const std::optional<std::string> path = plat::Prompter().SaveFile(GetSafeHwnd(), res::text::kCsvFilter, name);
     if (!path) return;
     std::string reason;
     if (!plat::WriteFileAtomically(*path, TableCsv(), &reason))
         MessageBox(res::text::CannotWrite(*path, reason), res::text::kWarning, plat::MB_OK);
+}
+
+void CStatsDlg::OnSavePng() {
+    const std::string name = std::string(stats::KindName(Options().kind)) + ".png";
+    const std::optional<std::string> path = plat::Prompter().SaveFile(GetSafeHwnd(), res::text::kPngFilter, name);
+    if (!path) return;
+    const int plot[] = {res::IDC_STATS_PLOT};
+    std::string reason;
+    if (!SaveDlgItemsPng(GetDlgItemClientPos(res::IDC_STATS_PLOT), plot, *path, &reason))
+        MessageBox(res::text::CannotWrite(*path, reason), res::text::kWarning, plat::MB_OK);
+}
+
+void CStatsDlg::OnAddFile() {
+    const std::optional<std::string> path = plat::Prompter().OpenFile(GetSafeHwnd(), res::text::kOpenFilter);
+    if (path) AddRecordFile(*path);
 }

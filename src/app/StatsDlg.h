@@ -1,42 +1,24 @@
-// The statistics window: summary, overlapping Allan deviation table and a
-// log-log plot of fractional ADEV against tau, of all readings or of those in
-// the chart's view. Non-modal; the main window owns it.
+// The statistics window: summary, data checks, a deviation table with its
+// intervals and a log-log plot with error bars, of all readings or of those
+// in the chart's view, with other record files drawn over it for comparison.
+// Non-modal; the main window owns it.
 #pragma once
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
+#include "app/StatsDlgPlot.h"
 #include "platform/Dialog.h"
 #include "stats/FrequencyStats.h"
 
 // Posted by a finished computation to the statistics window; wParam: its job number.
 constexpr plat::UINT WM_STATS_DONE = plat::WM_USER + 2;
-
-// The log-log plot: fractional ADEV against tau, both axes in whole decades.
-class CAdevPlot : public plat::IOwnerDrawSink {
-public:
-    void Attach(plat::IControlWindow* wnd) { m_pWnd = wnd; }
-    void SetRows(std::vector<stats::AdevRow> rows);
-    // The decades the axes span (nothing without a row to plot).
-    struct Decades {
-        int tauLow, tauHigh, adevLow, adevHigh;
-    };
-    std::optional<Decades> AxisDecades() const;
-
-    void DrawItem(plat::CDC& dc) override;
-    void OnMouseMoveEvent(plat::UINT, int, int) override {}
-    void OnMouseWheelEvent(plat::UINT, int, int, int) override {}
-    void OnKeyDownEvent(plat::UINT) override {}
-    void OnTimer(plat::UINT) override {}
-
-private:
-    plat::IControlWindow* m_pWnd = nullptr;
-    std::vector<stats::AdevRow> m_rows;  // those with a positive fractional ADEV
-};
 
 class CStatsDlg : public plat::CDialog {
 public:
@@ -44,6 +26,7 @@ public:
     struct Input {
         std::vector<double> values;
         std::vector<std::int64_t> arrivalMs;
+        std::vector<std::size_t> markersBefore;  // port-lost markers (record files added for comparison)
     };
     // What tells one selection of readings from another without copying it.
     struct Key {
@@ -63,9 +46,12 @@ public:
     // Looks at the readings again now (at most one computation runs at a time).
     void Refresh(bool force = false);
     bool IsComputing() const { return m_busy; }
-    // The table as CSV (the header, then one line per tau), as copied and saved.
+    // The table as CSV with every digit (the header, then one line per tau), as copied and saved.
     std::string TableCsv() const;
-    const CAdevPlot& Plot() const { return m_plot; }
+    const CDevPlot& Plot() const { return m_plot; }
+    // Draws the deviation of another record file over the chart's; false with
+    // a message shown when it cannot be read.
+    bool AddRecordFile(const std::string& path);
 
 protected:
     bool OnInitDialog() override;
@@ -75,24 +61,42 @@ protected:
     void OnCancel() override;
 
 private:
-    void Show(const stats::FrequencyStats& result);
-    void OnCopy();
-    void OnSave();
-    bool ViewOnly() const;
-
+    // The choices a computation was made with.
+    using OptionsTag = std::tuple<int, int, bool, bool>;
+    static OptionsTag OptionsKey(const stats::StatsOptions& o) {
+        return {static_cast<int>(o.kind), static_cast<int>(o.taus.spacing), o.removeDrift, o.removeOutliers};
+    }
+    struct Overlay {
+        std::string name;
+        std::shared_ptr<const Input> data;
+        std::optional<stats::FrequencyStats> result;
+        OptionsTag options;  // of the result
+    };
     // What the worker hands back; shared, so a worker outliving the window is harmless.
     struct Outcome {
         std::mutex lock;
         std::optional<stats::FrequencyStats> result;
+        std::vector<std::pair<std::size_t, stats::FrequencyStats>> overlays;  // index, result
     };
 
+    void Show();
+    void ShowPlot();
+    void OnCopy();
+    void OnSave();
+    void OnSavePng();
+    void OnAddFile();
+    bool ViewOnly() const;
+    stats::StatsOptions Options() const;
+
     Source m_source;
-    CAdevPlot m_plot;
+    CDevPlot m_plot;
     std::optional<stats::FrequencyStats> m_shown;
+    std::vector<Overlay> m_overlays;
     std::optional<Key> m_computedKey;
     std::shared_ptr<Outcome> m_outcome = std::make_shared<Outcome>();
     std::thread m_worker;
     std::uint64_t m_job = 0;
+    OptionsTag m_jobOptions;  // of the computation last started
     bool m_busy = false;
     bool m_again = false;  // a forced refresh came while busy
 };

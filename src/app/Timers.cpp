@@ -15,6 +15,7 @@ void CLoggerDlg::OnTimer(plat::UINT id) {
         case TIMER_DEMO: DemoTick(); break;
         case TIMER_TX_LAMP: SetTxLamp(LAMP_OFF); break;
         case TIMER_RX_LAMP: SetRxLamp(LAMP_OFF); break;
+        case TIMER_RECONNECT: TryPortReturn(false); break;
         case TIMER_FLUSH: {
             KeepLostRecordFile();
             std::string reason;
@@ -46,8 +47,14 @@ static std::string ShownExtentText(double extent) {
 void CLoggerDlg::RefreshReadouts(std::int32_t count, double value) {
     SetDlgItemText(res::IDC_RECORDS, std::to_string(count));
     SetDlgItemText(res::IDC_CURRENT, FormatReading(value));
-    SetDlgItemText(res::IDC_MAXIMUM, ShownExtentText(m_chart.ShownMax()));
-    SetDlgItemText(res::IDC_MINIMUM, ShownExtentText(m_chart.ShownMin()));
+    ShowExtremes(m_chart.ShownMax(), m_chart.ShownMin());
+}
+
+// Live readings and a loaded file show Maximum and Minimum in one text: a
+// reading's own digits, as Current and the record file have them.
+void CLoggerDlg::ShowExtremes(double high, double low) {
+    SetDlgItemText(res::IDC_MAXIMUM, ShownExtentText(high));
+    SetDlgItemText(res::IDC_MINIMUM, ShownExtentText(low));
 }
 
 // Maximum and Minimum describe the chart on screen: after a paint they follow
@@ -56,12 +63,5 @@ void CLoggerDlg::RefreshReadouts(std::int32_t count, double value) {
 void CLoggerDlg::RefreshExtremes() {
     const double high = m_chart.ShownMax(), low = m_chart.ShownMin();
     if (high <= CPlotCtrl::kNoMax || low >= CPlotCtrl::kNoMin) return;
-    // A readout that already shows the value (File > Open writes four
-    // decimals) keeps its text.
-    auto shows = [this](int id, double value) {
-        const std::string text = GetDlgItemText(id);
-        return text != "-" && AtofText(text) == value;
-    };
-    if (!shows(res::IDC_MAXIMUM, high)) SetDlgItemText(res::IDC_MAXIMUM, FormatReading(high));
-    if (!shows(res::IDC_MINIMUM, low)) SetDlgItemText(res::IDC_MINIMUM, FormatReading(low));
+    ShowExtremes(high, low);
 }

@@ -26,6 +26,6 @@ int main(int argc, char** argv) {
     return plat::RunApplication(argc, argv, [] {
         plat::InstallDesktopPrompter();
         theApp.InitInstance();
-        return 0;
+        return theApp.m_nExitCode;
     });
 }

@@ -4,13 +4,15 @@
 #include <time.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 
 namespace plat {
 namespace {
 std::mutex g_lock;
 std::function<SYSTEMTIME()> g_clock;
-// Whether g_clock is set: the real clock, asked for every reading, then
+std::function<std::int64_t()> g_utcClock;
+// Whether a test clock is set: the real clock, asked for every reading, then
 // takes no lock.
 std::atomic<bool> g_testing{false};
 
@@ -23,38 +25,73 @@ struct SecondCache {
     tm local{};
 };
 thread_local SecondCache t_cache;
-}  // namespace
 
-SYSTEMTIME GetLocalTime() {
-    if (g_testing.load(std::memory_order_acquire)) {
-        std::lock_guard guard(g_lock);
-        if (g_clock) return g_clock();
-    }
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
+ClockReading FromUtc(time_t second, int ms, std::int64_t steadyMs) {
     SecondCache& cache = t_cache;
-    if (!cache.valid || cache.second != ts.tv_sec) {
+    if (!cache.valid || cache.second != second) {
         cache.local = tm{};
-        localtime_r(&ts.tv_sec, &cache.local);
-        cache.second = ts.tv_sec;
+        localtime_r(&second, &cache.local);
+        cache.second = second;
         cache.valid = true;
     }
     const tm& local = cache.local;
-    SYSTEMTIME st;
-    st.wYear = local.tm_year + 1900;
-    st.wMonth = local.tm_mon + 1;
-    st.wDay = local.tm_mday;
-    st.wHour = local.tm_hour;
-    st.wMinute = local.tm_min;
-    st.wSecond = local.tm_sec;
-    st.wMilliseconds = static_cast<int>(ts.tv_nsec / 1000000);
-    return st;
+    ClockReading r;
+    r.local.wYear = local.tm_year + 1900;
+    r.local.wMonth = local.tm_mon + 1;
+    r.local.wDay = local.tm_mday;
+    r.local.wHour = local.tm_hour;
+    r.local.wMinute = local.tm_min;
+    r.local.wSecond = local.tm_sec;
+    r.local.wMilliseconds = ms;
+    r.utcOffsetSec = static_cast<int>(local.tm_gmtoff);
+    r.steadyMs = steadyMs;
+    return r;
 }
+
+std::int64_t DayNumber(const SYSTEMTIME& t) {
+    using namespace std::chrono;
+    return sys_days(year_month_day(year(t.wYear), month(t.wMonth), day(t.wDay))).time_since_epoch().count();
+}
+}  // namespace
+
+ClockReading ReadClock() {
+    if (g_testing.load(std::memory_order_acquire)) {
+        std::unique_lock guard(g_lock);
+        if (g_clock) {
+            ClockReading r;
+            r.local = g_clock();
+            const SYSTEMTIME& t = r.local;
+            r.steadyMs = DayNumber(t) * 86400000LL + ((t.wHour * 60LL + t.wMinute) * 60 + t.wSecond) * 1000 + t.wMilliseconds;
+            return r;
+        }
+        if (g_utcClock) {
+            const std::int64_t ms = g_utcClock();
+            guard.unlock();
+            const std::int64_t sec = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
+            return FromUtc(static_cast<time_t>(sec), static_cast<int>(ms - sec * 1000), ms);
+        }
+    }
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    timespec mono{};
+    clock_gettime(CLOCK_MONOTONIC, &mono);
+    return FromUtc(ts.tv_sec, static_cast<int>(ts.tv_nsec / 1000000),
+                   static_cast<std::int64_t>(mono.tv_sec) * 1000 + mono.tv_nsec / 1000000);
+}
+
+SYSTEMTIME GetLocalTime() { return ReadClock().local; }
 
 void SetClockForTesting(std::function<SYSTEMTIME()> clock) {
     std::lock_guard guard(g_lock);
     g_clock = std::move(clock);
-    g_testing.store(static_cast<bool>(g_clock), std::memory_order_release);
+    g_testing.store(static_cast<bool>(g_clock) || static_cast<bool>(g_utcClock), std::memory_order_release);
+}
+
+void SetUtcClockForTesting(std::function<std::int64_t()> msSinceEpoch) {
+    std::lock_guard guard(g_lock);
+    g_utcClock = std::move(msSinceEpoch);
+    t_cache.valid = false;  // another zone may be set for the test
+    g_testing.store(static_cast<bool>(g_clock) || static_cast<bool>(g_utcClock), std::memory_order_release);
 }
 
 }  // namespace plat

@@ -1,6 +1,8 @@
 // Local time with milliseconds through one function that tests can set.
 #pragma once
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace plat {
 
@@ -10,7 +12,23 @@ struct SYSTEMTIME {
 };
 
 SYSTEMTIME GetLocalTime();
-// Replaces the clock (an empty function restores the real one).
+// Replaces the clock (an empty function restores the real one). Such a clock
+// knows no UTC offset, and its own times serve as the steady clock.
 void SetClockForTesting(std::function<SYSTEMTIME()> clock);
+
+// One look at the clocks: the local time, its offset from UTC in seconds
+// (east positive; none from a test's SYSTEMTIME clock), and a clock that never
+// steps (milliseconds from any origin), for intervals that stay true across a
+// daylight-saving change or a set clock.
+struct ClockReading {
+    SYSTEMTIME local;
+    std::optional<int> utcOffsetSec;
+    std::int64_t steadyMs = 0;
+};
+ClockReading ReadClock();
+// Replaces the clock by a UTC instant (milliseconds since 1970) that goes
+// through the local time zone ($TZ) as the real clock does; the same instant
+// serves as the steady clock. An empty function restores the real clock.
+void SetUtcClockForTesting(std::function<std::int64_t()> msSinceEpoch);
 
 }  // namespace plat

@@ -58,7 +58,11 @@ public:
 
     // The window.
     void SetWindowText(const std::string& text);
+    // Shows the window again if it was minimised and brings it to the front with the focus.
+    void SetForegroundWindow();
     std::string GetWindowText() const;
+    // Shows the window again if it was minimised, raises it and asks for the focus.
+    void BringToFront();
     RECT GetWindowRect() const;  // screen pixels, frame included as far as the platform tells
     RECT GetClientRect() const;
     bool SetTimer(UINT id, UINT ms);  // an existing id restarts
@@ -69,6 +73,10 @@ public:
     // The one item of the window menu a program may add on this platform: it
     // goes after the menu bar's popups (a Help menu); OnSysCommand(id) follows.
     void AppendAboutItem(UINT id, const std::string& text);
+    // The check mark of a checkable menu item (choosing the item toggles it
+    // before OnCommand runs; the handler may set it again).
+    void CheckMenuItem(UINT id, bool checked);
+    bool IsMenuItemChecked(UINT id) const;
     int MessageBox(const std::string& text, const std::string& caption, UINT type = MB_OK);
     // Saves the controls `ids` as they show inside rc (client pixels), on the
     // window's background and nothing else, as a PNG file that replaces
@@ -166,6 +174,11 @@ private:
     std::unique_ptr<Impl> m_impl;
     friend struct Impl;
 };
+
+// A number kept in the settings file (~/.config/quillon/quillon.conf) under
+// [section] entry=, as the window's place is; `defaultValue` when absent.
+int GetProfileInt(const std::string& section, const std::string& entry, int defaultValue);
+void WriteProfileInt(const std::string& section, const std::string& entry, int value);
 
 // Drops what RestoreWindowPlacement would restore for `key`.
 void ForgetWindowPlacement(const std::string& key);

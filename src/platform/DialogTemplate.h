@@ -27,12 +27,21 @@ enum : unsigned {
     SS_SUNKEN = 0x0020,
     SS_NOPREFIX = 0x0040,     // '&' is shown, not a mnemonic
     SS_MULTILINE = 0x0080,    // text wraps over several lines
+    SS_FIXEDFONT = 0x1000,    // the desktop's fixed-width font: columns of a table line up
     // How a control follows a window grown beyond its template size (the
     // minimum). Without any of these it stays where the template puts it.
     DA_RIGHT = 0x0100,        // moves with the right edge
     DA_BOTTOM = 0x0200,       // moves with the bottom edge
     DA_GROW_X = 0x0400,       // widens with the window
     DA_GROW_Y = 0x0800,       // heightens with the window
+    // How a control follows a window made smaller than its template: the
+    // growing controls (DA_GROW_*) give up their room first; the controls
+    // with these flags then close up along that axis, the gaps between them
+    // shrinking, labels and buttons keeping their size and combo boxes
+    // narrowing to what their items need. A template with any of them may be
+    // made as small as 640 x 400 pixels.
+    DA_SQUEEZE_X = 0x1000,
+    DA_SQUEEZE_Y = 0x2000,
 };
 
 struct DlgControl {
@@ -61,6 +70,7 @@ struct DlgTemplate {
 struct MenuItem {
     unsigned id;       // 0 for a separator
     const char* text;
+    bool checkable = false;  // shows a check mark; CDialog::CheckMenuItem sets it
 };
 struct MenuPopup {
     const char* text;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/Types.h"
 
@@ -60,6 +61,27 @@ public:
     // An off-screen bitmap surface compatible with this context, w x h
     // pixels, whose content is undefined until painted.
     virtual std::unique_ptr<CDC> CreateCompatible(int w, int h) = 0;
+    // Text in the context's font (the window's): `align` says which point of
+    // its box (x, y) is; `upward` turns it a quarter turn to the left, as the
+    // title of a vertical axis. A context without text draws nothing.
+    virtual void TextOut(int x, int y, std::string_view text, unsigned align, COLORREF color, bool upward = false) {
+        (void)x, (void)y, (void)text, (void)align, (void)color, (void)upward;
+    }
+    // Width and height of a line of text in the context's font ({0, 0} without text).
+    virtual POINT GetTextExtent(std::string_view text) const {
+        (void)text;
+        return {0, 0};
+    }
+};
+
+// Where the point given to TextOut lies on the text's box.
+enum : unsigned {
+    TA_LEFT = 0x0,
+    TA_CENTER = 0x1,
+    TA_RIGHT = 0x2,
+    TA_TOP = 0x0,
+    TA_VCENTER = 0x4,
+    TA_BOTTOM = 0x8,
 };
 
 // A context over an image in memory, for tests and screenshots.

@@ -30,13 +30,32 @@ std::string First(udev_device* tty, udev_device* usb, const char* prop1, const c
 
 bool UdevRunning() { return ::access("/run/udev/control", F_OK) == 0; }
 
-std::string DescribeTty(const std::string& path) {
+namespace {
+struct TtyDevice {
+    std::unique_ptr<udev, UdevUnref> u;
+    std::unique_ptr<udev_device, UdevUnref> tty;
+};
+TtyDevice OpenTty(const std::string& path) {
+    TtyDevice d;
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return {};
-    std::unique_ptr<udev, UdevUnref> u(udev_new());
-    if (!u) return {};
-    std::unique_ptr<udev_device, UdevUnref> tty(udev_device_new_from_devnum(u.get(), 'c', st.st_rdev));
-    if (!tty) return {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return d;
+    d.u.reset(udev_new());
+    if (d.u) d.tty.reset(udev_device_new_from_devnum(d.u.get(), 'c', st.st_rdev));
+    return d;
+}
+}  // namespace
+
+std::string TtySerialNumber(const std::string& path) {
+    TtyDevice d = OpenTty(path);
+    if (!d.tty) return {};
+    udev_device* usb = udev_device_get_parent_with_subsystem_devtype(d.tty.get(), "usb", "usb_device");
+    return First(d.tty.get(), usb, "ID_SERIAL_SHORT", "ID_SERIAL_SHORT", "serial");
+}
+
+std::string DescribeTty(const std::string& path) {
+    TtyDevice d = OpenTty(path);
+    if (!d.tty) return {};
+    auto& tty = d.tty;
     // Borrowed from tty: not unreferenced here.
     udev_device* usb = udev_device_get_parent_with_subsystem_devtype(tty.get(), "usb", "usb_device");
 

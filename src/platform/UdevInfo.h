@@ -11,4 +11,8 @@ bool UdevRunning();
 // followed); "" when nothing is known (a pty, no udev, no USB parent).
 std::string DescribeTty(const std::string& path);
 
+// The adapter's USB serial number for the device behind path; "" when it has
+// none or nothing is known.
+std::string TtySerialNumber(const std::string& path);
+
 }  // namespace plat

@@ -1,4 +1,5 @@
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -56,4 +57,58 @@ void AppendRecordLine(std::string& out, const plat::SYSTEMTIME& arrival, std::st
     AppendTime(out, arrival);
     out += readingText;
     out += "\r\n";
+}
+
+void AppendCommentLine(std::string& out, const plat::SYSTEMTIME& at, std::string_view text) {
+    out += ';';
+    AppendTime(out, at);
+    out += text;
+    out += "\r\n";
+}
+
+namespace {
+
+std::string OffsetText(int sec) {
+    const int minutes = (sec < 0 ? -sec : sec) / 60;
+    std::array<char, 32> text{};
+    std::snprintf(text.data(), text.size(), "%c%2.2d:%2.2d", sec < 0 ? '-' : '+', minutes / 60 % 100, minutes % 60);
+    return text.data();
+}
+
+// "+HH:MM" or "-HH:MM" at the front of `s`, taken off it.
+bool TakeOffset(std::string_view& s, int& sec) {
+    if (s.size() < 6 || (s[0] != '+' && s[0] != '-') || s[3] != ':') return false;
+    const auto digit = [&](std::size_t i) { return s[i] >= '0' && s[i] <= '9'; };
+    if (!digit(1) || !digit(2) || !digit(4) || !digit(5)) return false;
+    const int h = (s[1] - '0') * 10 + (s[2] - '0'), m = (s[4] - '0') * 10 + (s[5] - '0');
+    if (h > 23 || m > 59) return false;
+    sec = (s[0] == '-' ? -1 : 1) * (h * 3600 + m * 60);
+    s.remove_prefix(6);
+    return true;
+}
+
+}  // namespace
+
+std::string UtcOffsetText(int offsetSec, int wasSec) {
+    return "utc offset " + OffsetText(offsetSec) + " (was " + OffsetText(wasSec) + ")";
+}
+
+bool ParseUtcOffsetComment(std::string_view line, int& offsetSec, int& wasSec) {
+    if (line.empty() || line[0] != ';') return false;
+    constexpr std::string_view kKey = "utc offset ";
+    const auto at = line.find(kKey);
+    if (at == std::string_view::npos) return false;
+    line.remove_prefix(at + kKey.size());
+    if (!TakeOffset(line, offsetSec)) return false;
+    constexpr std::string_view kWas = " (was ";
+    if (!line.starts_with(kWas)) return false;
+    line.remove_prefix(kWas.size());
+    return TakeOffset(line, wasSec) && line.starts_with(")");
+}
+
+std::int64_t RecordDayNumber(const plat::SYSTEMTIME& t) {
+    using namespace std::chrono;
+    return sys_days(year_month_day(year(t.wYear), month(static_cast<unsigned>(t.wMonth)), day(static_cast<unsigned>(t.wDay))))
+        .time_since_epoch()
+        .count();
 }

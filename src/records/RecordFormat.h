@@ -20,3 +20,14 @@ std::string FormatRecordLine(const plat::SYSTEMTIME& arrival, double reading);
 // The same line appended to `out` (many lines into one write), the reading
 // given as FormatReading's text of it.
 void AppendRecordLine(std::string& out, const plat::SYSTEMTIME& arrival, std::string_view readingText);
+
+// A comment line ";HH:MM:SS mmm text\r\n" (the loader skips it; readers
+// that know the text use it) appended to `out`.
+void AppendCommentLine(std::string& out, const plat::SYSTEMTIME& at, std::string_view text);
+// The text of a UTC offset comment: "utc offset +01:00 (was +02:00)".
+std::string UtcOffsetText(int offsetSec, int wasSec);
+// Reads a comment line's "utc offset +HH:MM (was +HH:MM)" (with or without
+// its time in front); false for any other line.
+bool ParseUtcOffsetComment(std::string_view line, int& offsetSec, int& wasSec);
+// The day of `t` counted from 1970-01-01, for telling days apart.
+std::int64_t RecordDayNumber(const plat::SYSTEMTIME& t);

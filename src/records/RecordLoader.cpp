@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/FileReader.h"
 #include "records/RecordReader.h"
 
 LoadOutcome LoadRecordText(std::string_view text, const RecordBatchSink& sink) {
@@ -13,16 +14,10 @@ LoadOutcome LoadRecordText(std::string_view text, const RecordBatchSink& sink) {
     return out;
 }
 
-LoadOutcome LoadRecordFile(const std::string& path, const RecordBatchSink& sink, std::size_t blockBytes) {
-    LoadOutcome failed;
-    plat::CFileReader file;
-    if (!file.Open(path, &failed.error)) return failed;
-    return LoadRecordFile(file, sink, blockBytes);
-}
+namespace {
 
-LoadOutcome LoadRecordFile(plat::CFileReader& file, const RecordBatchSink& sink, std::size_t blockBytes) {
+LoadOutcome LoadInto(CRecordReader& reader, plat::CFileReader& file, std::size_t blockBytes) {
     LoadOutcome failed;
-    CRecordReader reader(sink);
     // One block, filled again and again: memory stays flat however long the file.
     blockBytes = std::max<std::size_t>(blockBytes, 1);
     const auto block = std::make_unique_for_overwrite<char[]>(blockBytes);
@@ -41,4 +36,28 @@ LoadOutcome LoadRecordFile(plat::CFileReader& file, const RecordBatchSink& sink,
     LoadOutcome out = reader.Finish();
     out.opened = true;
     return out;
+}
+
+}  // namespace
+
+LoadOutcome LoadRecordFile(const std::string& path, const RecordBatchSink& sink, std::size_t blockBytes) {
+    LoadOutcome failed;
+    plat::CFileReader file;
+    if (!file.Open(path, &failed.error)) return failed;
+    return LoadRecordFile(file, sink, blockBytes);
+}
+
+LoadOutcome LoadRecordFile(plat::CFileReader& file, const RecordBatchSink& sink, std::size_t blockBytes) {
+    CRecordReader reader(sink);
+    return LoadInto(reader, file, blockBytes);
+}
+
+LoadOutcome LoadRecordFileWithMarkers(const std::string& path, const RecordBatchSink& sink,
+                                      const RecordMarkerSink& markers) {
+    LoadOutcome failed;
+    plat::CFileReader file;
+    if (!file.Open(path, &failed.error)) return failed;
+    CRecordReader reader(sink);
+    reader.SetMarkerSink(&markers);
+    return LoadInto(reader, file, kRecordBlockBytes);
 }

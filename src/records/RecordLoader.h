@@ -44,3 +44,11 @@ LoadOutcome LoadRecordFile(plat::CFileReader& file, const RecordBatchSink& sink,
 
 // The same on text already in memory (the whole file).
 LoadOutcome LoadRecordText(std::string_view text, const RecordBatchSink& sink);
+
+// Takes one `;` comment line of the file: the number of records before it
+// and its text after the ';' (the marker lines "HH:MM:SS mmm port lost", ...).
+using RecordMarkerSink = std::function<void(std::uint64_t recordsBefore, std::string_view text)>;
+
+// LoadRecordFile that also hands on every comment line, in file order with the records.
+LoadOutcome LoadRecordFileWithMarkers(const std::string& path, const RecordBatchSink& sink,
+                                      const RecordMarkerSink& markers);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "records/RecordFormat.h"
 #include "records/RecordLine.h"
 
 namespace {
@@ -103,7 +104,20 @@ void CRecordReader::Line(std::string_view line) {
         ++m_out.skipped;
         return;
     }
-    if (line.empty() || line[0] == ';') return;
+    if (line.empty()) return;
+    if (line[0] == ';') {
+        // The local clock's offset from UTC changed (a daylight-saving
+        // change): the times after it are moved back onto the first offset,
+        // so they neither run backwards nor leap.
+        int offset = 0, was = 0;
+        if (ParseUtcOffsetComment(line, offset, was)) m_offsetShiftMs += (was - offset) * 1000LL;
+        if (m_markers && *m_markers) {
+            // The records before it reach the sink first, so the count is where it stands.
+            Flush();
+            (*m_markers)(m_out.records, line.substr(1));
+        }
+        return;
+    }
     std::int64_t msOfDay;
     double value;
     if (ParseRecordLine(line, msOfDay, value)) {
@@ -117,7 +131,7 @@ void CRecordReader::Line(std::string_view line) {
 void CRecordReader::Record(std::int64_t msOfDay, double value) {
     // A time more than half a day before the previous one is the next day;
     // a small step back is a clock adjustment and stays on the same day.
-    std::int64_t arrival = m_dayBase + msOfDay;
+    std::int64_t arrival = m_dayBase + msOfDay + m_offsetShiftMs;
     if (m_out.records > 0 && arrival < m_lastArrival - kDayMs / 2) {
         m_dayBase += kDayMs;
         arrival += kDayMs;

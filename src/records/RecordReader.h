@@ -19,6 +19,8 @@ public:
     // Counts a last line without a line end (a cut line) as skipped and
     // hands on the last batch.
     LoadOutcome Finish();
+    // Comment lines go to `markers` too (after the batch before them), while it is set.
+    void SetMarkerSink(const RecordMarkerSink* markers) { m_markers = markers; }
 
 private:
     const char* EndCarriedLine(const char* p, const char* end);
@@ -29,6 +31,7 @@ private:
     void Flush();
 
     const RecordBatchSink& m_sink;
+    const RecordMarkerSink* m_markers = nullptr;
     LoadOutcome m_out;
     // The batch: parallel arrays, as the chart store takes them.
     std::vector<double> m_values;
@@ -39,4 +42,5 @@ private:
     bool m_overlong = false;
     std::int64_t m_dayBase = 0;
     std::int64_t m_lastArrival = 0;
+    std::int64_t m_offsetShiftMs = 0;  // UTC offset changes so far, undone
 };

@@ -9,10 +9,7 @@
 #include "records/RecordFormat.h"
 
 namespace {
-std::int64_t DayNumber(const plat::SYSTEMTIME& t) {
-    using namespace std::chrono;
-    return sys_days(year_month_day(year(t.wYear), month(t.wMonth), day(t.wDay))).time_since_epoch().count();
-}
+std::int64_t DayNumber(const plat::SYSTEMTIME& t) { return RecordDayNumber(t); }
 }  // namespace
 
 std::int64_t CRecording::ArrivalMs(const plat::SYSTEMTIME& t) const {
@@ -22,6 +19,15 @@ std::int64_t CRecording::ArrivalMs(const plat::SYSTEMTIME& t) const {
 
 bool CRecording::Start(const plat::SYSTEMTIME& now, std::string* reason) {
     m_start = now;
+    const plat::ClockReading clock = plat::ReadClock();
+    m_startArrivalMs = ArrivalMs(now);
+    m_startSteadyMs = clock.steadyMs;
+    m_utcOffsetSec = clock.utcOffsetSec;
+    m_bDropAfterReturn = false;
+    m_fileDay = DayNumber(now);
+    m_fileLines = 0;
+    m_bRotated = false;
+    m_fileBytes = std::string_view(kRecordHeader).size();
     m_recv.Clear();
     m_recordCount = 0;
     m_bDropFirst = m_bDropFirstLine;
@@ -44,6 +50,11 @@ bool CRecording::Start(const plat::SYSTEMTIME& now, std::string* reason) {
 }
 
 bool CRecording::TakeLine() {
+    // After a return of the port: dropped, the counter left as it is.
+    if (m_bDropAfterReturn) {
+        m_bDropAfterReturn = false;
+        return false;
+    }
     if (!m_bDropFirst) return true;
     m_bDropFirst = false;
     m_recordCount = 1;
@@ -58,7 +69,7 @@ CRecording::Batch CRecording::Receive(const ByteReader& read, const ReadingShown
     m_texts.clear();
     // The bytes of one read arrived together: their readings share the time
     // of the first, so the clock is asked once a read, not once a line.
-    plat::SYSTEMTIME now{};
+    plat::ClockReading clock{};
     std::int64_t arrivalMs = 0;
     bool timeTaken = false;
     const ByteReader timedRead = [&](std::uint8_t* dst, std::size_t max) {
@@ -68,16 +79,33 @@ CRecording::Batch CRecording::Receive(const ByteReader& read, const ReadingShown
     batch.receive = ReceivePending(m_recv, timedRead, [&](double reading) {
         ++m_recordCount;
         if (!timeTaken) {
-            now = plat::GetLocalTime();
-            arrivalMs = ArrivalMs(now);
+            clock = plat::ReadClock();
+            arrivalMs = SteadyArrivalMs(clock);
             timeTaken = true;
         }
-        const std::size_t textAt = m_texts.size();
+        const plat::SYSTEMTIME& now = clock.local;
+        std::size_t textAt = m_texts.size();
         AppendReading(m_texts, reading);
+        if (m_rotation.daily || m_rotation.maxBytes) {
+            // "HH:MM:SS mmm ", the text and CR LF.
+            const std::size_t lineBytes = 13 + (m_texts.size() - textAt) + 2;
+            if (RotationDue(now, lineBytes)) {
+                // The lines before go to the old file, this one opens the new.
+                const std::string text = m_texts.substr(textAt);
+                m_texts.resize(textAt);
+                WriteGathered(batch, onReading);
+                Rotate(now, batch);
+                m_texts = text;
+                textAt = 0;
+            }
+            m_fileBytes += lineBytes;
+        }
+        if (clock.utcOffsetSec && m_utcOffsetSec != clock.utcOffsetSec) NoteUtcOffset(clock);
         m_shown.push_back({reading, m_recordCount, arrivalMs, m_texts.size()});
         if (m_recordFile.IsOpen()) {
             AppendRecordLine(m_lines, now, std::string_view(m_texts).substr(textAt));
             ++m_lineCount;
+            ++m_fileLines;
         } else if (m_fileFailed) {
             ++m_unwritten;
         }
@@ -165,7 +193,8 @@ CRecording::End CRecording::Finish(std::string* path, std::string* reason) {
     if (!m_recordFile.IsOpen()) return End::NoneOpen;
     const std::string full = m_recordFile.GetFilePath();
     if (path) *path = full;
-    if (m_recordCount != 0) {
+    // A file begun at a switch is kept only with a reading of its own.
+    if (m_recordCount != 0 && (!m_bRotated || m_fileLines > 0)) {
         m_recordFile.Close(reason);
         plat::Trace("recording", "kept " + full + ", count " + std::to_string(m_recordCount));
         return End::Kept;

@@ -41,6 +41,7 @@ public:
         ReceiveResult receive;
         bool writeFailed = false;  // the file is closed now; `reason` says why
         std::string reason;
+        std::vector<std::string> saved;  // record files closed at a switch to the next (full paths)
     };
     // One receive notification's work: everything `read` holds now is read,
     // every reading counted, its record line written and the reading shown.
@@ -61,6 +62,29 @@ public:
     void ResetCount(std::uint32_t count = 0) { m_recordCount = count; }
     // Drops the bytes of a line not yet complete.
     void ClearPending() { m_recv.Clear(); }
+
+    // The port went away: the record file says so in a comment line
+    // (";HH:MM:SS mmm port lost", which the loader skips), and the bytes of a
+    // line it cut off are dropped. False with the reason when the file failed
+    // (it is closed then, as after a failed write).
+    bool MarkPortLost(const plat::SYSTEMTIME& now, std::string* reason = nullptr);
+    // The port is back: ";HH:MM:SS mmm port back", and the first line after
+    // it is dropped without being counted (it may be the tail of a line sent
+    // while we were away). Every later line counts.
+    bool MarkPortBack(const plat::SYSTEMTIME& now, std::string* reason = nullptr);
+
+    // Rotation of the record file (the headless recorder's): a new file at
+    // each local midnight, and/or before a line would take the file past
+    // maxBytes. Each file gets the header and the usual name after its first
+    // moment; the first-line rule does not apply at a switch.
+    struct Rotation {
+        bool daily = false;
+        std::uint64_t maxBytes = 0;  // 0: no limit
+    };
+    void SetRotation(const Rotation& rule) { m_rotation = rule; }
+    // A daily switch due with no reading arriving (a timer's check). After a
+    // failed file, a switch tries a new one.
+    Batch RotateIfDue(const plat::SYSTEMTIME& now);
 
     // Syncs the file to the disk. A failure closes the file, which stays on
     // disk with what it holds; true when no file is open.
@@ -110,9 +134,33 @@ private:
 
     // Milliseconds of `t` since midnight of the start's day.
     std::int64_t ArrivalMs(const plat::SYSTEMTIME& t) const;
+    // Arrival in the store's terms from the clock that does not step.
+    std::int64_t SteadyArrivalMs(const plat::ClockReading& c) const {
+        return m_startArrivalMs + (c.steadyMs - m_startSteadyMs);
+    }
+    // Writes one comment line ";HH:MM:SS mmm text" with the lines gathered.
+    bool WriteComment(const plat::SYSTEMTIME& now, std::string_view text, std::string* reason);
+    // A changed UTC offset is said in the file before the line of `c`.
+    void NoteUtcOffset(const plat::ClockReading& c);
+    bool RotationDue(const plat::SYSTEMTIME& now, std::size_t lineBytes) const;
+    // Closes the file (listed in batch.saved, or removed when it holds no
+    // line) and goes on in a new one named after `now`.
+    void Rotate(const plat::SYSTEMTIME& now, Batch& batch);
+    // Makes a new record file named after `now` (with _2, _3... when taken)
+    // with its header.
+    bool OpenRecordFile(const plat::SYSTEMTIME& now, std::string* reason);
 
     CRecvBuffer m_recv;
     plat::SYSTEMTIME m_start{};
+    std::int64_t m_startArrivalMs = 0;  // the start in the store's terms
+    std::int64_t m_startSteadyMs = 0;   // and on the steady clock
+    std::optional<int> m_utcOffsetSec;  // the local offset of the last line written
+    bool m_bDropAfterReturn = false;    // the next line follows a return of the port
+    Rotation m_rotation;
+    std::uint64_t m_fileBytes = 0;      // bytes in the current file (or due to it, once it failed)
+    std::int64_t m_fileDay = 0;         // the day the current file began
+    std::uint32_t m_fileLines = 0;      // readings in the current file
+    bool m_bRotated = false;            // the current file followed another at a switch
     std::uint32_t m_recordCount = 0;
     bool m_bDropFirst = false;  // until the first line after Start
     bool m_bDropFirstLine = true;  // Start drops the first line (a talking instrument)

@@ -14,6 +14,8 @@ using plat::DA_BOTTOM;
 using plat::DA_GROW_X;
 using plat::DA_GROW_Y;
 using plat::DA_RIGHT;
+using plat::DA_SQUEEZE_X;
+using plat::DA_SQUEEZE_Y;
 using plat::DlgControl;
 using plat::SS_CENTER;
 using plat::SS_CENTERIMAGE;
@@ -24,37 +26,40 @@ using plat::WS_TABSTOP;
 
 // A grown window gives its room to the chart: the readouts, radios and
 // buttons keep to the right edge, the scroll bar and the view buttons to the
-// chart's bottom, and the top row stays.
+// chart's bottom, and the top row stays. A window made smaller than this
+// takes the room from the chart first; then the top row and the right
+// column close up. "Tx" and "Rx" reach over their lamps, so the lamps keep
+// their room.
 // The instrument list reaches the right edge of the readouts (463): at 73
 // units, as first drawn, its edit field beside the drop arrow is too narrow
 // for "HP/Agilent 34401A" in any desktop font.
 constexpr DlgControl kFixedControls[] = {
-    {IDC_PORT_LIST, CtlKind::ComboBox, "", 27, 3, 44, 16, WS_TABSTOP},
-    {IDC_BAUD_LIST, CtlKind::ComboBox, "", 137, 3, 60, 17, WS_TABSTOP},
-    {IDC_DEVICE_LIST, CtlKind::ComboBox, "", 326, 3, 137, 101, WS_TABSTOP},
-    {IDC_CONNECT, CtlKind::PushButton, "Connect", 210, 2, 69, 14, WS_TABSTOP},
+    {IDC_PORT_LIST, CtlKind::ComboBox, "", 27, 3, 44, 16, WS_TABSTOP | DA_SQUEEZE_X},
+    {IDC_BAUD_LIST, CtlKind::ComboBox, "", 137, 3, 60, 17, WS_TABSTOP | DA_SQUEEZE_X},
+    {IDC_DEVICE_LIST, CtlKind::ComboBox, "", 326, 3, 137, 101, WS_TABSTOP | DA_SQUEEZE_X},
+    {IDC_CONNECT, CtlKind::PushButton, "Connect", 210, 2, 69, 14, WS_TABSTOP | DA_SQUEEZE_X},
     {IDC_AUTO_Y, CtlKind::PushButton, "Auto Y", 7, 274, 45, 14, WS_TABSTOP | DA_BOTTOM},
     {IDC_HSCROLL, CtlKind::HScrollBar, "", 71, 276, 241, 10, DA_BOTTOM | DA_GROW_X},
     {IDC_AUTO_X, CtlKind::PushButton, "Auto X", 318, 274, 33, 14, WS_TABSTOP | DA_RIGHT | DA_BOTTOM},
     {IDC_X_SCROLL, CtlKind::PushButton, "X-Scroll", 355, 274, 38, 14, WS_TABSTOP | DA_RIGHT | DA_BOTTOM},
-    {IDC_CLEAR_ALL, CtlKind::PushButton, "Clear All", 403, 270, 60, 18, WS_TABSTOP | DA_RIGHT | DA_BOTTOM},
-    {IDC_DEMO, CtlKind::PushButton, "Demo", 403, 238, 60, 18, WS_TABSTOP | DA_RIGHT | DA_BOTTOM},
-    {IDC_MODE_EQUIDISTANT, CtlKind::AutoRadio, "Equidistant", 399, 167, 60, 10, WS_GROUP | WS_TABSTOP | DA_RIGHT},
-    {IDC_MODE_AVERAGE, CtlKind::AutoRadio, "Average", 399, 182, 44, 10, WS_TABSTOP | DA_RIGHT},
-    {IDC_MODE_PEAK_TO_PEAK, CtlKind::AutoRadio, "Peak to Peak", 399, 196, 64, 10, WS_TABSTOP | DA_RIGHT},
+    {IDC_CLEAR_ALL, CtlKind::PushButton, "Clear All", 403, 270, 60, 18, WS_TABSTOP | DA_RIGHT | DA_BOTTOM | DA_SQUEEZE_Y},
+    {IDC_DEMO, CtlKind::PushButton, "Demo", 403, 238, 60, 18, WS_TABSTOP | DA_RIGHT | DA_BOTTOM | DA_SQUEEZE_Y},
+    {IDC_MODE_EQUIDISTANT, CtlKind::AutoRadio, "Equidistant", 399, 167, 60, 10, WS_GROUP | WS_TABSTOP | DA_RIGHT | DA_SQUEEZE_Y},
+    {IDC_MODE_AVERAGE, CtlKind::AutoRadio, "Average", 399, 182, 44, 10, WS_TABSTOP | DA_RIGHT | DA_SQUEEZE_Y},
+    {IDC_MODE_PEAK_TO_PEAK, CtlKind::AutoRadio, "Peak to Peak", 399, 196, 64, 10, WS_TABSTOP | DA_RIGHT | DA_SQUEEZE_Y},
     {IDC_CHART, CtlKind::PushButton, "Button1", 71, 33, 320, 221, WS_TABSTOP | DA_GROW_X | DA_GROW_Y},
-    {-1, CtlKind::Static, "Tx", 87, 5, 13, 8, 0},
-    {-1, CtlKind::Static, "Rx", 112, 5, 13, 8, 0},
-    {-1, CtlKind::Static, "Maximum:", 397, 67, 66, 8, DA_RIGHT},
-    {-1, CtlKind::Static, "Minimum:", 397, 95, 66, 8, DA_RIGHT},
-    {-1, CtlKind::Static, "Current:", 397, 123, 66, 8, DA_RIGHT},
-    {IDC_MAXIMUM, CtlKind::Static, "-", 397, 76, 66, 12, SS_SUNKEN | DA_RIGHT},
-    {IDC_MINIMUM, CtlKind::Static, "-", 397, 104, 66, 12, SS_SUNKEN | DA_RIGHT},
-    {IDC_CURRENT, CtlKind::Static, "-", 397, 132, 66, 12, SS_SUNKEN | DA_RIGHT},
-    {-1, CtlKind::Static, "Records:", 397, 39, 66, 8, DA_RIGHT},
-    {IDC_RECORDS, CtlKind::Static, "-", 397, 48, 66, 12, SS_SUNKEN | DA_RIGHT},
-    {-1, CtlKind::Static, "PC:", 7, 5, 13, 8, 0},
-    {-1, CtlKind::Static, "Device:", 293, 5, 29, 8, 0},
+    {IDC_TX_LABEL, CtlKind::Static, "Tx", 87, 5, 24, 8, DA_SQUEEZE_X},
+    {IDC_RX_LABEL, CtlKind::Static, "Rx", 112, 5, 24, 8, DA_SQUEEZE_X},
+    {-1, CtlKind::Static, "Maximum:", 397, 67, 66, 8, DA_RIGHT | DA_SQUEEZE_Y},
+    {-1, CtlKind::Static, "Minimum:", 397, 95, 66, 8, DA_RIGHT | DA_SQUEEZE_Y},
+    {-1, CtlKind::Static, "Current:", 397, 123, 66, 8, DA_RIGHT | DA_SQUEEZE_Y},
+    {IDC_MAXIMUM, CtlKind::Static, "-", 397, 76, 66, 12, SS_SUNKEN | DA_RIGHT | DA_SQUEEZE_Y},
+    {IDC_MINIMUM, CtlKind::Static, "-", 397, 104, 66, 12, SS_SUNKEN | DA_RIGHT | DA_SQUEEZE_Y},
+    {IDC_CURRENT, CtlKind::Static, "-", 397, 132, 66, 12, SS_SUNKEN | DA_RIGHT | DA_SQUEEZE_Y},
+    {-1, CtlKind::Static, "Records:", 397, 39, 66, 8, DA_RIGHT | DA_SQUEEZE_Y},
+    {IDC_RECORDS, CtlKind::Static, "-", 397, 48, 66, 12, SS_SUNKEN | DA_RIGHT | DA_SQUEEZE_Y},
+    {-1, CtlKind::Static, "PC:", 7, 5, 13, 8, DA_SQUEEZE_X},
+    {-1, CtlKind::Static, "Device:", 293, 5, 29, 8, DA_SQUEEZE_X},
 };
 constexpr int kFixedCount = static_cast<int>(std::size(kFixedControls));
 constexpr int kControlCount = kFixedCount + 2 * kAxisLabelCount;
@@ -101,10 +106,14 @@ constexpr plat::MenuItem kAnalysisItems[] = {
     {ID_ANALYSIS_STATISTICS, "&Statistics..."},
 };
 
+constexpr plat::MenuItem kOptionsItems[] = {
+    {ID_OPTIONS_RECONNECT, "&Reconnect automatically", true},
+};
+
 }  // namespace
 
 const plat::DlgTemplate& MainDialogTemplate() { return kMainDialog; }
 
-std::vector<plat::MenuPopup> MainMenu() { return {{"&File", kFileItems}, {"&Analysis", kAnalysisItems}}; }
+std::vector<plat::MenuPopup> MainMenu() { return {{"&File", kFileItems}, {"&Analysis", kAnalysisItems}, {"&Options", kOptionsItems}}; }
 
 }  // namespace res

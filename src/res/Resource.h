@@ -27,6 +27,7 @@ constexpr unsigned ID_FILE_SAVE = 32782;
 constexpr unsigned ID_FILE_EXPORT_PNG = 32790;
 constexpr unsigned ID_FILE_EXPORT_CSV = 32791;
 constexpr unsigned ID_ANALYSIS_STATISTICS = 32792;
+constexpr unsigned ID_OPTIONS_RECONNECT = 32793;
 
 // Controls of the main dialog.
 constexpr int IDC_CHART = 1000;
@@ -47,6 +48,9 @@ constexpr int IDC_MODE_EQUIDISTANT = 1051;
 constexpr int IDC_MODE_AVERAGE = 1052;
 constexpr int IDC_MODE_PEAK_TO_PEAK = 1053;
 constexpr int IDC_HSCROLL = 1054;
+// The "Tx" and "Rx" labels: each lamp stands just right of its label.
+constexpr int IDC_TX_LABEL = 1090;
+constexpr int IDC_RX_LABEL = 1091;
 
 // Controls of the statistics window.
 constexpr int IDC_STATS_ALL = 1100;
@@ -58,6 +62,13 @@ constexpr int IDC_STATS_TABLE = 1105;
 constexpr int IDC_STATS_PLOT = 1106;
 constexpr int IDC_STATS_TAU_RANGE = 1107;
 constexpr int IDC_STATS_ADEV_RANGE = 1108;
+constexpr int IDC_STATS_KIND = 1120;
+constexpr int IDC_STATS_TAUS = 1121;
+constexpr int IDC_STATS_CHECKS = 1122;
+constexpr int IDC_STATS_ANALYSED = 1123;
+constexpr int IDC_STATS_SAVE_PNG = 1124;
+constexpr int IDC_STATS_ADD_FILE = 1125;
+constexpr int IDC_STATS_REMOVE = 1126;
 
 // The axis label statics, in label order: Y bottom to top, X left to right.
 constexpr int kAxisLabelCount = 21;

@@ -84,6 +84,16 @@ std::string FailToOpen(const std::string& path, const std::string& reason) {
     return std::string(kFailToOpen) + "\n" + path + ": " + reason;
 }
 
+std::string InstanceLockHeld(const std::string& lockPath, const std::string& detail) {
+    return "  Quillon cannot start: another process holds its single-instance lock  \n" + lockPath +
+           "\nand it does not answer as Quillon (" + detail +
+           ").\nEnd that process (or another Quillon that does not answer), then start Quillon again.";
+}
+
+std::string HandOverRefused(const std::string& path) {
+    return std::string(kFailToOpen) + "\n" + path + ": the running Quillon takes only file names without control characters.";
+}
+
 std::string LinesSkipped(unsigned long long count) {
     return std::string("  ") + std::to_string(count) + (count == 1 ? " line was" : " lines were") +
            " not a record (time, milliseconds and a value) and " + (count == 1 ? "was" : "were") + " skipped.  ";

@@ -34,6 +34,9 @@ inline constexpr const char* kCsvFilter = "CSV file(*.csv)|*.csv||";
 inline constexpr const char* kNothingToExport = " No readings to export. ";
 inline constexpr const char* kStatsCaption = "Statistics";
 inline constexpr const char* kStatsComputing = "Computing...";
+// Maximum and Minimum follow the chart's view, not the whole recording.
+inline constexpr const char* kMaximumTip = "The largest reading in the chart's view (zoom or pan to change the view)";
+inline constexpr const char* kMinimumTip = "The smallest reading in the chart's view (zoom or pan to change the view)";
 
 // The texts the program shows in Chinese alone, with what they
 // say in English. They are shown through Readable and ReadableCaption.
@@ -61,6 +64,12 @@ std::string ReadableCaption(Bilingual caption);
 
 inline constexpr const char* kDemo = "Demo";
 inline constexpr const char* kStopDemo = "Stop Demo";
+
+// The single-instance lock is held by a process that does not answer as
+// Quillon: which lock, what was found, and what to do.
+std::string InstanceLockHeld(const std::string& lockPath, const std::string& detail);
+// The running instance refused the file handed to it.
+std::string HandOverRefused(const std::string& path);
 
 // " Datas have been saved to file " PATH "".
 std::string SavedTo(const std::string& path);

@@ -1,17 +1,87 @@
 #include "stats/FrequencyStats.h"
 
+#include <cmath>
 #include <stdexcept>
+
+#include "stats/ChiSquare.h"
+#include "stats/Edf.h"
+#include "stats/NoiseId.h"
 
 namespace stats {
 
-FrequencyStats ComputeFrequencyStats(std::span<const double> readings, std::span<const std::int64_t> arrivalMs) {
+namespace {
+
+constexpr double kSecondsPerDay = 86400.0;
+
+}  // namespace
+
+FrequencyStats ComputeFrequencyStats(std::span<const double> readings, std::span<const std::int64_t> arrivalMs,
+                                     const StatsOptions& options) {
     if (readings.size() != arrivalMs.size())
         throw std::invalid_argument("readings and arrival times differ in length");
     FrequencyStats s;
+    s.kind = options.kind;
+    s.confidence = options.confidence;
     s.summary = Summarize(readings);
-    s.tau0S = Tau0Seconds(arrivalMs);
+    s.tau0S = options.tau0S ? options.tau0S : Tau0Seconds(arrivalMs);
     s.steps = CountArrivalSteps(arrivalMs);
-    if (s.tau0S) s.adev = OverlappingAdev(readings, *s.tau0S);
+    if (readings.empty()) return s;
+
+    s.outliers = FindOutliers(readings);
+    s.outliersRemoved = options.removeOutliers;
+    const Line drift = FitDrift(readings, arrivalMs, s.outliers);
+    if (readings.size() >= 2 && s.summary.mean != 0.0)
+        s.driftPerDay = drift.slopePerS * kSecondsPerDay / std::fabs(drift.meanValue);
+
+    std::vector<double> values(readings.begin(), readings.end());
+    if (options.removeDrift) {
+        s.driftRemoved = true;
+        for (std::size_t i = 0; i < values.size(); ++i)
+            values[i] -= drift.slopePerS * (static_cast<double>(arrivalMs[i]) / 1000.0 - drift.meanTimeS);
+    }
+    const std::span<const std::size_t> dropped =
+        options.removeOutliers ? std::span<const std::size_t>(s.outliers) : std::span<const std::size_t>();
+    // The centre is the mean of what is analysed.
+    std::vector<double> kept;
+    if (!dropped.empty()) {
+        kept.reserve(values.size());
+        auto d = dropped.begin();
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (d != dropped.end() && *d == i) ++d;
+            else kept.push_back(values[i]);
+        }
+    }
+    const double centre = Mean(dropped.empty() ? std::span<const double>(values) : std::span<const double>(kept));
+    s.analysed = values.size() - dropped.size();
+    if (!s.tau0S || !(*s.tau0S > 0.0)) return s;
+
+    s.arrival = CheckArrival(arrivalMs, *s.tau0S);
+    Grid grid = PlaceOnGrid(values, arrivalMs, *s.tau0S, centre, options.markersBefore, dropped);
+    s.gaps = std::move(grid.gaps);
+    const CGridSeries series(grid.values);
+    grid.values = {};
+
+    const double absMean = std::fabs(centre);
+    const bool hadamard = IsHadamard(options.kind);
+    int alpha = 0;  // white frequency until a tau says otherwise
+    for (std::size_t m : ChooseMs(options.taus, series.Slots(), *s.tau0S)) {
+        const auto variance = series.Variance(options.kind, m);
+        if (!variance) continue;
+        DevRow row;
+        row.m = m;
+        row.tauS = static_cast<double>(m) * *s.tau0S;
+        row.dev = std::sqrt(variance->first);
+        if (options.kind == DevKind::Tdev) row.dev *= row.tauS / std::sqrt(3.0);
+        row.fractional = absMean != 0.0 ? row.dev / absMean : kUndefined;
+        row.terms = variance->second;
+        if (const std::optional<int> found = IdentifyNoise(series, m, hadamard)) alpha = *found;
+        row.alpha = alpha;
+        row.edf = KindEdf(options.kind, alpha, m, row.terms);
+        const Interval bounds = DeviationInterval(row.fractional, row.edf, options.confidence);
+        row.low = bounds.low;
+        row.high = bounds.high;
+        s.rows.push_back(row);
+    }
     return s;
 }
 

@@ -6,20 +6,50 @@
 #include <vector>
 
 #include "stats/AllanDeviation.h"
+#include "stats/DataChecks.h"
+#include "stats/Deviation.h"
 #include "stats/SampleInterval.h"
 #include "stats/Summary.h"
 
 namespace stats {
 
+// One sigma: the default confidence of the intervals.
+inline constexpr double kOneSigma = 0.6827;
+
+struct StatsOptions {
+    DevKind kind = DevKind::Oadev;
+    TauChoice taus;
+    std::optional<double> tau0S;           // instead of the median interval
+    double confidence = kOneSigma;         // of the low/high bounds, in (0, 1)
+    bool removeDrift = false;              // the least-squares line out before the deviations
+    bool removeOutliers = false;           // outliers leave empty slots
+    std::vector<std::size_t> markersBefore;  // readings a port-lost marker stands before, ascending
+};
+
 struct FrequencyStats {
     Summary summary;
-    std::optional<double> tau0S;  // nothing when no arrival interval is positive
-    ArrivalSteps steps;
-    std::vector<AdevRow> adev;    // empty for fewer than three readings or without tau0
+    std::optional<double> tau0S;  // nothing when no arrival interval is positive and none was given
+    ArrivalSteps steps;           // which way the arrival times went
+    DevKind kind = DevKind::Oadev;
+    double confidence = kOneSigma;
+    std::vector<DevRow> rows;     // empty for too few readings or without tau0
+    // Fractional frequency per day of the least-squares line against arrival time;
+    // NaN for fewer than two readings or a zero mean.
+    double driftPerDay = kUndefined;
+    bool driftRemoved = false;
+    std::vector<Gap> gaps;        // on the tau0 grid; port-lost markers included
+    std::vector<std::size_t> outliers;  // reading indices
+    bool outliersRemoved = false;
+    Arrival arrival;
+    std::size_t analysed = 0;     // readings on the grid (outliers out when removed)
 };
 
 // readings[i] arrived at arrivalMs[i]; the two spans must be of one length
-// (std::invalid_argument otherwise).
-FrequencyStats ComputeFrequencyStats(std::span<const double> readings, std::span<const std::int64_t> arrivalMs);
+// (std::invalid_argument otherwise). The order of the work: outliers (first
+// differences), the drift line (outliers kept out of it), the drift taken
+// out when asked, the readings on the tau0 grid, the deviations with their
+// noise type, EDF and interval.
+FrequencyStats ComputeFrequencyStats(std::span<const double> readings, std::span<const std::int64_t> arrivalMs,
+                                     const StatsOptions& options = {});
 
 }  // namespace stats

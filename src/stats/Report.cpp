@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 std::string FormatNumber(double v) {
     // A NaN's sign bit would print as "-nan"; not defined is not negative.
@@ -10,6 +11,15 @@ std::string FormatNumber(double v) {
     std::array<char, 32> text;
     const auto [end, ec] = std::to_chars(text.data(), text.data() + text.size(), v);
     if (ec != std::errc()) return "nan";  // cannot happen: 24 characters hold any double
+    return std::string(text.data(), end);
+}
+
+std::string FormatSignificant(double v, int digits) {
+    if (std::isnan(v)) return "nan";
+    std::array<char, 48> text;
+    const auto [end, ec] =
+        std::to_chars(text.data(), text.data() + text.size(), v, std::chars_format::general, digits);
+    if (ec != std::errc()) return "nan";
     return std::string(text.data(), end);
 }
 
@@ -25,6 +35,133 @@ std::string SummaryLines(const stats::FrequencyStats& s) {
     line("max", FormatNumber(m.max));
     line("peak_to_peak", FormatNumber(m.peakToPeak));
     line("stddev_ppm", FormatNumber(m.stddevPpm));
+    line("drift_per_day", FormatNumber(s.driftPerDay));
+    line("gaps", std::to_string(s.gaps.size()));
+    line("outliers", std::to_string(s.outliers.size()));
+    return out;
+}
+
+std::string DeviationHeader(stats::DevKind kind) {
+    if (kind == stats::DevKind::Tdev) return "tau_s,tdev_s,terms,edf,low,high";
+    const std::string name(stats::KindName(kind));
+    return "tau_s," + name + ",fractional_" + name + ",terms,edf,low,high";
+}
+
+std::string DeviationCsv(const stats::FrequencyStats& s) {
+    std::string out = DeviationHeader(s.kind) + "\n";
+    const bool tdev = s.kind == stats::DevKind::Tdev;
+    for (const stats::DevRow& r : s.rows) {
+        out += FormatNumber(r.tauS) + ",";
+        if (!tdev) out += FormatNumber(r.dev) + ",";
+        out += FormatNumber(r.fractional) + "," + std::to_string(r.terms) + "," + FormatNumber(r.edf) + "," +
+               FormatNumber(r.low) + "," + FormatNumber(r.high) + "\n";
+    }
+    return out;
+}
+
+std::string DeviationTableText(const stats::FrequencyStats& s) {
+    const bool tdev = s.kind == stats::DevKind::Tdev;
+    std::vector<std::vector<std::string>> cells;
+    {
+        std::vector<std::string> head = {"tau_s"};
+        const std::string name(stats::KindName(s.kind));
+        if (tdev) head.push_back("tdev_s");
+        else head.insert(head.end(), {name, "fractional"});
+        head.insert(head.end(), {"terms", "edf", "low", "high"});
+        cells.push_back(head);
+    }
+    for (const stats::DevRow& r : s.rows) {
+        std::vector<std::string> row = {FormatSignificant(r.tauS, 4)};
+        if (!tdev) row.push_back(FormatSignificant(r.dev, 4));
+        row.insert(row.end(), {FormatSignificant(r.fractional, 4), std::to_string(r.terms), FormatSignificant(r.edf, 3),
+                               FormatSignificant(r.low, 4), FormatSignificant(r.high, 4)});
+        cells.push_back(row);
+    }
+    std::vector<std::size_t> width(cells.front().size(), 0);
+    for (const auto& row : cells)
+        for (std::size_t c = 0; c < row.size(); ++c) width[c] = std::max(width[c], row[c].size());
+    std::string out;
+    for (const auto& row : cells) {
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            if (c > 0) out += "  ";
+            out += std::string(width[c] - row[c].size(), ' ') + row[c];
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+namespace {
+
+std::string LongName(stats::DevKind kind) {
+    switch (kind) {
+        case stats::DevKind::Adev: return "Allan deviation";
+        case stats::DevKind::Oadev: return "overlapping Allan deviation";
+        case stats::DevKind::Mdev: return "modified Allan deviation";
+        case stats::DevKind::Tdev: return "time deviation";
+        case stats::DevKind::Hdev: return "Hadamard deviation";
+        case stats::DevKind::Ohdev: return "overlapping Hadamard deviation";
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string NoDeviationReason(const stats::FrequencyStats& s) {
+    if (!s.rows.empty()) return {};
+    const std::string name = LongName(s.kind);
+    const std::size_t need = stats::FewestSlots(s.kind);
+    if (s.analysed < need)
+        return "no " + name + " can be computed from " + std::to_string(s.analysed) +
+               (s.analysed == 1 ? " reading" : " readings") + " (it needs at least " +
+               (need == 3 ? "three" : "four") + ")";
+    if (!s.tau0S) {
+        // No step between arrival times goes forward: say which way they went.
+        const stats::ArrivalSteps& st = s.steps;
+        const auto steps = [](std::size_t n) { return std::to_string(n) + (n == 1 ? " step" : " steps"); };
+        if (st.backward == 0)
+            return "no " + name + " can be computed: no two readings arrived at different times, so there is no tau0";
+        if (st.repeated == 0)
+            return "no " + name + " can be computed: every arrival time runs backwards (each of the " +
+                   steps(st.backward) + " between readings goes back in time), so there is no tau0";
+        return "no " + name + " can be computed: no arrival time is later than the one before it (" +
+               steps(st.backward) + " back in time, " + steps(st.repeated) + " to the same time), so there is no tau0";
+    }
+    return "no " + name + " can be computed: no tau asked for has two terms clear of gaps";
+}
+
+namespace {
+
+std::string Place(std::size_t reading) { return "reading " + std::to_string(reading + 1); }
+
+}  // namespace
+
+std::vector<std::string> DataWarnings(const stats::FrequencyStats& s, bool optionHints) {
+    std::vector<std::string> out;
+    if (!s.gaps.empty()) {
+        const stats::Gap& g = s.gaps.front();
+        std::size_t markers = 0;
+        for (const stats::Gap& gap : s.gaps) markers += gap.marker ? 1 : 0;
+        out.push_back(std::to_string(s.gaps.size()) + (s.gaps.size() == 1 ? " gap" : " gaps") +
+                      (markers > 0 ? " (" + std::to_string(markers) + " where the port was lost)" : "") +
+                      " on the tau0 grid; the first before " + Place(g.before) + ", " +
+                      std::to_string(g.missing) + " tau0 missing; no term spans a gap");
+    }
+    if (!s.outliers.empty())
+        out.push_back(std::to_string(s.outliers.size()) + (s.outliers.size() == 1 ? " outlier" : " outliers") +
+                      " (beyond 5 robust standard deviations of the first differences); the first is " +
+                      Place(s.outliers.front()) +
+                      (s.outliersRemoved ? "; left out as gaps"
+                                         : optionHints ? "; kept (--remove-outliers leaves them out)" : "; kept"));
+    if (s.arrival.bursty)
+        out.push_back("the readings arrived in bursts: " + std::to_string(s.arrival.burstIntervals) +
+                      " intervals are below a quarter of tau0, the first before " + Place(s.arrival.firstBurst) +
+                      (optionHints ? "; tau0 may be wrong, give the instrument's interval with --tau0" : "; tau0 may be wrong"));
+    if (s.arrival.twoRates)
+        out.push_back("the readings came at two rates: the median interval is " +
+                      FormatSignificant(s.arrival.firstHalfTau0S, 4) + " s in the first half and " +
+                      FormatSignificant(s.arrival.secondHalfTau0S, 4) +
+                      (optionHints ? " s in the second; analyse each part alone or give --tau0" : " s in the second; analyse each part alone"));
     return out;
 }
 
@@ -34,21 +171,4 @@ std::string AdevCsv(const std::vector<stats::AdevRow>& rows) {
         out += FormatNumber(r.tauS) + "," + FormatNumber(r.adev) + "," + FormatNumber(r.fractionalAdev) + "," +
                std::to_string(r.terms) + "\n";
     return out;
-}
-
-std::string NoDeviationReason(const stats::FrequencyStats& s) {
-    if (!s.adev.empty()) return {};
-    if (s.summary.count < 3)
-        return "no Allan deviation can be computed from " + std::to_string(s.summary.count) +
-               (s.summary.count == 1 ? " reading" : " readings") + " (it needs at least three)";
-    // No step between arrival times goes forward: say which way they went.
-    const stats::ArrivalSteps& st = s.steps;
-    const auto steps = [](std::size_t n) { return std::to_string(n) + (n == 1 ? " step" : " steps"); };
-    if (st.backward == 0)
-        return "no Allan deviation can be computed: no two readings arrived at different times, so there is no tau0";
-    if (st.repeated == 0)
-        return "no Allan deviation can be computed: every arrival time runs backwards (each of the " +
-               steps(st.backward) + " between readings goes back in time), so there is no tau0";
-    return "no Allan deviation can be computed: no arrival time is later than the one before it (" +
-           steps(st.backward) + " back in time, " + steps(st.repeated) + " to the same time), so there is no tau0";
 }

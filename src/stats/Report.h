@@ -1,4 +1,5 @@
-// The report texts of the statistics tool and window: the summary lines and the Allan deviation CSV.
+// The report texts of the statistics tool and window: the summary lines,
+// the deviation CSV and the data-check warnings.
 #pragma once
 #include <string>
 #include <vector>
@@ -8,10 +9,22 @@
 // Shortest text that reads back to the same double, whatever the locale;
 // NaN as "nan".
 std::string FormatNumber(double v);
+// `digits` significant digits ("1.235e-11", "0.5", "120"), for people; NaN as "nan".
+std::string FormatSignificant(double v, int digits);
 
 // "readings N", "tau0_s T", "mean M", ... one line each, in the fixed order.
 std::string SummaryLines(const stats::FrequencyStats& s);
-// The header line and one line per tau.
-std::string AdevCsv(const std::vector<stats::AdevRow>& rows);
+// The header line of a kind's table.
+std::string DeviationHeader(stats::DevKind kind);
+// The header line and one line per tau, every number exact.
+std::string DeviationCsv(const stats::FrequencyStats& s);
+// The same table for reading: columns aligned, 4 significant digits.
+std::string DeviationTableText(const stats::FrequencyStats& s);
 // Why the table is empty; empty when it is not.
 std::string NoDeviationReason(const stats::FrequencyStats& s);
+// One line each for what the data checks found (gaps, outliers, bursts,
+// two rates), naming the first place; none when all is well. `optionHints`
+// adds the command line's option that would help.
+std::vector<std::string> DataWarnings(const stats::FrequencyStats& s, bool optionHints = true);
+// The old table of the overlapping Allan deviation alone.
+std::string AdevCsv(const std::vector<stats::AdevRow>& rows);

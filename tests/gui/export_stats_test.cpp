@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -355,18 +356,27 @@ TEST(Statistics, WindowShowsTheFilesMeanAndFirstDeviationAndCopiesAndSavesTheTab
     EXPECT_EQ(SummaryValue(summary, "tau0_s"), "1");
     EXPECT_NEAR(std::strtod(SummaryValue(summary, "mean")->c_str(), nullptr), 7100.0 / 9.0, 1e-12);
 
-    const std::vector<std::string> table = Lines(stats->GetDlgItemText(res::IDC_STATS_TABLE));
+    // On screen: aligned columns of 4 significant digits.
+    const std::vector<std::string> shown = Lines(stats->GetDlgItemText(res::IDC_STATS_TABLE));
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown[0].substr(0, 5), "tau_s");
+    EXPECT_NE(shown[1].find(" 91.23 "), std::string::npos) << shown[1];
+    EXPECT_NE(shown[1].find(" 0.1156 "), std::string::npos) << shown[1];
+    ASSERT_TRUE(stats->Plot().AxisDecades().has_value());
+    EXPECT_NE(stats->GetDlgItemText(res::IDC_STATS_ANALYSED).find("9 of 9 readings analysed"), std::string::npos);
+    EXPECT_EQ(stats->GetDlgItemText(res::IDC_STATS_CHECKS).rfind("drift: ", 0), 0u);
+
+    // Copied and saved: the exact CSV.
+    QTest::mouseClick(stats->impl().Find(res::IDC_STATS_COPY)->widget.data(), Qt::LeftButton);
+    const std::vector<std::string> table = Lines(plat::GetClipboardText());
     ASSERT_EQ(table.size(), 4u);
-    EXPECT_EQ(table[0], "tau_s,adev,fractional_adev,terms");
+    EXPECT_EQ(table[0], "tau_s,oadev,fractional_oadev,terms,edf,low,high");
     const std::vector<std::string> first = Fields(table[1]);
-    ASSERT_EQ(first.size(), 4u);
+    ASSERT_EQ(first.size(), 7u);
     EXPECT_EQ(first[0], "1");
     EXPECT_NEAR(std::strtod(first[1].c_str(), nullptr), 91.22945, 5e-6);  // NBS14, published
     EXPECT_EQ(first[3], "8");
-    ASSERT_TRUE(stats->Plot().AxisDecades().has_value());
-
-    QTest::mouseClick(stats->impl().Find(res::IDC_STATS_COPY)->widget.data(), Qt::LeftButton);
-    EXPECT_EQ(Lines(plat::GetClipboardText()), table);
+    EXPECT_LT(std::strtod(first[5].c_str(), nullptr), std::strtod(first[2].c_str(), nullptr));
 
     const fs::path csv = env.dir() / "adev.csv";
     env.prompter.QueueSaveFile(csv.string());
@@ -380,6 +390,97 @@ TEST(Statistics, WindowShowsTheFilesMeanAndFirstDeviationAndCopiesAndSavesTheTab
     ASSERT_TRUE(stats->HasWindow());
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return SummaryValue(stats->GetDlgItemText(res::IDC_STATS_SUMMARY), "readings") == "9"; }, kWaitMs));
+}
+
+QComboBox* Combo(CStatsDlg& stats, int id) { return qobject_cast<QComboBox*>(stats.impl().Find(id)->widget.data()); }
+
+// The kind chosen from the list: the table, its header and the plot's axis follow.
+TEST(Statistics, TheKindChosenFromTheList) {
+    LoggerDlgEnv env;
+    TestLoggerDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    OpenFile(env, dlg, fs::path(QUILLON_TEST_DATA) / "stats_nbs14.TXT");
+    Menu(dlg, "&Analysis", "&Statistics...");
+    CStatsDlg* stats = dlg.StatsWindow();
+    ASSERT_NE(stats, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !stats->IsComputing() && stats->TableCsv().find("oadev") != std::string::npos; }, kWaitMs));
+    QComboBox* kinds = Combo(*stats, res::IDC_STATS_KIND);
+    ASSERT_NE(kinds, nullptr);
+    ASSERT_EQ(kinds->count(), 6);
+    EXPECT_EQ(kinds->currentIndex(), 1);
+    kinds->setCurrentIndex(3);
+    emit kinds->activated(3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stats->TableCsv().rfind("tau_s,tdev_s,terms,edf,low,high\n", 0) == 0; }, kWaitMs))
+        << stats->TableCsv();
+    EXPECT_EQ(CDevPlot::AxisTitle(stats::DevKind::Tdev), "TDEV (s)");
+    EXPECT_NEAR(std::strtod(Fields(Lines(stats->TableCsv())[1])[1].c_str(), nullptr), 52.67135 / (7100.0 / 9.0), 1e-6);
+}
+
+// Another record file over the chart's: a second curve with its name in the
+// legend, in the plot saved as PNG; a file that cannot be read says so.
+TEST(Statistics, AddRecordFileOverlaysItsDeviationAndSavePlotWritesIt) {
+    LoggerDlgEnv env;
+    TestLoggerDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    OpenFile(env, dlg, fs::path(QUILLON_TEST_DATA) / "stats_nbs14.TXT");
+    Menu(dlg, "&Analysis", "&Statistics...");
+    CStatsDlg* stats = dlg.StatsWindow();
+    ASSERT_NE(stats, nullptr);
+    std::string text = wf::kHeader;
+    for (int i = 0; i < 600; ++i) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%02d:%02d:%02d 000 %.3f\r\n", 12, i / 60, i % 60, 1000.0 + (i * 7919 % 13) * 0.1);
+        text += line;
+    }
+    WriteWholeFile(env.dir() / "other.TXT", text);
+    env.prompter.QueueOpenFile((env.dir() / "other.TXT").string());
+    QTest::mouseClick(stats->impl().Find(res::IDC_STATS_ADD_FILE)->widget.data(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stats->Plot().Curves().size() == 2; }, kWaitMs));
+    EXPECT_EQ(stats->Plot().Curves()[1].name, "other.TXT");
+    EXPECT_GE(stats->Plot().Curves()[1].rows.size(), 8u);
+
+    const fs::path png = env.dir() / "plot.png";
+    env.prompter.QueueSaveFile(png.string());
+    QTest::mouseClick(stats->impl().Find(res::IDC_STATS_SAVE_PNG)->widget.data(), Qt::LeftButton);
+    QImage image(QString::fromStdString(png.string()));
+    ASSERT_FALSE(image.isNull());
+    const QWidget* plot = stats->impl().Find(res::IDC_STATS_PLOT)->widget.data();
+    EXPECT_EQ(image.width(), plot->width());
+    // Both curves' colours are on it: blue (the chart's) and red (the file's).
+    int blue = 0, red = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            blue += c.blue() > 150 && c.red() < 60 && c.green() < 60;
+            red += c.red() > 150 && c.blue() < 60 && c.green() < 60;
+        }
+    EXPECT_GT(blue, 50);
+    EXPECT_GT(red, 50);
+
+    env.prompter.Clear();
+    env.prompter.QueueOpenFile((env.dir() / "missing.TXT").string());
+    QTest::mouseClick(stats->impl().Find(res::IDC_STATS_ADD_FILE)->widget.data(), Qt::LeftButton);
+    ASSERT_EQ(env.prompter.Boxes().size(), 1u);
+    EXPECT_NE(env.prompter.Boxes()[0].text.find("missing.TXT"), std::string::npos);
+    EXPECT_EQ(stats->Plot().Curves().size(), 2u);
+}
+
+// Statistics chosen again while the window is open, minimised: it comes back.
+TEST(Statistics, ChosenAgainRaisesTheOpenWindow) {
+    LoggerDlgEnv env;
+    TestLoggerDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    OpenFile(env, dlg, fs::path(QUILLON_TEST_DATA) / "stats_nbs14.TXT");
+    Menu(dlg, "&Analysis", "&Statistics...");
+    CStatsDlg* stats = dlg.StatsWindow();
+    ASSERT_NE(stats, nullptr);
+    QWidget* window = stats->impl().Find(res::IDC_STATS_PLOT)->widget->window();
+    window->showMinimized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isMinimized(); }, kWaitMs));
+    Menu(dlg, "&Analysis", "&Statistics...");
+    EXPECT_EQ(dlg.StatsWindow(), stats) << "the same window, not a second one";
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_TRUE(window->isVisible());
 }
 
 TEST(Statistics, FollowsALargeStoreThatGrowsWhileItIsOpen) {

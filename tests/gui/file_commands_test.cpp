@@ -59,17 +59,17 @@ TEST(FileOpen, LoadsRecordFilesAndSaysWhatWentWrong) {
         std::int64_t samples;
     };
     const Case cases[] = {
-        {"120118_153045.TXT", kThreeRecords, false, nullptr, nullptr, nullptr, "3", "10000012.0000", "9999990.2500", 3},
+        {"120118_153045.TXT", kThreeRecords, false, nullptr, nullptr, nullptr, "3", "10000012.000000", "9999990.250000", 3},
         // A later file of the same second.
-        {"120118_153045_2.TXT", kThreeRecords, false, nullptr, nullptr, nullptr, "3", "10000012.0000", "9999990.2500", 3},
+        {"120118_153045_2.TXT", kThreeRecords, false, nullptr, nullptr, nullptr, "3", "10000012.000000", "9999990.250000", 3},
         // No record loaded: Maximum and Minimum show the store's running
         // extremes as they stood before, from the samples 1 and 2.
         {"header_only.TXT", ReadWholeFile(fs::path(QUILLON_TEST_DATA) / "record_header_only.TXT"), false,
-         "  Datas not found in file.  ", nullptr, "Prompt", "0", "2.0000", "1.0000", 0},
+         "  Datas not found in file.  ", nullptr, "Prompt", "0", "2.000000", "1.000000", 0},
         // The last line was cut ("10000001.5" of "10000001.55"): no reading, but counted.
         {"120118_153046.TXT", kThreeRecords + "15:30:48 019 10000001.5", false,
          "  1 line was not a record (time, milliseconds and a value) and was skipped.  ", nullptr, "Prompt", "3",
-         "10000012.0000", "9999990.2500", 3},
+         "10000012.000000", "9999990.250000", 3},
         {"missing.TXT", std::nullopt, false, " Fail to Open file. ", "No such file or directory", "Warning!", "-", "-",
          "-", 2},
         {"cancelled.TXT", kThreeRecords, true, nullptr, nullptr, nullptr, "-", "-", "-", 2},

@@ -1,5 +1,5 @@
 // The main dialog as it starts: every control, the lists, the chart's
-// start-up values, the port warning before the window, a second instance,
+// start-up values, the port warning before the window, a held instance lock,
 // Escape and Enter, Clear All, the timers and the readouts.
 #include <gtest/gtest.h>
 
@@ -85,7 +85,7 @@ TEST(LoggerDlgStartup, EveryControlStandsWithItsIdTextAndState) {
         EXPECT_TRUE(dlg.IsDlgItemEnabled(c.id)) << c.id;
         EXPECT_TRUE(dlg.IsDlgItemVisible(c.id)) << c.id;
     }
-    EXPECT_EQ(ids.size(), 60u);  // the other 8 are captions without an id
+    EXPECT_EQ(ids.size(), 62u);  // the other 6 are captions without an id ("Tx" and "Rx" have one: their lamps follow them)
 
     struct Text {
         int id;
@@ -211,15 +211,16 @@ TEST(LoggerDlgStartup, NoPortWarningComesOnceBeforeTheWindowIsShown) {
 
 // Runs in a process of its own (the single-instance claim of this test
 // program would otherwise already be held by an earlier dialog): another
-// process holds the lock, so this start ends with no window ever shown and no
-// message beyond the port warning. Reports by exit status.
+// program holds the lock and answers nothing, so this start ends with no
+// window and no port probe, saying which lock is held, with exit status 1.
+// Reports by exit status.
 int SecondInstanceCheck() {
     auto fail = [](const char* why) {
         std::fprintf(stderr, "second instance: %s\n", why);
         return 1;
     };
     LoggerDlgEnv env;
-    // The other instance: a process that holds the lock until it is ended
+    // The other program: a process that holds the lock until it is ended
     // (with this function's locals, before the process exits).
     plat::CChildProcess holder;
     const std::string lockFile = (env.runtimeDir() / "DADA_DODERU_20120118.lock").string();
@@ -231,16 +232,21 @@ int SecondInstanceCheck() {
 
     ShowSpy spy;
     bool created = true;
+    int exitCode = 0;
     {
         TestLoggerDlg dlg;
         created = dlg.Create();
         if (dlg.HasWindow()) return fail("the window still exists");
+        exitCode = dlg.m_nExitCode;
     }
     QCoreApplication::processEvents();
     if (created) return fail("Create() reported a window");
     if (spy.shown != 0) return fail("a window was shown");
-    if (env.prompter.Boxes().size() != 1 || env.prompter.Boxes()[0].text != " COM Port not found. ")
-        return fail("a message other than the port warning");
+    const auto& boxes = env.prompter.Boxes();
+    if (boxes.size() != 1) return fail("not one message");
+    if (boxes[0].text.find(lockFile) == std::string::npos || boxes[0].text.find("does not answer as Quillon") == std::string::npos)
+        return fail("the message does not name the held lock");
+    if (exitCode != 1) return fail("the exit status is not 1");
     return 0;
 }
 
@@ -250,7 +256,7 @@ void SecondInstanceRun() {
     std::_Exit(rc);
 }
 
-TEST(LoggerDlgStartupDeathTest, SecondInstanceEndsWithoutAWindow) {
+TEST(LoggerDlgStartupDeathTest, ALockHeldByAnotherProgramIsSaidAndNoWindowOpens) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(SecondInstanceRun(), ::testing::ExitedWithCode(0), "");
 }
@@ -268,11 +274,15 @@ TEST(LoggerDlgKeys, EscapeDoesNothing) {
     }
 }
 
-TEST(LoggerDlgKeys, EnterInThePortListEndsTheDialog) {
+// Outside a push button and the port list, Enter ends the disconnected
+// dialog at once (the port list's Enter connects: port_list_enter_test).
+TEST(LoggerDlgKeys, EnterOutsideButtonsAndPortListEndsTheDialog) {
     LoggerDlgEnv env;
     TestLoggerDlg dlg;
     QTimer::singleShot(0, [&] {
         ASSERT_EQ(dlg.GetFocusId(), res::IDC_PORT_LIST);
+        dlg.SetFocusTo(res::IDC_MODE_AVERAGE);
+        ASSERT_EQ(dlg.GetFocusId(), res::IDC_MODE_AVERAGE);
         QTest::keyClick(dlg.Window()->focusWidget(), Qt::Key_Return);
     });
     QTimer watchdog;

@@ -1,6 +1,6 @@
 // The main window as it grows on the real dialog: the chart takes the room
 // and its columns follow its width, the readouts and buttons keep to the
-// right and bottom edges, the template size is the least, maximise works,
+// right and bottom edges, the template size is the first, maximise works,
 // the place is remembered between runs, and the axis labels never collide.
 #include <gtest/gtest.h>
 
@@ -71,15 +71,16 @@ protected:
     TestLoggerDlg dlg;
 };
 
-TEST_F(WindowLayoutTest, TheTemplateSizeIsTheLeast) {
+// The window opens at its template size; it may be made smaller, down to
+// 640 x 400 pixels, and the chart gives up the room (small_screen_test).
+TEST_F(WindowLayoutTest, TheTemplateSizeIsTheFirstAnd640x400TheLeast) {
     EXPECT_EQ(ClientSize(), QSize(kTemplateW, kTemplateH));
     EXPECT_EQ(chart().PlotWidth(), kPlotW);
     EXPECT_EQ(chart().PlotHeight(), kPlotH);
     dlg.Window()->resize(300, 200);
     QTest::qWait(0);
-    EXPECT_GE(ClientSize().width(), kTemplateW);
-    EXPECT_GE(ClientSize().height(), kTemplateH);
-    EXPECT_EQ(chart().PlotWidth(), kPlotW);
+    EXPECT_EQ(dlg.Window()->size(), QSize(640, 400));
+    EXPECT_EQ(chart().PlotWidth(), kPlotW - (kTemplateW - 640));
 }
 
 TEST_F(WindowLayoutTest, AGrownWindowGivesTheRoomToTheChart) {

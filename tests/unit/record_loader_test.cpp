@@ -301,3 +301,38 @@ TEST(LoadRecordFile, MissingFileSaysWhy) {
 }
 
 }  // namespace
+
+// Comment lines reach a caller that asks, with the count of records before
+// them, in order with the records (also past a full batch, and with CR line
+// ends); the records are the same as without asking.
+TEST(LoadRecordFileWithMarkers, CommentLinesWithTheirPlace) {
+    TempDir dir;
+    std::string text = std::string(kRecordHeader);
+    for (int i = 0; i < 20000; ++i) {
+        if (i == 3) text += ";12:00:00 300 port lost\r\n";
+        if (i == 3) text += ";12:00:09 000 port back\r";
+        if (i == 19999) text += ";12:05:00 000 utc offset +01:00\n";
+        text += "12:00:" + std::string(i % 60 < 10 ? "0" : "") + std::to_string(i % 60) + " 000 " + std::to_string(i) + "\n";
+    }
+    text += ";the end";
+    WriteWholeFile(dir / "marked.TXT", text);
+    std::vector<std::pair<std::uint64_t, std::string>> markers;
+    std::vector<double> values;
+    const LoadOutcome out = LoadRecordFileWithMarkers(
+        (dir / "marked.TXT").string(),
+        [&](std::span<const double> v, std::span<const std::int64_t>) { values.insert(values.end(), v.begin(), v.end()); },
+        [&](std::uint64_t before, std::string_view line) {
+            EXPECT_EQ(values.size(), before) << "the records before a marker are handed on first";
+            markers.emplace_back(before, std::string(line));
+        });
+    EXPECT_TRUE(out.opened);
+    EXPECT_EQ(out.records, 20000u);
+    EXPECT_EQ(values, Load((dir / "marked.TXT").string()).values);
+    const std::vector<std::pair<std::uint64_t, std::string>> want = {
+        {0, "HH:MM:SS ms Datas Unit"},
+        {3, "12:00:00 300 port lost"},
+        {3, "12:00:09 000 port back"},
+        {19999, "12:05:00 000 utc offset +01:00"},
+        {20000, "the end"}};
+    EXPECT_EQ(markers, want);
+}

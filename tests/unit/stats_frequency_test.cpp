@@ -38,14 +38,14 @@ TEST(FrequencyStats, TenMegahertzOffsetChangesNothingButTheMean) {
     EXPECT_NEAR(c.summary.mean - 10000000.0, a.summary.mean, 2 * kGrid);
     EXPECT_NEAR(c.summary.stddev, a.summary.stddev, a.summary.stddev * 1e-9);
     EXPECT_EQ(c.summary.peakToPeak, a.summary.peakToPeak);
-    ASSERT_EQ(c.adev.size(), a.adev.size());
-    ASSERT_EQ(a.adev.size(), 16u);
-    for (std::size_t i = 0; i < a.adev.size(); ++i) {
-        EXPECT_NEAR(c.adev[i].adev, a.adev[i].adev, a.adev[i].adev * 1e-9) << "tau " << a.adev[i].tauS;
-        EXPECT_NEAR(c.adev[i].fractionalAdev, c.adev[i].adev / 1e7, 1e-20);
+    ASSERT_EQ(c.rows.size(), a.rows.size());
+    ASSERT_EQ(a.rows.size(), 16u);
+    for (std::size_t i = 0; i < a.rows.size(); ++i) {
+        EXPECT_NEAR(c.rows[i].dev, a.rows[i].dev, a.rows[i].dev * 1e-9) << "tau " << a.rows[i].tauS;
+        EXPECT_NEAR(c.rows[i].fractional, c.rows[i].dev / 1e7, 1e-20);
     }
     // White noise at 2e-4 Hz: the first row is the noise itself.
-    EXPECT_NEAR(c.adev[0].adev, 2e-4, 2e-4 * 0.02);
+    EXPECT_NEAR(c.rows[0].dev, 2e-4, 2e-4 * 0.02);
 }
 
 TEST(FrequencyStats, TwoReadingsHaveASummaryAndTau0ButNoDeviation) {
@@ -56,7 +56,7 @@ TEST(FrequencyStats, TwoReadingsHaveASummaryAndTau0ButNoDeviation) {
     EXPECT_DOUBLE_EQ(s.summary.stddev, std::sqrt(2.0));
     ASSERT_TRUE(s.tau0S);
     EXPECT_EQ(*s.tau0S, 0.25);
-    EXPECT_TRUE(s.adev.empty());
+    EXPECT_TRUE(s.rows.empty());
 }
 
 // Without a positive interval there is no tau to put the deviation at.
@@ -65,7 +65,7 @@ TEST(FrequencyStats, NoTau0NoDeviation) {
     const std::vector<std::int64_t> sameStamp(4, 1000);
     const auto s = stats::ComputeFrequencyStats(readings, sameStamp);
     EXPECT_FALSE(s.tau0S);
-    EXPECT_TRUE(s.adev.empty());
+    EXPECT_TRUE(s.rows.empty());
     EXPECT_EQ(s.summary.count, 4u);
 }
 
@@ -75,13 +75,13 @@ TEST(FrequencyStats, TheNoteWithoutADeviationSaysWhatTheTimesDid) {
         std::vector<std::int64_t> arrivals;
         const char* note;
     } cases[] = {
-        {{1000, 1000}, "no Allan deviation can be computed from 2 readings (it needs at least three)"},
-        {{1000, 1000, 1000, 1000}, "no Allan deviation can be computed: no two readings arrived at different times, so there is no tau0"},
+        {{1000, 1000}, "no overlapping Allan deviation can be computed from 2 readings (it needs at least three)"},
+        {{1000, 1000, 1000, 1000}, "no overlapping Allan deviation can be computed: no two readings arrived at different times, so there is no tau0"},
         {{4000, 3000, 2000, 1000},
-         "no Allan deviation can be computed: every arrival time runs backwards (each of the 3 steps between readings "
+         "no overlapping Allan deviation can be computed: every arrival time runs backwards (each of the 3 steps between readings "
          "goes back in time), so there is no tau0"},
         {{4000, 4000, 2000, 1000},
-         "no Allan deviation can be computed: no arrival time is later than the one before it (2 steps back in time, "
+         "no overlapping Allan deviation can be computed: no arrival time is later than the one before it (2 steps back in time, "
          "1 step to the same time), so there is no tau0"},
         {{1000, 2000, 3000}, ""},
     };
@@ -97,11 +97,11 @@ TEST(FrequencyStats, TausAreOctavesOfTheMedianInterval) {
     std::vector<std::int64_t> times = EveryMs(readings.size(), 2000);
     times[5] += 700;
     const auto s = stats::ComputeFrequencyStats(readings, times);
-    ASSERT_EQ(s.adev.size(), 3u);
-    EXPECT_EQ(s.adev[0].tauS, 2.0);
-    EXPECT_EQ(s.adev[1].tauS, 4.0);
-    EXPECT_EQ(s.adev[2].tauS, 8.0);
-    EXPECT_NEAR(s.adev[0].adev, 91.22945, 5e-6);
+    ASSERT_EQ(s.rows.size(), 3u);
+    EXPECT_EQ(s.rows[0].tauS, 2.0);
+    EXPECT_EQ(s.rows[1].tauS, 4.0);
+    EXPECT_EQ(s.rows[2].tauS, 8.0);
+    EXPECT_NEAR(s.rows[0].dev, 91.22945, 5e-6);
 }
 
 TEST(FrequencyStats, TimesMustMatchReadings) {

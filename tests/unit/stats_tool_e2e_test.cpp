@@ -23,8 +23,9 @@ const std::string kBin = QUILLON_BIN_DIR;
 const std::string kData = QUILLON_TEST_DATA;
 
 const std::vector<std::string> kSummaryOrder = {"readings", "tau0_s", "mean",         "stddev",
-                                                "min",      "max",    "peak_to_peak", "stddev_ppm"};
-const std::string kCsvHeader = "tau_s,adev,fractional_adev,terms";
+                                                "min",      "max",    "peak_to_peak", "stddev_ppm",
+                                                "drift_per_day", "gaps", "outliers"};
+const std::string kCsvHeader = "tau_s,oadev,fractional_oadev,terms,edf,low,high";
 
 struct ToolRun {
     int code = -1;
@@ -96,7 +97,7 @@ Report Parse(const std::string& out) {
     r.hasTable = true;
     for (++i; i < lines.size(); ++i) {
         r.rows.push_back(Fields(lines[i]));
-        EXPECT_EQ(r.rows.back().size(), 4u) << lines[i];
+        EXPECT_EQ(r.rows.back().size(), 7u) << lines[i];
     }
     return r;
 }
@@ -191,12 +192,12 @@ TEST_P(ShortRecord, SummaryThenANoteThatNoDeviationCanBeComputed) {
         const auto it = r.summary.find(name);
         EXPECT_EQ(it == r.summary.end() ? "(no line)" : it->second, text) << name;
     }
-    EXPECT_NE(run.err.find("no Allan deviation can be computed"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Allan deviation can be computed"), std::string::npos) << run.err;
 
     const ToolRun table = Stats({"--adev", kData + "/" + c.file});
     EXPECT_EQ(table.code, 0);
     EXPECT_EQ(table.out, "");
-    EXPECT_NE(table.err.find("no Allan deviation can be computed"), std::string::npos) << table.err;
+    EXPECT_NE(table.err.find("Allan deviation can be computed"), std::string::npos) << table.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -296,9 +297,114 @@ INSTANTIATE_TEST_SUITE_P(
                     ArgsCase{"HelpBesideAFile", {kData + "/stats_nbs14.TXT", "-h"}, 0, true, ""},
                     ArgsCase{"UnknownOption", {"--allan", kData + "/stats_nbs14.TXT"}, 2, false, "'--allan'"},
                     ArgsCase{"NoFile", {"--adev"}, 2, false, "no FILE"},
+                    ArgsCase{"UnknownKind", {"--kind", "allan", kData + "/stats_nbs14.TXT"}, 2, false, "'allan'"},
+                    ArgsCase{"KindWithoutValue", {kData + "/stats_nbs14.TXT", "--kind"}, 2, false, "needs a value"},
+                    ArgsCase{"NegativeTau", {"--taus=1,-10", kData + "/stats_nbs14.TXT"}, 2, false, "'1,-10'"},
+                    ArgsCase{"ZeroTau", {"--taus", "0", kData + "/stats_nbs14.TXT"}, 2, false, "'0'"},
+                    ArgsCase{"WordTau", {"--taus", "1,ten", kData + "/stats_nbs14.TXT"}, 2, false, "'1,ten'"},
+                    ArgsCase{"EmptyTauEntry", {"--taus", "1,,2", kData + "/stats_nbs14.TXT"}, 2, false, "'1,,2'"},
+                    ArgsCase{"ConfidenceOne", {"--confidence", "1", kData + "/stats_nbs14.TXT"}, 2, false, "'1'"},
+                    ArgsCase{"ConfidencePercent", {"--confidence=68", kData + "/stats_nbs14.TXT"}, 2, false, "'68'"},
+                    ArgsCase{"ZeroTau0", {"--tau0", "0", kData + "/stats_nbs14.TXT"}, 2, false, "'0'"},
                     ArgsCase{"TwoFiles", {kData + "/stats_nbs14.TXT", kData + "/stats_nbs14.TXT"}, 2, false,
                              "more than one FILE"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Every kind's table: its header, seven columns (six for tdev), and the NBS14
+// values of its first row.
+TEST(StatsTool, EveryKindHasItsColumns) {
+    const struct {
+        const char* kind;
+        const char* header;
+        double first;  // published, in the readings' unit (tdev: seconds of a fractional series)
+    } table[] = {{"adev", "tau_s,adev,fractional_adev,terms,edf,low,high", 91.22945},
+                 {"oadev", "tau_s,oadev,fractional_oadev,terms,edf,low,high", 91.22945},
+                 {"mdev", "tau_s,mdev,fractional_mdev,terms,edf,low,high", 91.22945},
+                 {"tdev", "tau_s,tdev_s,terms,edf,low,high", 52.67135 / (7100.0 / 9.0)},
+                 {"hdev", "tau_s,hdev,fractional_hdev,terms,edf,low,high", 70.80607},
+                 {"ohdev", "tau_s,ohdev,fractional_ohdev,terms,edf,low,high", 70.80607}};
+    for (const auto& c : table) {
+        SCOPED_TRACE(c.kind);
+        const ToolRun run = Stats({"--table", "--kind", c.kind, kData + "/stats_nbs14.TXT"});
+        ASSERT_EQ(run.code, 0) << run.err;
+        const auto lines = Lines(run.out);
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_EQ(lines[0], c.header);
+        const bool tdev = std::string(c.kind) == "tdev";
+        for (std::size_t i = 1; i < lines.size(); ++i) {
+            const auto f = Fields(lines[i]);
+            ASSERT_EQ(f.size(), tdev ? 6u : 7u) << lines[i];
+            const double value = Number(f[tdev ? 1 : 2]), low = Number(f[f.size() - 2]), high = Number(f.back());
+            EXPECT_GT(Number(f[tdev ? 3 : 4]), 0.0) << "edf";
+            EXPECT_LT(low, value);
+            EXPECT_GT(high, value);
+        }
+        EXPECT_NEAR(Number(Fields(lines[1])[1]), c.first, c.first * 1e-6);
+    }
+}
+
+// A wider confidence, a list of taus and another tau0 reach the table.
+TEST(StatsTool, ConfidenceTausAndTau0) {
+    const std::string file = kData + "/stats_nbs14.TXT";
+    const auto one = Lines(Stats({"--table", "--taus", "1,2", file}).out);
+    const auto wide = Lines(Stats({"--table", "--taus", "1,2", "--confidence", "0.95", file}).out);
+    ASSERT_EQ(one.size(), 3u);
+    ASSERT_EQ(wide.size(), 3u);
+    EXPECT_LT(Number(Fields(wide[1])[5]), Number(Fields(one[1])[5]));
+    EXPECT_GT(Number(Fields(wide[1])[6]), Number(Fields(one[1])[6]));
+    const auto slow = Lines(Stats({"--table", "--tau0", "10", file}).out);
+    ASSERT_GE(slow.size(), 2u);
+    EXPECT_EQ(Fields(slow[1])[0], "10");
+}
+
+// Too few readings for a kind: no table, the reason, status 0.
+TEST(StatsTool, TooFewReadingsForTheKind) {
+    TempDir dir;
+    WriteWholeFile(dir / "three.TXT", "12:00:00 000 5.0\n12:00:01 000 5.1\n12:00:02 000 5.0\n");
+    const ToolRun oadev = Stats({"--table", (dir / "three.TXT").string()});
+    EXPECT_EQ(oadev.code, 0);
+    EXPECT_NE(oadev.out, "");
+    const ToolRun hdev = Stats({"--kind", "hdev", (dir / "three.TXT").string()});
+    EXPECT_EQ(hdev.code, 0);
+    EXPECT_EQ(hdev.out.find("tau_s"), std::string::npos) << hdev.out;
+    EXPECT_NE(hdev.err.find("no Hadamard deviation can be computed from 3 readings (it needs at least four)"),
+              std::string::npos)
+        << hdev.err;
+}
+
+// A record with a port-lost marker, a silent gap and a glitch: counted in the
+// summary, each said on standard error with its first place.
+TEST(StatsTool, GapsMarkersAndOutliersAreSaid) {
+    TempDir dir;
+    std::string text = ";HH:MM:SS ms Datas Unit\r\n";
+    auto line = [&](int s, double v) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%02d:%02d:%02d 000 %.6f\r\n", 10 + s / 3600, s / 60 % 60, s % 60, v);
+        text += buf;
+    };
+    int s = 0;
+    for (int i = 0; i < 300; ++i, ++s) {
+        if (i == 100) text += ";10:01:40 000 port lost\r\n;10:01:40 500 port back\r\n";
+        if (i == 200) s += 30;  // half a minute with no reading
+        line(s, 10000000.0 + (i % 2 ? 0.001 : -0.001) + (i == 250 ? 5.0 : 0.0));
+    }
+    WriteWholeFile(dir / "marked.TXT", text);
+    const ToolRun run = Stats({(dir / "marked.TXT").string()});
+    ASSERT_EQ(run.code, 0);
+    const Report r = Parse(run.out);
+    EXPECT_EQ(r.summary.at("gaps"), "2");
+    EXPECT_EQ(r.summary.at("outliers"), "1");
+    EXPECT_NE(run.err.find("2 gaps (1 where the port was lost) on the tau0 grid; the first before reading 101"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("1 outlier (beyond 5 robust standard deviations of the first differences); the first is "
+                           "reading 251; kept"),
+              std::string::npos)
+        << run.err;
+    const ToolRun removed = Stats({"--remove-outliers", "--table", (dir / "marked.TXT").string()});
+    EXPECT_NE(removed.err.find("left out as gaps"), std::string::npos) << removed.err;
+    EXPECT_LT(Number(Fields(Lines(removed.out)[1])[1]), 0.01) << "the glitch of 5 is out of every term";
+}
 
 // The tool runs on a machine without a desktop: no Qt library may load.
 TEST(StatsTool, LinksNoQt) {

@@ -27,6 +27,12 @@ const char* const kInstrumentUsage =
     "                     gives the same lines\n"
     "  --unplug-after N   after N lines, once the reader has taken them, close\n"
     "                     the line and remove the link, as an unplugged adapter\n"
+    "  --replug K         come back K times after the unplug, each time on a new\n"
+    "                     pty (a new device name) under the same comN, then\n"
+    "                     send --unplug-after lines again (default 0)\n"
+    "  --away MS          how long each unplug lasts before the replug (default 500)\n"
+    "  --by-id PATH       while plugged in, also link PATH to the pty, as udev's\n"
+    "                     /dev/serial/by-id link of an adapter\n"
     "  --echo FILE        write every byte sent to FILE as well\n"
     "  --ports DIR        port folder (default $QUILLON_PORTS, else\n"
     "                     ~/.config/quillon/ports)\n"
@@ -49,8 +55,8 @@ namespace {
 // The options that take a value. An argument that is none of these (nor
 // --help or --version) is refused as unknown before any value is looked for.
 constexpr const char* kValueOptions[] = {"--style", "--replay", "--file", "--rate", "--count", "--eol",
-                                         "--seed", "--unplug-after", "--echo", "--ports", "--com",
-                                         "--reply-delay", "--ignore-every", "--log"};
+                                         "--seed", "--unplug-after", "--replug", "--away", "--by-id", "--echo", "--ports",
+                                         "--com", "--reply-delay", "--ignore-every", "--log"};
 
 bool TakesValue(const std::string& a) {
     return std::find(std::begin(kValueOptions), std::end(kValueOptions), a) != std::end(kValueOptions);
@@ -161,6 +167,14 @@ std::optional<InstrumentOptions> ParseInstrumentOptions(const std::vector<std::s
             o.ignoreEvery = n;
         } else if (a == "--log") {
             o.logFile = v;
+        } else if (a == "--replug" || a == "--away") {
+            if (!ParseUnsigned(v, n) || (a == "--away" && n > 3600000)) {
+                error = a + " takes a whole number" + (a == "--away" ? " of milliseconds (at most an hour)" : "");
+                return std::nullopt;
+            }
+            (a == "--replug" ? o.replug : o.awayMs) = n;
+        } else if (a == "--by-id") {
+            o.byIdLink = v;
         } else if (a == "--echo") {
             o.echoFile = v;
         } else if (a == "--ports") {
@@ -172,6 +186,10 @@ std::optional<InstrumentOptions> ParseInstrumentOptions(const std::vector<std::s
             }
             o.com = static_cast<unsigned>(n);
         }
+    }
+    if (o.replug > 0 && !o.unplugAfter) {
+        error = "--replug needs --unplug-after N";
+        return std::nullopt;
     }
     if (styleReplay) {
         o.style = LineStyle::Replay;

@@ -17,6 +17,9 @@ struct InstrumentOptions {
     std::string_view eol = "\r\n";  // a literal: one of the three line ends
     std::uint64_t seed = 1;
     std::optional<std::uint64_t> unplugAfter;
+    std::uint64_t replug = 0;       // comes back this many times after an unplug
+    std::uint64_t awayMs = 500;     // how long each unplug lasts before a replug
+    std::string byIdLink;           // also linked here while plugged in, as udev's by-id link
     std::string echoFile;
     std::string portsDir;      // empty: $QUILLON_PORTS or ~/.config/quillon/ports
     unsigned com = 0;          // 0: the first free of 1..10

@@ -2,6 +2,7 @@
 // trying Quillon without hardware and for the tests and benchmarks.
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,43 +45,51 @@ public:
 
     int Run(const std::filesystem::path& folder) {
         std::string error;
-        if (!m_pty.Open(&error)) {
-            Say("cannot create a pseudo-terminal: " + error);
-            return kExitFailed;
-        }
-        if (!m_link.Create(folder, m_o.com, m_pty.SlaveName(), error)) {
-            Say(error);
-            return kExitUsage;
-        }
-        std::printf("%s\nCOM%u %s\n", m_pty.SlaveName().c_str(), m_link.Number(), m_link.Path().string().c_str());
+        int rc = Plug(folder);
+        if (rc != kExitOk) return rc;
+        std::printf("%s\nCOM%u %s\n", m_pty->SlaveName().c_str(), m_link.Number(), m_link.Path().string().c_str());
         std::fflush(stdout);
-        Say("COM" + std::to_string(m_link.Number()) + " is " + m_pty.SlaveName() + "; waiting for a reader");
+        Say("COM" + std::to_string(m_link.Number()) + " is " + m_pty->SlaveName() + "; waiting for a reader");
 
-        auto w = m_pty.WaitForReaderFlush(m_stop.Fd(), -1);
-        if (w == plat::PtyWait::Stopped) return Stopped();
-        if (w != plat::PtyWait::Ready) {
-            Say("the line failed while waiting for a reader");
-            return kExitFailed;
-        }
-        if (m_o.style == LineStyle::Scpi) {
-            Say("reader connected; answering when asked");
-            const int rc = Answer();
-            return rc == kExitOk ? Stopped() : rc;
-        }
-        Say("reader connected; sending");
+        for (std::uint64_t round = 0;; ++round) {
+            auto w = m_pty->WaitForReaderFlush(m_stop.Fd(), -1);
+            if (w == plat::PtyWait::Stopped) return Stopped();
+            if (w != plat::PtyWait::Ready) {
+                Say("the line failed while waiting for a reader");
+                return kExitFailed;
+            }
+            if (m_o.style == LineStyle::Scpi) {
+                Say("reader connected; answering when asked");
+                const int answered = Answer();
+                return answered == kExitOk ? Stopped() : answered;
+            }
+            Say("reader connected; sending");
 
-        std::uint64_t total = m_o.count;
-        if (m_o.unplugAfter && (total == 0 || *m_o.unplugAfter < total)) total = *m_o.unplugAfter;
-        const bool forever = total == 0 && !m_o.unplugAfter;
-        const int rc = m_o.rateMax ? SendBatches(total, forever) : SendTimed(total, forever);
-        if (rc != kExitOk || m_stop.Received()) return rc == kExitOk ? Stopped() : rc;
+            std::uint64_t total = m_o.count;
+            if (m_o.unplugAfter && (total == 0 || *m_o.unplugAfter < total)) total = *m_o.unplugAfter;
+            const bool forever = total == 0 && !m_o.unplugAfter;
+            m_roundStart = m_sent;
+            rc = m_o.rateMax ? SendBatches(total, forever) : SendTimed(total, forever);
+            if (rc != kExitOk || m_stop.Received()) return rc == kExitOk ? Stopped() : rc;
 
-        if (m_o.unplugAfter) {
-            if (m_pty.WaitDrained(m_stop.Fd(), kDrainTimeoutMs) == plat::PtyWait::Stopped) return Stopped();
-            m_pty.Close();
-            m_link.Remove();
+            if (!m_o.unplugAfter) break;
+            if (m_pty->WaitDrained(m_stop.Fd(), kDrainTimeoutMs) == plat::PtyWait::Stopped) return Stopped();
+            Unplug();
             Say("unplugged after " + std::to_string(m_sent) + " lines");
-            return kExitOk;
+            if (round >= m_o.replug) return kExitOk;
+            // Away for a while, as a hand pulls the plug and puts it back.
+            if (plat::WaitReadable({m_stop.Fd()}, static_cast<int>(m_o.awayMs)) == 0) return Stopped();
+            const auto reopen = Clock::now();
+            rc = Plug(folder);
+            if (rc != kExitOk) return rc;
+            const auto back = Clock::now();
+            // The moment of the return on the steady clock and what our own
+            // reopening took: a reader's reconnect is measured against them.
+            std::printf("replugged %s at %lld ns, reopen took %lld ns\n", m_pty->SlaveName().c_str(),
+                        static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(back.time_since_epoch()).count()),
+                        static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(back - reopen).count()));
+            std::fflush(stdout);
+            Say("back as COM" + std::to_string(m_link.Number()) + " on " + m_pty->SlaveName());
         }
         Say("sent " + std::to_string(m_sent) + " lines; the line stays connected until Ctrl+C");
         plat::WaitReadable({m_stop.Fd()}, -1);
@@ -88,6 +97,54 @@ public:
     }
 
 private:
+    // Opens a new pty (never under the device name of the last one: a
+    // replugged adapter often comes back as ttyUSB1) and links it.
+    int Plug(const std::filesystem::path& folder) {
+        std::string error;
+        auto pty = std::make_unique<plat::CPty>();
+        if (!pty->Open(&error)) {
+            Say("cannot create a pseudo-terminal: " + error);
+            return kExitFailed;
+        }
+        if (pty->SlaveName() == m_lastName) {
+            auto other = std::make_unique<plat::CPty>();
+            if (!other->Open(&error)) {
+                Say("cannot create a pseudo-terminal: " + error);
+                return kExitFailed;
+            }
+            pty = std::move(other);  // the first one closes here, after the second took another name
+        }
+        m_pty = std::move(pty);
+        m_lastName = m_pty->SlaveName();
+        if (!m_link.Create(folder, m_o.com ? m_o.com : m_com, m_pty->SlaveName(), error)) {
+            Say(error);
+            return kExitUsage;
+        }
+        if (!m_o.byIdLink.empty()) {
+            std::error_code ec;
+            if (std::filesystem::is_symlink(std::filesystem::symlink_status(m_o.byIdLink, ec)))
+                std::filesystem::remove(m_o.byIdLink, ec);
+            std::filesystem::create_symlink(m_pty->SlaveName(), m_o.byIdLink, ec);
+            if (ec) {
+                Say("cannot link " + m_o.byIdLink + ": " + ec.message());
+                return kExitUsage;
+            }
+        }
+        return kExitOk;
+    }
+
+    void Unplug() {
+        const std::string name = m_pty->SlaveName();
+        m_pty->Close();
+        const unsigned com = m_link.Number();
+        m_link.Remove();
+        m_com = com;
+        if (!m_o.byIdLink.empty()) {
+            std::error_code ec;
+            if (std::filesystem::read_symlink(m_o.byIdLink, ec) == name) std::filesystem::remove(m_o.byIdLink, ec);
+        }
+    }
+
     std::string NextText() {
         std::string text = m_source->Next();
         if (m_source->EndsLines()) text += m_o.eol;
@@ -96,7 +153,7 @@ private:
 
     bool Send(const std::string& bytes) {
         std::string error;
-        auto w = m_pty.Write(bytes, m_stop.Fd(), -1, &error);
+        auto w = m_pty->Write(bytes, m_stop.Fd(), -1, &error);
         if (w == plat::PtyWait::Stopped) return false;
         if (w != plat::PtyWait::Ready) {
             Say("write to the line failed: " + error);
@@ -112,10 +169,10 @@ private:
 
     int SendBatches(std::uint64_t total, bool forever) {
         std::string batch;
-        while (forever || m_sent < total) {
+        while (forever || m_sent - m_roundStart < total) {
             batch.clear();
             std::uint64_t n = 0;
-            while (batch.size() < kBatchBytes && (forever || m_sent + n < total)) {
+            while (batch.size() < kBatchBytes && (forever || m_sent - m_roundStart + n < total)) {
                 batch += NextText();
                 ++n;
             }
@@ -128,9 +185,9 @@ private:
     int SendTimed(std::uint64_t total, bool forever) {
         const auto start = Clock::now();
         const std::chrono::duration<double> period(1.0 / m_o.rate);
-        while (forever || m_sent < total) {
+        while (forever || m_sent - m_roundStart < total) {
             // Like a counter's gate time, the first reading comes one period after the start.
-            const auto due = start + std::chrono::duration_cast<Clock::duration>(period * static_cast<double>(m_sent + 1));
+            const auto due = start + std::chrono::duration_cast<Clock::duration>(period * static_cast<double>(m_sent - m_roundStart + 1));
             const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()).count();
             if (wait > 0 && plat::WaitReadable({m_stop.Fd()}, static_cast<int>(wait)) == 0) return kExitOk;
             if (!Send(NextText())) return m_failed ? kExitFailed : kExitOk;
@@ -144,7 +201,7 @@ private:
         std::string pending;
         std::uint64_t queries = 0;
         for (;;) {
-            const plat::PtyWait w = m_pty.Read(pending, m_stop.Fd(), -1);
+            const plat::PtyWait w = m_pty->Read(pending, m_stop.Fd(), -1);
             if (w == plat::PtyWait::Stopped) return kExitOk;
             if (w != plat::PtyWait::Ready) {
                 Say("reading the line failed");
@@ -173,7 +230,7 @@ private:
                 // A query answered while more was sent after it: the reader
                 // did not wait for the answer.
                 if (ClassifyCommand(command) == CommandKind::Reading &&
-                    (i + 1 < commands.size() || m_pty.Read(pending, -1, 0) == plat::PtyWait::Ready))
+                    (i + 1 < commands.size() || m_pty->Read(pending, -1, 0) == plat::PtyWait::Ready))
                     Log("! busy");
                 if (!Send(reply + std::string(m_o.eol))) return m_failed ? kExitFailed : kExitOk;
                 ++m_sent;
@@ -189,8 +246,7 @@ private:
     }
 
     int Stopped() {
-        m_pty.Close();
-        m_link.Remove();
+        if (m_pty && m_pty->IsOpen()) Unplug();
         Say("stopped by " + plat::CStopSignals::Name(m_stop.Received()) + " after " + std::to_string(m_sent) + " lines");
         return kExitOk;
     }
@@ -200,9 +256,12 @@ private:
     plat::CStopSignals& m_stop;
     std::FILE* m_echo;
     std::FILE* m_log;
-    plat::CPty m_pty;
+    std::unique_ptr<plat::CPty> m_pty;
+    std::string m_lastName;
     CPortLink m_link;
+    unsigned m_com = 0;  // the number of the last link, taken again at a replug
     std::uint64_t m_sent = 0;
+    std::uint64_t m_roundStart = 0;  // m_sent when the reader of this plug-in connected
     bool m_failed = false;
 };
 

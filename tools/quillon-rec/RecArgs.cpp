@@ -21,8 +21,16 @@ const char* const kRecUsage =
     "         path such as /dev/ttyUSB0, or - for standard input\n"
     "  BAUD   1200 to 115200 (default 9600), 8 data bits, no parity, 1 stop bit\n"
     "\n"
-    "  --help      this text\n"
-    "  --version   the program's version\n"
+    "  --reconnect        when the port goes away (unplug, adapter reset), keep\n"
+    "                     the recording and wait for the same instrument (its\n"
+    "                     /dev/serial/by-id link, else COMn, else the device) to\n"
+    "                     come back, then go on in the same file; the file gets\n"
+    "                     \";HH:MM:SS mmm port lost\" and \"... port back\" lines\n"
+    "  --rotate daily     a new record file at each local midnight\n"
+    "  --rotate SIZE      a new record file before one would pass SIZE bytes\n"
+    "                     (K, M, G: 1024, 1024^2, 1024^3; at least 1K)\n"
+    "  --help             this text\n"
+    "  --version          the program's version\n"
     "\n"
     "Instruments that must be asked (nothing is sent without these options):\n"
     "  --device NAME        an instrument profile by name: a built-in one or a\n"
@@ -37,7 +45,8 @@ const char* const kRecUsage =
     "Given with --device, each of these replaces that part of the profile.\n"
     "Commands are printable ASCII. \"N queries unanswered\" is said at the end.\n"
     "\n"
-    "Ends on Ctrl+C, SIGTERM, a hang-up (unplugged adapter) or the end of the\n"
+    "Ends on Ctrl+C, SIGTERM, a hang-up (unplugged adapter; with --reconnect it\n"
+    "waits instead) or the end of the\n"
     "input (a last line without a line end counts); what the port holds at the\n"
     "stop is recorded first. The record file is kept when a line was counted\n"
     "and deleted otherwise, and its path is printed as \"saved PATH\". A record\n"
@@ -97,8 +106,32 @@ bool TakeSeconds(const char* option, const std::string& text, double lo, double 
     return true;
 }
 
+// "daily", or a size: digits and an optional K, M or G (powers of 1024).
+bool ParseRotate(RecArgs& r, const std::string& v, std::string& error) {
+    if (v == "daily") {
+        r.rotateDaily = true;
+        return true;
+    }
+    std::uint64_t n = 0;
+    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+    std::uint64_t unit = 1;
+    const std::string rest(end, v.data() + v.size());
+    if (rest == "K" || rest == "k") unit = 1ULL << 10;
+    else if (rest == "M" || rest == "m") unit = 1ULL << 20;
+    else if (rest == "G" || rest == "g") unit = 1ULL << 30;
+    else if (!rest.empty()) ec = std::errc::invalid_argument;
+    if (ec != std::errc() || end == v.data() || n == 0 || n > (1ULL << 50) / unit || n * unit < 1024) {
+        error = "--rotate takes daily or a size of at least 1K such as 64K, 100M or 2G, not '" + v + "'";
+        return false;
+    }
+    r.rotateBytes = n * unit;
+    return true;
+}
+
 // New options go into this table, each with its line in kRecUsage.
 const RecOption kRecOptions[] = {
+    {"--reconnect", false, [](RecArgs& r, const std::string&, std::string&) { return r.reconnect = true; }},
+    {"--rotate", true, ParseRotate},
     {"--help", false, [](RecArgs& r, const std::string&, std::string&) { return r.help = true; }},
     {"-h", false, [](RecArgs& r, const std::string&, std::string&) { return r.help = true; }},
     {"--device", true,

@@ -14,6 +14,9 @@ struct RecArgs {
     PortId port;                 // COMn with its device, or a device path alone
     std::uint32_t baud = 9600;
     bool help = false;
+    bool reconnect = false;      // wait for the instrument after an unplug
+    bool rotateDaily = false;    // a new record file at each local midnight
+    std::uint64_t rotateBytes = 0;  // a new record file before one passes this size (0: never)
     // What to say to the instrument: a profile by name, and what the command
     // line gives by hand (each replaces that part of the profile).
     std::optional<std::string> device;

@@ -75,9 +75,24 @@ bool CRecorder::Receive(const ByteReader& read) {
 
 void CRecorder::EndOfInput() { Show(m_recording.EndOfInput(Printer())); }
 
+void CRecorder::PortLost() {
+    std::string reason;
+    if (!m_recording.MarkPortLost(plat::GetLocalTime(), &reason)) WriteFailed(reason);
+}
+
+void CRecorder::PortBack() {
+    std::string reason;
+    if (!m_recording.MarkPortBack(plat::GetLocalTime(), &reason)) WriteFailed(reason);
+}
+
+void CRecorder::RotateIfDue() { Show(m_recording.RotateIfDue(plat::GetLocalTime())); }
+
 void CRecorder::Show(const CRecording::Batch& batch) {
     m_lastLines = batch.receive.linesCut;
     PrintBatch();
+    for (const std::string& path : batch.saved) std::printf("saved %s\n", path.c_str());
+    if (!batch.saved.empty()) std::fflush(stdout);
+    if (m_recording.IsFileOpen()) m_path = m_recording.FilePath();
     if (batch.receive.bufferFullDiscards > 0 && !m_fullWarned) {
         Say(res::text::BufferFullDetail(CRecvBuffer::kFullLimit));
         m_fullWarned = true;
@@ -88,7 +103,7 @@ void CRecorder::Show(const CRecording::Batch& batch) {
 
 void CRecorder::WriteFailed(const std::string& reason) {
     m_failed = true;
-    m_partial = m_path;
+    if (m_partial.empty()) m_partial = m_path;
     Say("cannot write the record file " + m_path + ": " + reason +
         "; it is closed with the lines it holds and recording goes on without it");
 }
@@ -124,7 +139,9 @@ bool CRecorder::Finish(const std::string& why) {
         }
         m_print.AddAlways("saved " + path + "\n");
         break;
-    case CRecording::End::Deleted: Say("no line arrived; " + path + " deleted"); break;
+    case CRecording::End::Deleted:
+        Say((m_recording.RecordCount() ? "no reading since the last switch; " : "no line arrived; ") + path + " deleted");
+        break;
     case CRecording::End::DeleteFailed: Say("no line arrived, but " + path + " could not be deleted: " + reason); break;
     case CRecording::End::NoneOpen: break;  // closed after it failed
     }

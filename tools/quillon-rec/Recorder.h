@@ -20,9 +20,17 @@ public:
     bool Receive(const ByteReader& read);
     // The source has ended: a last line without a line end is taken too.
     void EndOfInput();
+    // Switches to a new record file at each local midnight and/or before a
+    // file would pass a size; each closed file is printed as "saved PATH".
+    void SetRotation(const CRecording::Rotation& rule) { m_recording.SetRotation(rule); }
+    // The port went away and (with a reconnect) came back: said in the record file.
+    void PortLost();
+    void PortBack();
     // The periodic flush to the disk, as the window's flush timer does; a
     // record file removed meanwhile goes on in a new one.
     void Flush();
+    // A daily switch due without a reading arriving.
+    void RotateIfDue();
     // Flushes and closes: the file is kept when a line was counted, deleted
     // otherwise. Prints "saved PATH" for a kept file that holds every
     // reading. False when some could not be written (said on standard error).

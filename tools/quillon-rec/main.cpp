@@ -1,5 +1,6 @@
 // quillon-rec PORT [BAUD]: records an instrument without the desktop window,
 // with the same serial class, receive loop and record file code.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -12,12 +13,14 @@
 #include "RecTalk.h"
 #include "Publishing.h"
 #include "Recorder.h"
+#include "platform/DeviceWatch.h"
 #include "platform/Messages.h"
 #include "platform/tools/Poll.h"
 #include "platform/tools/Signals.h"
 #include "platform/TtyWait.h"
 #include "res/BuildVersion.h"
 #include "res/Strings.h"
+#include "serial/Reconnect.h"
 #include "serial/SerialLink.h"
 
 namespace {
@@ -45,6 +48,7 @@ public:
         rec.FlushOutputIfDue();
         if (Clock::now() < m_next) return;
         rec.Flush();
+        rec.RotateIfDue();
         m_next = Clock::now() + kFlushPeriod;
     }
 
@@ -74,6 +78,7 @@ public:
     struct Events {
         bool receive = false;
         bool removed = false;
+        bool arrived = false;
     };
     Events Take() {
         m_wake.Clear();
@@ -82,6 +87,7 @@ public:
         for (const auto& [msg, w] : m_queue) {
             if (msg == WM_COMM_RECEIVE) e.receive = true;
             if (msg == plat::WM_DEVICECHANGE && w == plat::DBT_DEVICEREMOVECOMPLETE) e.removed = true;
+            if (msg == plat::WM_DEVICECHANGE && w == plat::DBT_DEVICEARRIVAL) e.arrived = true;
         }
         m_queue.clear();
         return e;
@@ -120,6 +126,7 @@ int RecordSerial(const RecArgs& a, const InstrumentProfile& profile, plat::CStop
 
     CRecorder rec;
     rec.SetDropFirstLine(!talk.Queried());
+    rec.SetRotation({a.rotateDaily, a.rotateBytes});
     std::string error;
     if (!rec.Start(error)) {
         Say(std::string(res::text::kFileCreateWrong) + " (" + error + ")");
@@ -132,37 +139,76 @@ int RecordSerial(const RecArgs& a, const InstrumentProfile& profile, plat::CStop
 
     CFlushClock flush;
     auto read = [&link](std::uint8_t* dst, std::size_t max) { return link.ReadInput(dst, max); };
+    // With --reconnect a lost port is waited for; the device watcher tells
+    // of arrivals meanwhile, and the name is looked at once a second besides.
+    CPortReturn back;
+    if (a.reconnect) back.Remember(a.port, a.baud);
+    plat::DeviceWatch watch;
+    unsigned absences = 0;
     // Bytes may have arrived before the worker could tell us.
     rec.Receive(read);
     talk.LinesArrived(rec.LastLines());
     std::string why;
     for (;;) {
-        const int which = plat::WaitReadable({stop.Fd(), notify.Fd()}, talk.TimeoutMs(flush.TimeoutMs(rec)));
+        // While the port is away nothing is asked: only the return is looked for.
+        int timeout = back.Waiting() ? flush.TimeoutMs(rec) : talk.TimeoutMs(flush.TimeoutMs(rec));
+        if (back.Waiting()) timeout = std::min(timeout, back.NextTryMs(CPortReturn::Clock::now()));
+        const int which = plat::WaitReadable({stop.Fd(), notify.Fd()}, timeout);
         flush.Tick(rec);
         if (which == 0) {
             why = "stopped by " + plat::CStopSignals::Name(stop.Received());
+            if (back.Waiting()) {
+                why += " while waiting for " + back.WaitingName();
+                break;
+            }
             // What the line has brought already is taken before the port closes.
             rec.Receive(read);
             break;
         }
-        if (which != 1) {
+        if (which != 1 && !back.Waiting()) {
             // An answer that came just before its timeout is taken first.
             if (talk.Queried() && rec.Receive(read)) talk.LinesArrived(rec.LastLines());
             talk.Tick();
             continue;
         }
-        const auto events = notify.Take();
+        const auto events = which == 1 ? notify.Take() : CNotifyQueue::Events{};
+        if (back.Waiting()) {
+            const auto attempt = back.Try(link, CPortReturn::Clock::now(), events.arrived);
+            if (!attempt.note.empty()) Say(attempt.note);
+            if (attempt.result == CPortReturn::Result::Reopened) {
+                watch.Stop();
+                rec.PortBack();
+                Say("port back #" + std::to_string(absences) + ": " + back.WaitingName() + " on " + back.Identity().name +
+                    "; recording goes on (the first line after the return is dropped)");
+                // A queried instrument is set up again and asked anew.
+                talk.PortOpened();
+                rec.Receive(read);
+                talk.LinesArrived(rec.LastLines());
+            }
+            continue;
+        }
+        // While connected only our own line's hang-up counts as its removal.
+        bool lost = false;
         if (events.receive || events.removed) {
             if (!rec.Receive(read)) {
                 why = "the port failed: " + link.LastErrorText();
-                break;
+                lost = true;
             }
             talk.LinesArrived(rec.LastLines());
         }
-        if (events.removed) {
+        if (events.removed && (link.HungUp() || !a.reconnect)) {
             why = "the port hung up (unplugged)";
-            break;
+            lost = true;
         }
+        if (!lost) continue;
+        if (!a.reconnect) break;
+        link.ClosePort();
+        rec.PortLost();
+        back.Lost(CPortReturn::Clock::now());
+        ++absences;
+        if (!watch.Start(notify.Hwnd())) Say("cannot watch for devices; looking for the port once a second");
+        Say("port lost #" + std::to_string(absences) + ": " + why + "; waiting for " + back.WaitingName() + " (" + back.Identity().name +
+            ") to come back; Ctrl+C ends");
     }
     link.ClosePort();
     talk.Finish();
@@ -173,6 +219,7 @@ int RecordSerial(const RecArgs& a, const InstrumentProfile& profile, plat::CStop
 
 int RecordStdin(const RecArgs& a, plat::CStopSignals& stop, CRecPublishing& publishing) {
     CRecorder rec;
+    rec.SetRotation({a.rotateDaily, a.rotateBytes});
     std::string error;
     if (!rec.Start(error)) {
         Say(std::string(res::text::kFileCreateWrong) + " (" + error + ")");

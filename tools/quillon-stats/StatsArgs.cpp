@@ -1,7 +1,11 @@
 #include "StatsArgs.h"
 
+#include <charconv>
+#include <cmath>
+
 const char* const kStatsUsage =
-    "Usage: quillon-stats [--adev] FILE\n"
+    "Usage: quillon-stats [--kind K] [--taus T] [--tau0 S] [--confidence P]\n"
+    "                     [--remove-drift] [--remove-outliers] [--table] FILE\n"
     "Frequency stability of a Quillon record file: every reading with its time\n"
     "of arrival, read as Quillon reads the file (a time earlier than the one\n"
     "before it is on the next day).\n"
@@ -9,56 +13,160 @@ const char* const kStatsUsage =
     "Prints the summary as \"name value\" lines, in this order:\n"
     "  readings       number of readings\n"
     "  tau0_s         median of the positive intervals between arrival times, s\n"
+    "                 (or --tau0)\n"
     "  mean           in the readings' own unit, as are the next four\n"
     "  stddev         sample standard deviation (n - 1)\n"
     "  min, max, peak_to_peak\n"
     "  stddev_ppm     stddev / |mean| * 1e6\n"
-    "then a blank line and the overlapping Allan deviation (NIST SP 1065,\n"
-    "eq. 11) at tau = m * tau0 for m = 1, 2, 4, ... while at least two terms\n"
-    "remain, as CSV with the header\n"
-    "  tau_s,adev,fractional_adev,terms\n"
-    "where adev is in the readings' unit and fractional_adev = adev / |mean|.\n"
+    "  drift_per_day  slope of the least-squares line of the fractional\n"
+    "                 frequency against arrival time, per day (outliers left out)\n"
+    "  gaps           gaps on the tau0 grid: intervals over 1.5 tau0 and\n"
+    "                 port-lost marker lines\n"
+    "  outliers       readings beyond 5 robust standard deviations (median\n"
+    "                 absolute deviation) of the first differences that the\n"
+    "                 next readings come back from\n"
+    "then a blank line and the deviation (NIST SP 1065) at tau = m * tau0, as\n"
+    "CSV with the header\n"
+    "  tau_s,<kind>,fractional_<kind>,terms,edf,low,high\n"
+    "where <kind> is in the readings' unit, fractional_<kind> = <kind> / |mean|,\n"
+    "terms counts the squared differences clear of gaps, edf the equivalent\n"
+    "degrees of freedom (Greenhall; noise type by lag-1 autocorrelation, B1\n"
+    "where too few averages are left) and low/high the chi-square interval of\n"
+    "the fractional deviation. For tdev: tau_s,tdev_s,terms,edf,low,high, in s.\n"
     "Numbers are printed in the shortest form that reads back to the same\n"
-    "double; a value that is not defined is printed as nan (no readings, stddev\n"
-    "of one reading, ppm and fractional deviation of a zero mean, tau0 without a\n"
-    "positive interval).\n"
-    "With fewer than three readings, or no positive interval between arrival\n"
-    "times, there is no table: standard output has the summary alone and\n"
-    "standard error says why no deviation can be computed.\n"
+    "double; a value that is not defined is printed as nan.\n"
+    "With too few readings for the kind, or no positive interval between\n"
+    "arrival times, there is no table and standard error says why. What the\n"
+    "data checks find (gaps, outliers, bursts, two rates) is said on standard\n"
+    "error too.\n"
     "\n"
-    "  --adev      print the CSV table alone (nothing on standard output when\n"
-    "              there is no table)\n"
-    "  --help      this text\n"
-    "  --version   the program's version\n"
+    "  --kind K         adev, oadev (the default), mdev, tdev, hdev or ohdev\n"
+    "  --taus T         octave (m = 1, 2, 4, ...; the default), decade (1, 2, 5\n"
+    "                   per decade), all (every m up to 100, then 1% apart) or\n"
+    "                   a list of taus in seconds, e.g. 1,10,100\n"
+    "  --tau0 S         the interval between readings, instead of the median\n"
+    "  --confidence P   of the intervals, 0 < P < 1 (default 0.6827)\n"
+    "  --remove-drift   take the drift line out before the deviations\n"
+    "  --remove-outliers  leave the outliers out (as gaps)\n"
+    "  --table, --adev  print the CSV table alone\n"
+    "  --help           this text\n"
+    "  --version        the program's version\n"
     "\n"
     "Exit status: 0 after a report (with or without a table), 2 for bad\n"
     "arguments or a file that cannot be read.\n";
+
+namespace {
+
+std::optional<double> Number(const std::string& text) {
+    double v = 0.0;
+    const char* const end = text.data() + text.size();
+    const auto [stop, ec] = std::from_chars(text.data(), end, v);
+    if (ec != std::errc() || stop != end || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+bool ParseTaus(const std::string& text, stats::TauChoice& taus) {
+    if (text == "octave") taus.spacing = stats::TauSpacing::Octave;
+    else if (text == "decade") taus.spacing = stats::TauSpacing::Decade;
+    else if (text == "all") taus.spacing = stats::TauSpacing::All;
+    else {
+        taus.spacing = stats::TauSpacing::List;
+        taus.listS.clear();
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t comma = text.find(',', start);
+            const auto v = Number(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+            if (!v || !(*v > 0.0)) return false;
+            taus.listS.push_back(*v);
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+        }
+    }
+    return true;
+}
+
+}  // namespace
 
 std::optional<StatsArgs> ParseStatsArgs(const std::vector<std::string>& args, std::string& error) {
     StatsArgs a;
     std::vector<std::string> paths;
     bool optionsEnded = false;
-    for (const auto& arg : args) {
-        if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-            if (arg == "--help" || arg == "-h") {
-                a.help = true;
-                return a;
-            }
-            if (arg == "--version") {
-                a.version = true;
-                return a;
-            }
-            if (arg == "--adev") {
-                a.adevOnly = true;
-            } else if (arg == "--") {
-                optionsEnded = true;  // a file name may start with '-'
-            } else {
-                error = "unknown option '" + arg + "'";
-                return std::nullopt;
-            }
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            paths.push_back(arg);
             continue;
         }
-        paths.push_back(arg);
+        if (arg == "--help" || arg == "-h") {
+            a.help = true;
+            return a;
+        }
+        if (arg == "--version") {
+            a.version = true;
+            return a;
+        }
+        if (arg == "--") {
+            optionsEnded = true;  // a file name may start with '-'
+            continue;
+        }
+        if (arg == "--adev" || arg == "--table") {
+            a.tableOnly = true;
+            continue;
+        }
+        if (arg == "--remove-drift") {
+            a.options.removeDrift = true;
+            continue;
+        }
+        if (arg == "--remove-outliers") {
+            a.options.removeOutliers = true;
+            continue;
+        }
+        // Options with a value: "--name VALUE" or "--name=VALUE".
+        std::string value;
+        const std::size_t eq = arg.find('=');
+        if (eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+            arg.resize(eq);
+        }
+        const bool takesValue = arg == "--kind" || arg == "--taus" || arg == "--tau0" || arg == "--confidence";
+        if (!takesValue) {
+            error = "unknown option '" + args[i] + "'";
+            return std::nullopt;
+        }
+        if (eq == std::string::npos) {
+            if (i + 1 >= args.size()) {
+                error = arg + " needs a value";
+                return std::nullopt;
+            }
+            value = args[++i];
+        }
+        if (arg == "--kind") {
+            const auto kind = stats::ParseKind(value);
+            if (!kind) {
+                error = "unknown kind '" + value + "' (adev, oadev, mdev, tdev, hdev or ohdev)";
+                return std::nullopt;
+            }
+            a.options.kind = *kind;
+        } else if (arg == "--taus") {
+            if (!ParseTaus(value, a.options.taus)) {
+                error = "--taus takes octave, decade, all or a list of positive seconds, not '" + value + "'";
+                return std::nullopt;
+            }
+        } else if (arg == "--tau0") {
+            const auto v = Number(value);
+            if (!v || !(*v > 0.0)) {
+                error = "--tau0 takes a positive number of seconds, not '" + value + "'";
+                return std::nullopt;
+            }
+            a.options.tau0S = *v;
+        } else {
+            const auto v = Number(value);
+            if (!v || !(*v > 0.0 && *v < 1.0)) {
+                error = "--confidence takes a level between 0 and 1, not '" + value + "'";
+                return std::nullopt;
+            }
+            a.options.confidence = *v;
+        }
     }
     if (paths.size() != 1) {
         error = paths.empty() ? "no FILE given" : "more than one FILE given";

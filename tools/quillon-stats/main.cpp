@@ -1,14 +1,14 @@
-// quillon-stats [--adev] FILE: frequency stability of a record file, the
-// summary and the overlapping Allan deviation table, as plain text.
+// quillon-stats [options] FILE: frequency stability of a record file, the
+// summary and a deviation table with intervals, as plain text.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "RecordReadings.h"
 #include "res/BuildVersion.h"
-#include "stats/Report.h"
 #include "StatsArgs.h"
 #include "stats/FrequencyStats.h"
+#include "stats/Report.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ void Say(const std::string& text) { std::fprintf(stderr, "quillon-stats: %s\n", 
 
 int main(int argc, char** argv) {
     std::string error;
-    const auto args = ParseStatsArgs(std::vector<std::string>(argv + 1, argv + argc), error);
+    auto args = ParseStatsArgs(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!args) {
         Say(error);
         std::fputs(kStatsUsage, stderr);
@@ -43,13 +43,15 @@ int main(int argc, char** argv) {
     }
     if (rec.skipped > 0) Say(std::to_string(rec.skipped) + " lines of " + args->path + " held no reading");
 
-    const stats::FrequencyStats s = stats::ComputeFrequencyStats(rec.values, rec.arrivalMs);
-    if (!args->adevOnly) std::fputs(SummaryLines(s).c_str(), stdout);
-    if (s.adev.empty()) {
+    args->options.markersBefore = rec.portLostBefore;
+    const stats::FrequencyStats s = stats::ComputeFrequencyStats(rec.values, rec.arrivalMs, args->options);
+    for (const std::string& warning : DataWarnings(s)) Say(warning);
+    if (!args->tableOnly) std::fputs(SummaryLines(s).c_str(), stdout);
+    if (s.rows.empty()) {
         Say(NoDeviationReason(s));
     } else {
-        if (!args->adevOnly) std::fputs("\n", stdout);
-        std::fputs(AdevCsv(s.adev).c_str(), stdout);
+        if (!args->tableOnly) std::fputs("\n", stdout);
+        std::fputs(DeviationCsv(s).c_str(), stdout);
     }
     return kExitOk;
 }

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QAction>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QFontMetrics>
@@ -207,6 +208,17 @@ void CDialog::SetWindowText(const std::string& text) {
     if (m_impl->window) m_impl->window->setWindowTitle(qt::ToQString(text));
 }
 
+void CDialog::SetForegroundWindow() { BringToFront(); }
+
+void CDialog::BringToFront() {
+    QWidget* w = m_impl->window;
+    if (!w) return;
+    if (w->isMinimized()) w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
 std::string CDialog::GetWindowText() const {
     return m_impl->window ? qt::ToStdString(m_impl->window->windowTitle()) : std::string();
 }
@@ -322,6 +334,29 @@ void CDialog::RestoreWindowPlacement(const std::string& key) {
     if (pos.isValid() && QGuiApplication::screenAt(pos.toPoint() + QPoint(20, 20))) d.window->move(pos.toPoint());
     if (maximised) d.window->setWindowState(d.window->windowState() | Qt::WindowMaximized);
     d.Relayout();
+}
+
+void CDialog::CheckMenuItem(UINT id, bool checked) {
+    const auto it = m_impl->menuActions.find(id);
+    if (it != m_impl->menuActions.end() && it->second) it->second->setChecked(checked);
+}
+
+bool CDialog::IsMenuItemChecked(UINT id) const {
+    const auto it = m_impl->menuActions.find(id);
+    return it != m_impl->menuActions.end() && it->second && it->second->isChecked();
+}
+
+int GetProfileInt(const std::string& section, const std::string& entry, int defaultValue) {
+    QSettings settings = qt::PlacementSettings();
+    bool ok = false;
+    const int v = settings.value(qt::ToQString(section + "/" + entry), defaultValue).toInt(&ok);
+    return ok ? v : defaultValue;
+}
+
+void WriteProfileInt(const std::string& section, const std::string& entry, int value) {
+    QSettings settings = qt::PlacementSettings();
+    settings.setValue(qt::ToQString(section + "/" + entry), value);
+    settings.sync();
 }
 
 void ForgetWindowPlacement(const std::string& key) {

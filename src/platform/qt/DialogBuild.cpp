@@ -2,14 +2,18 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QScreen>
 #include <QStyle>
 #include <algorithm>
+#include <cmath>
+#include <vector>
 #include <optional>
 
 #include "platform/qt/AppIcon.h"
@@ -20,6 +24,10 @@ namespace plat {
 namespace {
 
 constexpr int kIconPx = 32;
+// The smallest a window whose controls close up may be made (frame pixels),
+// and the room a window manager's frame takes around a first window.
+constexpr QSize kSmallestSqueezed(640, 400);
+constexpr QSize kFrameAllowance(0, 0);
 
 std::optional<DialogUnits>& PinnedUnits() {
     static std::optional<DialogUnits> pinned;
@@ -111,6 +119,7 @@ void CDialog::Impl::BuildControl(const DlgControl& c, QButtonGroup*& radioGroup)
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(StaticAlignment(c.style));
         label->setWordWrap((c.style & SS_MULTILINE) != 0);
+        if (c.style & SS_FIXEDFONT) label->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
         if (c.style & SS_SUNKEN) {
             label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
             label->setLineWidth(1);
@@ -158,6 +167,9 @@ void CDialog::Impl::BuildControl(const DlgControl& c, QButtonGroup*& radioGroup)
             if (QLineEdit* edit = box->lineEdit()) edit->setCursorPosition(0);
             qt::ShowCurrentItemTip(box);
         });
+        // An item chosen from the list is a command of the box's id (CBN_SELCHANGE).
+        const UINT id = UINT(c.id);
+        QObject::connect(box, &QComboBox::activated, guard.get(), [this, id] { Command(id); });
         w = box;
         break;
     }
@@ -232,6 +244,10 @@ void CDialog::Impl::BuildMenu() {
             }
             QAction* a = m->addAction(qt::ToQString(item.text ? item.text : ""));
             const UINT id = item.id;
+            if (item.checkable) {
+                a->setCheckable(true);
+                menuActions[id] = a;
+            }
             QObject::connect(a, &QAction::triggered, guard.get(), [this, id] { Call([&] { self.OnCommand(id); }); });
         }
     }
@@ -253,13 +269,28 @@ void CDialog::Impl::AddAboutItem(UINT id, const std::string& text) {
     SetFrameSize(clientW, clientH);
 }
 
+bool CDialog::Impl::CanSqueeze() const {
+    for (const DlgControl& c : tpl.controls)
+        if (c.style & (DA_SQUEEZE_X | DA_SQUEEZE_Y)) return true;
+    return false;
+}
+
 void CDialog::Impl::SetFrameSize(int clientW, int clientH) {
     const int menuH = menuBar ? menuBar->heightForWidth(clientW) : 0;
     const int h = clientH + std::max(0, menuH);
     if (tpl.resizable) {
-        // The template size is the smallest the controls fit in.
-        window->setMinimumSize(templateClient.width(), templateClient.height() + std::max(0, menuH));
-        window->resize(std::max(clientW, templateClient.width()), h);
+        // The template size is the smallest the controls fit in, unless they
+        // can close up: then a small or scaled screen still holds the window.
+        QSize least(templateClient.width(), templateClient.height() + std::max(0, menuH));
+        if (CanSqueeze()) least = least.boundedTo(kSmallestSqueezed);
+        window->setMinimumSize(least);
+        QSize size(std::max(clientW, templateClient.width()), h);
+        // Never larger than the screen's free area (the frame needs a little room too).
+        if (const QScreen* screen = window->screen()) {
+            const QSize room = screen->availableGeometry().size() - kFrameAllowance;
+            size = size.boundedTo(room).expandedTo(least);
+        }
+        window->resize(size);
     } else {
         window->setFixedSize(clientW, h);
     }
@@ -275,6 +306,8 @@ void CDialog::Impl::Relayout() {
     }
     client->setGeometry(0, menuH, window->width(), std::max(0, window->height() - menuH));
     for (qt::ControlRec& rec : controls) PlaceAnchored(rec);
+    Squeeze(true);
+    Squeeze(false);
     if (client->size() != lastClient) {
         lastClient = client->size();
         const QSize size = lastClient;
@@ -282,14 +315,49 @@ void CDialog::Impl::Relayout() {
     }
 }
 
+// Negative when the window is smaller than its template.
 QSize CDialog::Impl::Growth() const {
     if (!client) return {};
-    return QSize(std::max(0, client->width() - templateClient.width()),
-                 std::max(0, client->height() - templateClient.height()));
+    return QSize(client->width() - templateClient.width(), client->height() - templateClient.height());
+}
+
+void CDialog::Impl::Squeeze(bool horizontal) {
+    const unsigned flag = horizontal ? DA_SQUEEZE_X : DA_SQUEEZE_Y;
+    const int shortfall = horizontal ? templateClient.width() - client->width() : templateClient.height() - client->height();
+    if (shortfall <= 0) return;
+    auto lead = [&](const QRect& r) { return horizontal ? r.left() : r.top(); };
+    auto extent = [&](const QRect& r) { return horizontal ? r.width() : r.height(); };
+    std::vector<qt::ControlRec*> items;
+    for (qt::ControlRec& rec : controls)
+        if ((rec.style & flag) && rec.widget) items.push_back(&rec);
+    if (items.empty()) return;
+    std::stable_sort(items.begin(), items.end(), [&](auto* a, auto* b) { return lead(a->base) < lead(b->base); });
+    int lo = lead(items.front()->base), hi = lo;
+    for (const qt::ControlRec* rec : items) hi = std::max(hi, lead(rec->base) + extent(rec->base));
+    const double f = std::max(0.0, double(hi - lo - shortfall)) / std::max(1, hi - lo);
+    const int gap = std::max(1, horizontal ? units.X(2) : units.Y(1));
+    int end = lo - gap;
+    for (qt::ControlRec* rec : items) {
+        QRect r = rec->widget->geometry();
+        int start = lo + int(std::lround((lead(rec->base) - lo) * f));
+        int size = extent(rec->base);
+        // A combo box narrows (down to what its items need) where a label or
+        // button keeps its size; its right end follows the squeeze.
+        auto* box = horizontal ? qobject_cast<QComboBox*>(rec->widget.data()) : nullptr;
+        const int scaledEnd = lo + int(std::lround((lead(rec->base) + size - lo) * f));
+        start = std::max(start, end + gap);
+        if (box) size = std::max(std::min(size, box->sizeHint().width()), scaledEnd - start);
+        if (horizontal) r.moveLeft(start), r.setWidth(size);
+        else r.moveTop(start), r.setHeight(size);
+        if (box) box->setGeometry(r);
+        else qt::Place(rec->widget, r);
+        end = start + size;
+    }
 }
 
 void CDialog::Impl::PlaceAnchored(qt::ControlRec& rec) {
-    constexpr unsigned kAnchors = DA_RIGHT | DA_BOTTOM | DA_GROW_X | DA_GROW_Y;
+    // A squeezed control starts again from its template place.
+    constexpr unsigned kAnchors = DA_RIGHT | DA_BOTTOM | DA_GROW_X | DA_GROW_Y | DA_SQUEEZE_X | DA_SQUEEZE_Y;
     if (!(rec.style & kAnchors) || !rec.widget) return;
     const QSize g = Growth();
     QRect r = rec.base;

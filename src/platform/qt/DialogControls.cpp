@@ -86,13 +86,32 @@ qt::ControlRec* CDialog::Impl::FindByWidget(const QWidget* w) {
 }
 
 // A readout (sunken static) shows its whole text: a long reading gets a
-// smaller font rather than losing its last digits at the frame.
-void CDialog::Impl::FitTextToWidth(QLabel* label) {
+// smaller font rather than losing its last digits at the frame. All readouts
+// take the size the most crowded one needs, so a long Current does not stand
+// in smaller digits than Maximum beside it.
+void CDialog::Impl::FitReadouts(qt::ControlRec& changed) {
+    auto isReadout = [](const qt::ControlRec& rec) {
+        return rec.kind == CtlKind::Static && (rec.style & SS_SUNKEN) && qobject_cast<QLabel*>(rec.widget.data());
+    };
+    auto* label = qobject_cast<QLabel*>(changed.widget.data());
+    if (!label) return;
     const QFont base = label->parentWidget() ? label->parentWidget()->font() : label->font();
     const int room = label->contentsRect().width() - 2 * label->margin() - 2;
-    const QFont font = fitCache.FontFor(base, room, label->text());
+    const QFont own = fitCache.FontFor(base, room, label->text());
+    changed.fitPoints = own.pointSizeF();
+    QFont shared = own;
+    if (base.pointSizeF() > 0) {  // a pixel-sized font is left as it is
+        double points = changed.fitPoints;
+        for (const qt::ControlRec& rec : controls)
+            if (isReadout(rec) && rec.fitPoints > 0) points = std::min(points, rec.fitPoints);
+        shared.setPointSizeF(points);
+    }
     // Setting even the same font makes Qt measure the label again.
-    if (label->font() != font) label->setFont(font);
+    for (qt::ControlRec& rec : controls) {
+        if (!isReadout(rec)) continue;
+        auto* readout = static_cast<QLabel*>(rec.widget.data());
+        if (readout->font() != shared) readout->setFont(shared);
+    }
 }
 
 void CDialog::Impl::SetText(qt::ControlRec& rec, const std::string& text) {
@@ -105,7 +124,7 @@ void CDialog::Impl::SetText(qt::ControlRec& rec, const std::string& text) {
         rec.rawText = text;
         if (rec.kind == CtlKind::Static) {
             label->setText(LabelText(text, rec.style));
-            if (rec.style & SS_SUNKEN) FitTextToWidth(label);
+            if (rec.style & SS_SUNKEN) FitReadouts(rec);
         }
     } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
         button->setText(qt::ToQString(text));

@@ -20,6 +20,7 @@ class QComboBox;
 class QEventLoop;
 class QKeyEvent;
 class QMenuBar;
+class QAction;
 class QScrollBar;
 class QTimer;
 
@@ -40,6 +41,7 @@ struct ControlRec {
     bool arrowsEnabled = true;  // scroll bars: EnableScrollBarArrows
     bool enabled = true;        // EnableDlgItem
     QRect base;                 // anchored controls: the place at the template size
+    double fitPoints = 0;       // readouts: the largest size at which their own text fits
 };
 
 // The top-level widget of a window handle, for owners of message boxes (UI thread only).
@@ -72,6 +74,7 @@ struct CDialog::Impl {
     QPointer<qt::DialogWindow> window;
     QPointer<qt::ClientArea> client;
     QPointer<QMenuBar> menuBar;
+    std::unordered_map<UINT, QPointer<QAction>> menuActions;  // the checkable items by id
     std::vector<qt::ControlRec> controls;
     std::unordered_map<int, std::size_t> controlIndex;  // id -> place in `controls`, made on first look-up
     std::size_t controlIndexOf = 0;                     // the number of controls it was made for
@@ -120,6 +123,10 @@ struct CDialog::Impl {
     // The growth of the client area beyond the template size, never negative.
     QSize Growth() const;
     void PlaceAnchored(qt::ControlRec& rec);
+    // Closes up the controls flagged DA_SQUEEZE_X (or _Y) when the client is
+    // smaller than the template along that axis.
+    void Squeeze(bool horizontal);
+    bool CanSqueeze() const;
     void SavePlacement();
     void WatchWidget(QWidget* w);
     void UpdateTabOrder();
@@ -143,7 +150,9 @@ struct CDialog::Impl {
     void ApplyScroll(qt::ControlRec& rec);
     void ApplyEnabled(qt::ControlRec& rec);
     void SetText(qt::ControlRec& rec, const std::string& text);
-    void FitTextToWidth(class QLabel* label);
+    // The readouts (sunken statics) share one font: the largest at which
+    // each of their texts fits its box, so they never mix sizes.
+    void FitReadouts(qt::ControlRec& changed);
     qt::TextFitCache fitCache;  // the readouts' fitted fonts
     IControlWindow* Subclass(int id, IOwnerDrawSink& sink);
 };

@@ -1,5 +1,7 @@
 #include "platform/qt/PainterDC.h"
 
+#include <QFontMetrics>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -212,6 +214,29 @@ void PainterDCT<Base>::BitBlt(int x, int y, int w, int h, CDC& src, int sx, int 
         m_painter->drawImage(to, *image, from);
     }
     m_painter->setCompositionMode(mode);
+}
+
+template <class Base>
+POINT PainterDCT<Base>::GetTextExtent(std::string_view text) const {
+    if (!Active()) return {0, 0};
+    const QFontMetrics fm(m_painter->font());
+    return {fm.horizontalAdvance(QString::fromUtf8(text.data(), qsizetype(text.size()))), fm.height()};
+}
+
+template <class Base>
+void PainterDCT<Base>::TextOut(int x, int y, std::string_view text, unsigned align, COLORREF color, bool upward) {
+    if (!Active() || text.empty()) return;
+    const QString s = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    const POINT size = GetTextExtent(text);
+    // The box's top left corner in the text's own (possibly turned) frame.
+    int left = (align & TA_RIGHT) ? -size.x : (align & TA_CENTER) ? -size.x / 2 : 0;
+    int top = (align & TA_BOTTOM) ? -size.y : (align & TA_VCENTER) ? -size.y / 2 : 0;
+    m_painter->save();
+    m_painter->setPen(ToQColor(color));
+    m_painter->translate(x, y);
+    if (upward) m_painter->rotate(-90.0);
+    m_painter->drawText(QRect(left, top, size.x + 2, size.y), Qt::AlignLeft | Qt::AlignTop, s);
+    m_painter->restore();
 }
 
 template class PainterDCT<CDC>;

@@ -36,6 +36,8 @@ public:
     void Ellipse(const RECT& box) override;
     void BitBlt(int x, int y, int w, int h, CDC& src, int sx, int sy) override;
     std::unique_ptr<CDC> CreateCompatible(int w, int h) override;
+    void TextOut(int x, int y, std::string_view text, unsigned align, COLORREF color, bool upward) override;
+    POINT GetTextExtent(std::string_view text) const override;
 
     const QImage* SurfaceImage() const override { return nullptr; }
     POINT SurfaceOrg() const override { return m_org; }

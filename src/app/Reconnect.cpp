@@ -1,0 +1,81 @@
+// Options > Reconnect automatically: a recording whose port goes away (an
+// unplug, an adapter reset) waits for the same instrument and goes on in the
+// same record file, which says when the port went and came back.
+#include <filesystem>
+#include <string>
+
+#include "app/LoggerDlg.h"
+#include "app/PortStatus.h"
+#include "platform/Messages.h"
+#include "platform/Trace.h"
+#include "res/Strings.h"
+
+namespace {
+
+std::string FileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+// The caption while waiting: which port, and where the data go.
+std::string WaitingCaption(const std::string& port, const std::string& file, const std::string& note) {
+    std::string text = res::LoadString(res::IDS_CAPTION) + "  - Waiting for " + port + " to come back";
+    if (!file.empty()) text += "; datas are saved to file " + file;
+    if (!note.empty()) text += " (" + note + ")";
+    return text;
+}
+
+}  // namespace
+
+void CLoggerDlg::LoadOptions() {
+    m_bReconnect = plat::GetProfileInt(kOptionsSection, kReconnectEntry, 0) != 0;
+    CheckMenuItem(res::ID_OPTIONS_RECONNECT, m_bReconnect);
+}
+
+void CLoggerDlg::OnReconnectOption() {
+    m_bReconnect = !m_bReconnect;
+    CheckMenuItem(res::ID_OPTIONS_RECONNECT, m_bReconnect);
+    plat::WriteProfileInt(kOptionsSection, kReconnectEntry, m_bReconnect ? 1 : 0);
+}
+
+void CLoggerDlg::PortLost() {
+    // What the line brought before it went is recorded first.
+    TakeWaitingBytes();
+    m_comm.ClosePort();
+    std::string reason;
+    const bool wasOpen = m_recording.IsFileOpen();
+    if (!m_recording.MarkPortLost(plat::GetLocalTime(), &reason) && wasOpen) OnRecordFileFailed(reason);
+    m_portReturn.Lost(CPortReturn::Clock::now());
+    // Nothing is asked while the instrument is away; its return asks anew.
+    KillTimer(TIMER_QUERY);
+    SetRxLamp(LAMP_OFF);
+    ShowPortStatus(portstatus::Waiting(m_portReturn.WaitingName()));
+    SetWindowText(WaitingCaption(m_portReturn.WaitingName(),
+                                 m_recording.IsFileOpen() ? FileName(m_recording.FilePath()) : std::string(), {}));
+    // The device watcher tells of arrivals; this looks besides, once a second.
+    SetTimer(TIMER_RECONNECT, static_cast<plat::UINT>(CPortReturn::kPollPeriod.count()));
+    plat::Trace("reconnect", "waiting for " + m_portReturn.Identity().name);
+}
+
+void CLoggerDlg::TryPortReturn(bool deviceNews) {
+    if (!m_portReturn.Waiting()) return;
+    const CPortReturn::Attempt a = m_portReturn.Try(m_comm, CPortReturn::Clock::now(), deviceNews);
+    // Why a return is not taken is said once, where the user looks.
+    if (!a.note.empty())
+        SetWindowText(WaitingCaption(m_portReturn.WaitingName(),
+                                     m_recording.IsFileOpen() ? FileName(m_recording.FilePath()) : std::string(), a.note));
+    if (a.result == CPortReturn::Result::Reopened) {
+        KillTimer(TIMER_RECONNECT);
+        OnPortReopened();
+    }
+}
+
+void CLoggerDlg::OnPortReopened() {
+    std::string reason;
+    const bool wasOpen = m_recording.IsFileOpen();
+    if (!m_recording.MarkPortBack(plat::GetLocalTime(), &reason) && wasOpen) OnRecordFileFailed(reason);
+    SetWindowText(m_recording.IsFileOpen() ? res::text::SavingCaption(FileName(m_recording.FilePath()))
+                                           : res::LoadString(res::IDS_CAPTION));
+    ShowPortStatus(portstatus::Recording(m_comm.Port(), m_comm.Line().BaudRate));
+    // A queried instrument is set up again and asked anew.
+    OnPortOpened();
+    // Bytes may have come before the worker could tell us.
+    plat::PostMessage(GetSafeHwnd(), WM_COMM_RECEIVE, m_connectedPort, 0);
+}

@@ -1,0 +1,49 @@
+// The statistics window's log-log plot: one or more deviation curves against
+// tau with their error bars, numbered decades and minor ticks on both axes,
+// axis titles and, with more than one curve, a legend.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Dialog.h"
+#include "stats/Deviation.h"
+
+class CDevPlot : public plat::IOwnerDrawSink {
+public:
+    struct Curve {
+        std::string name;  // in the legend
+        std::vector<stats::DevRow> rows;
+        plat::COLORREF color = 0;
+    };
+
+    void Attach(plat::IControlWindow* wnd) { m_pWnd = wnd; }
+    // The curves (rows without a positive, finite deviation are left out) and
+    // the kind they are of, which names the vertical axis.
+    void SetCurves(std::vector<Curve> curves, stats::DevKind kind);
+    const std::vector<Curve>& Curves() const { return m_curves; }
+
+    // The whole decades the axes span, error bars included (nothing without a row).
+    struct Decades {
+        int tauLow, tauHigh, devLow, devHigh;
+    };
+    std::optional<Decades> AxisDecades() const;
+    // "10⁻¹¹": a decade's label.
+    static std::string DecadeLabel(int exponent);
+    // The vertical axis' title for a kind: "fractional OADEV", "TDEV (s)".
+    static std::string AxisTitle(stats::DevKind kind);
+    // Every how many decades a label is written so that `count` labels of
+    // `labelPx` fit into `spanPx` (1, 2, 5, 10, ...).
+    static int LabelStep(int decades, int labelPx, int spanPx);
+
+    void DrawItem(plat::CDC& dc) override;
+    void OnMouseMoveEvent(plat::UINT, int, int) override {}
+    void OnMouseWheelEvent(plat::UINT, int, int, int) override {}
+    void OnKeyDownEvent(plat::UINT) override {}
+    void OnTimer(plat::UINT) override {}
+
+private:
+    plat::IControlWindow* m_pWnd = nullptr;
+    std::vector<Curve> m_curves;
+    stats::DevKind m_kind = stats::DevKind::Oadev;
+};

@@ -1,0 +1,114 @@
+// The record file's comment lines (the port's absences, a changed UTC
+// offset) and its rotation into a new file at midnight or at a size.
+#include <filesystem>
+
+#include "platform/Trace.h"
+#include "records/RecordFormat.h"
+#include "records/RecordFileCreate.h"
+#include "records/Recording.h"
+
+bool CRecording::WriteComment(const plat::SYSTEMTIME& now, std::string_view text, std::string* reason) {
+    if (!m_recordFile.IsOpen()) return true;
+    std::string line;
+    AppendCommentLine(line, now, text);
+    if (!m_recordFile.Write(line, reason)) {
+        FileFailed();
+        return false;
+    }
+    m_fileBytes += line.size();
+    return true;
+}
+
+bool CRecording::MarkPortLost(const plat::SYSTEMTIME& now, std::string* reason) {
+    // A line cut off by the unplug would join the first bytes after the return.
+    m_recv.Clear();
+    return WriteComment(now, "port lost", reason);
+}
+
+bool CRecording::MarkPortBack(const plat::SYSTEMTIME& now, std::string* reason) {
+    m_recv.Clear();
+    // The first line may be the tail of one sent while we were away; an
+    // instrument that only answers is purged before it is asked, so its
+    // first answer is whole.
+    m_bDropAfterReturn = m_bDropFirstLine;
+    return WriteComment(now, "port back", reason);
+}
+
+void CRecording::NoteUtcOffset(const plat::ClockReading& c) {
+    // The first offset of a recording is only remembered: the file says when
+    // it changes, so a reader can keep the times going forward.
+    if (m_utcOffsetSec && m_recordFile.IsOpen()) {
+        const std::size_t before = m_lines.size();
+        AppendCommentLine(m_lines, c.local, UtcOffsetText(*c.utcOffsetSec, *m_utcOffsetSec));
+        m_fileBytes += m_lines.size() - before;
+    }
+    m_utcOffsetSec = c.utcOffsetSec;
+}
+
+bool CRecording::RotationDue(const plat::SYSTEMTIME& now, std::size_t lineBytes) const {
+    if (!m_recordFile.IsOpen() && !m_fileFailed) return false;
+    if (m_rotation.daily && RecordDayNumber(now) != m_fileDay) return true;
+    // A file holds at least one line, however small the limit.
+    const std::uint64_t header = std::string_view(kRecordHeader).size();
+    return m_rotation.maxBytes != 0 && m_fileBytes > header && m_fileBytes + lineBytes > m_rotation.maxBytes;
+}
+
+CRecording::Batch CRecording::RotateIfDue(const plat::SYSTEMTIME& now) {
+    Batch batch;
+    if (m_rotation.daily && (m_recordFile.IsOpen() || m_fileFailed) && RecordDayNumber(now) != m_fileDay)
+        Rotate(now, batch);
+    return batch;
+}
+
+bool CRecording::OpenRecordFile(const plat::SYSTEMTIME& now, std::string* reason) {
+    std::string why;
+    // Never over another file: a name taken goes to the next number.
+    if (!CreateRecordFile(m_recordFile, {}, now, &why)) {
+        if (reason) *reason = why;
+        return false;
+    }
+    if (!m_recordFile.Write(kRecordHeader, &why)) {
+        // A file without its header is no record file: take it away again.
+        m_recordFile.CloseAndRemove();
+        if (reason) *reason = why;
+        return false;
+    }
+    m_fileBytes = std::string_view(kRecordHeader).size();
+    m_fileDay = RecordDayNumber(now);
+    m_fileLines = 0;
+    m_fileFailed = false;
+    return true;
+}
+
+void CRecording::Rotate(const plat::SYSTEMTIME& now, Batch& batch) {
+    if (m_recordFile.IsOpen() && m_fileLines == 0) {
+        // A day without a reading leaves no file (only the one we made goes).
+        m_recordFile.CloseAndRemove();
+    } else if (m_recordFile.IsOpen()) {
+        const std::string path = m_recordFile.GetFilePath();
+        std::string why;
+        const bool synced = m_recordFile.Flush(&why);
+        const bool closed = m_recordFile.Close(synced ? &why : nullptr) && synced;
+        if (!closed) {
+            // The lines of the old file may not all be on the disk.
+            m_fileFailed = true;
+            batch.writeFailed = true;
+            batch.reason = path + ": " + why;
+        } else {
+            batch.saved.push_back(path);
+        }
+    }
+    std::string why;
+    if (!OpenRecordFile(now, &why)) {
+        FileFailed();
+        // The next switch tries again.
+        m_fileBytes = std::string_view(kRecordHeader).size();
+        m_fileDay = RecordDayNumber(now);
+        batch.writeFailed = true;
+        batch.reason = why;
+        plat::Trace("recording", "rotation: " + why);
+        return;
+    }
+    m_bRotated = true;
+    plat::Trace("recording", "rotation: recording goes on in " + m_recordFile.GetFilePath());
+}

@@ -1,0 +1,80 @@
+// The deviation family of NIST SP 1065 (W. Riley) on frequency readings
+// placed on a grid of tau0: Allan (non-overlapping and overlapping),
+// modified Allan, time deviation, Hadamard (non-overlapping and
+// overlapping). A slot of the grid may be empty (a gap); no term uses an
+// average that touches one.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace stats {
+
+enum class DevKind { Adev, Oadev, Mdev, Tdev, Hdev, Ohdev };
+
+// "adev", "oadev", ... as the command line and the table header name them.
+std::string_view KindName(DevKind kind);
+std::optional<DevKind> ParseKind(std::string_view name);
+inline constexpr DevKind kAllKinds[] = {DevKind::Adev, DevKind::Oadev, DevKind::Mdev,
+                                        DevKind::Tdev, DevKind::Hdev,  DevKind::Ohdev};
+// True for the Hadamard kinds: third differences, blind to a linear drift.
+bool IsHadamard(DevKind kind);
+// The fewest slots a kind needs for one row (m = 1 with two terms).
+std::size_t FewestSlots(DevKind kind);
+
+// One tau of one kind. `dev` is in the readings' unit (for TDEV: that unit
+// times seconds, tau / sqrt(3) times MDEV); `fractional` is dev / |mean|
+// (for TDEV: the time deviation in seconds). low/high bound `fractional`.
+struct DevRow {
+    std::size_t m = 0;       // tau = m * tau0
+    double tauS = 0.0;
+    double dev = 0.0;
+    double fractional = 0.0;
+    std::size_t terms = 0;   // squared differences summed (those clear of gaps)
+    double edf = 0.0;        // equivalent degrees of freedom; NaN when not known
+    double low = 0.0, high = 0.0;
+    int alpha = 0;           // power-law noise exponent the EDF assumed (2 WPM ... -4 RRFM)
+};
+
+// Frequency deviations from the mean on the tau0 grid; NaN marks an empty slot.
+// Keeps the running sums every tau reads, so each tau costs one pass.
+class CGridSeries {
+public:
+    explicit CGridSeries(std::span<const double> centred);
+    std::size_t Slots() const { return m_slots; }
+    // Terms of `kind` at m clear of gaps (what Compute would sum).
+    std::size_t Terms(DevKind kind, std::size_t m) const;
+    // Variance (in the unit squared) and its term count; nothing without two terms.
+    std::optional<std::pair<double, std::size_t>> Variance(DevKind kind, std::size_t m) const;
+    // Mean of the m slots from `first` when none is empty.
+    std::optional<double> Average(std::size_t first, std::size_t m) const;
+
+private:
+    bool Clear(std::size_t first, std::size_t count) const { return m_gaps[first + count] == m_gaps[first]; }
+    double SecondDifference(std::size_t i, std::size_t m) const {
+        return m_phase[i + 2 * m] - 2.0 * m_phase[i + m] + m_phase[i];
+    }
+    std::size_t m_slots = 0;
+    std::vector<double> m_phase;       // running sum of the slots, an empty one counting 0
+    std::vector<std::uint32_t> m_gaps; // running count of empty slots
+};
+
+// Which multiples m of tau0 to compute.
+enum class TauSpacing { Octave, Decade, All, List };
+struct TauChoice {
+    TauSpacing spacing = TauSpacing::Octave;
+    std::vector<double> listS;  // for List: taus in seconds
+};
+// The m of the choice for a grid of `slotCount` slots, ascending, without
+// repeats, up to the largest m any kind could use (slots / 2). `All` is every
+// m while m <= 100, then every m at least 1% above the one before: on a
+// log-log plot that cannot be told from every m, and 1M readings take about
+// a thousand passes instead of half a million.
+std::vector<std::size_t> ChooseMs(const TauChoice& taus, std::size_t slotCount, double tau0S);
+
+}  // namespace stats

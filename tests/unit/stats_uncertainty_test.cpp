@@ -1,0 +1,171 @@
+// Chi-square quantiles against the printed tables, Greenhall's EDF against
+// its exact sums, the SP 1065 approximations and a Monte Carlo count, the
+// noise identification on generated power-law noise, and the interval of
+// every row.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "stats/ChiSquare.h"
+#include "stats/Deviation.h"
+#include "stats/Edf.h"
+#include "stats/FrequencyStats.h"
+#include "stats/NoiseId.h"
+
+namespace {
+
+using stats::DevKind;
+
+TEST(ChiSquare, QuantilesMatchThePrintedTable) {
+    const struct {
+        double p, nu, x;  // 4 significant digits as printed
+    } table[] = {{0.025, 10, 3.247}, {0.975, 10, 20.48}, {0.05, 1, 0.003932}, {0.95, 1, 3.841}, {0.5, 2, 1.386},
+                 {0.01, 30, 14.95},  {0.99, 30, 50.89}, {0.1, 5, 1.610},     {0.9, 5, 9.236},   {0.995, 100, 140.2}};
+    for (const auto& c : table) {
+        SCOPED_TRACE("p " + std::to_string(c.p) + " nu " + std::to_string(c.nu));
+        const double x = stats::ChiSquareQuantile(c.p, c.nu);
+        EXPECT_NEAR(x, c.x, c.x * 6e-4);
+        EXPECT_NEAR(stats::ChiSquareCdf(x, c.nu), c.p, 1e-12);
+    }
+    // Two degrees of freedom have a closed form: x = -2 ln(1 - p).
+    for (double p : {1e-6, 0.1587, 0.8413, 0.999999})
+        EXPECT_NEAR(stats::ChiSquareQuantile(p, 2.0), -2.0 * std::log1p(-p), 1e-12 * (1 - 2 * std::log1p(-p)));
+    // A degree of freedom that is not whole.
+    EXPECT_NEAR(stats::ChiSquareCdf(stats::ChiSquareQuantile(0.3, 2.37), 2.37), 0.3, 1e-12);
+    for (double bad : {0.0, 1.0, -0.5, double(NAN)}) EXPECT_TRUE(std::isnan(stats::ChiSquareQuantile(bad, 3)));
+    EXPECT_TRUE(std::isnan(stats::ChiSquareQuantile(0.5, 0)));
+}
+
+// The issue's own example: about 2.5 degrees of freedom give x0.75 to x2.5 at one sigma.
+TEST(ChiSquare, FewDegreesOfFreedomGiveAWideInterval) {
+    const stats::Interval i = stats::DeviationInterval(1.0, 2.5, stats::kOneSigma);
+    EXPECT_NEAR(i.low, 0.75, 0.01);
+    EXPECT_NEAR(i.high, 2.09, 0.05);
+    const stats::Interval wide = stats::DeviationInterval(1.0, 2.5, 0.95);
+    EXPECT_LT(wide.low, i.low);
+    EXPECT_GT(wide.high, i.high);
+    EXPECT_TRUE(std::isnan(stats::DeviationInterval(1.0, 0.0, 0.68).low));
+}
+
+// At m = 1 with white frequency noise the Greenhall sum is short enough to do
+// by hand: sz(0..2) = 12, -4, -2, so edf = M * 144 / (144 + 2 * 16 (1 - 1/M) + 2 * 4 (1 - 2/M)).
+TEST(GreenhallEdf, ExactSumByHand) {
+    const double M = 999.0;
+    const double want = M * 144.0 / (144.0 + 32.0 * (1 - 1 / M) + 8.0 * (1 - 2 / M));
+    EXPECT_NEAR(stats::GreenhallEdf(0, 2, 1, 1001, true, false), want, want * 1e-12);
+    EXPECT_NEAR(stats::KindEdf(DevKind::Oadev, 0, 1, 999), want, want * 1e-12);
+}
+
+// The simple approximations published in SP 1065 (Table 11) for the overlapping
+// Allan variance, N phase points: Greenhall's values lie within 10% of them
+// (15% for random walk, whose approximation is the roughest at small m).
+TEST(GreenhallEdf, CloseToThePublishedApproximations) {
+    const double N = 1025;
+    for (double m : {2.0, 10.0, 50.0, 100.0}) {
+        SCOPED_TRACE("m " + std::to_string(m));
+        const double wpm = (N + 1) * (N - 2 * m) / (2 * (N - m));
+        const double wfm = (3 * (N - 1) / (2 * m) - 2 * (N - 2) / N) * 4 * m * m / (4 * m * m + 5);
+        const double rwfm = (N - 2) / m * ((N - 1) * (N - 1) - 3 * m * (N - 1) + 4 * m * m) / ((N - 3) * (N - 3));
+        EXPECT_NEAR(stats::GreenhallEdf(2, 2, m, N, true, false), wpm, wpm * 0.1);
+        EXPECT_NEAR(stats::GreenhallEdf(0, 2, m, N, true, false), wfm, wfm * 0.1);
+        EXPECT_NEAR(stats::GreenhallEdf(-2, 2, m, N, true, false), rwfm, rwfm * 0.15);
+    }
+    // Outside the algorithm's reach: alpha + 2d must exceed 1.
+    EXPECT_TRUE(std::isnan(stats::GreenhallEdf(-3, 2, 4, 100, true, false)));
+    EXPECT_GT(stats::GreenhallEdf(-4, 3, 4, 100, true, false), 0.0);
+}
+
+// The EDF is what it claims to be: 2 E[s2]^2 / Var[s2] over many series of white frequency noise.
+TEST(GreenhallEdf, MatchesTheSpreadOfManyEstimates) {
+    std::mt19937_64 gen(5);
+    std::normal_distribution<double> white(0.0, 1.0);
+    constexpr std::size_t kN = 256, kSeries = 3000;
+    for (DevKind kind : {DevKind::Oadev, DevKind::Mdev, DevKind::Ohdev, DevKind::Adev}) {
+        const std::size_t m = 8;
+        double sum = 0.0, sum2 = 0.0;
+        std::size_t terms = 0;
+        std::vector<double> y(kN);
+        for (std::size_t s = 0; s < kSeries; ++s) {
+            for (double& v : y) v = white(gen);
+            const auto var = stats::CGridSeries(y).Variance(kind, m);
+            ASSERT_TRUE(var);
+            sum += var->first;
+            sum2 += var->first * var->first;
+            terms = var->second;
+        }
+        const double mean = sum / kSeries, spread = sum2 / kSeries - mean * mean;
+        const double measured = 2 * mean * mean / spread;
+        const double edf = stats::KindEdf(kind, 0, m, terms);
+        EXPECT_NEAR(edf, measured, measured * 0.12) << stats::KindName(kind);
+    }
+}
+
+// Power-law noise made by filtering white noise: white phase (differences of
+// white), white frequency, random walk frequency (running sum).
+std::vector<double> PowerLaw(int alpha, std::size_t n, unsigned seed) {
+    std::mt19937_64 gen(seed);
+    std::normal_distribution<double> white(0.0, 1.0);
+    std::vector<double> w(n + 1);
+    for (double& v : w) v = white(gen);
+    std::vector<double> y(n);
+    double walk = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (alpha == 2) y[i] = w[i + 1] - w[i];
+        else if (alpha == 0) y[i] = w[i];
+        else y[i] = walk += w[i];
+    }
+    return y;
+}
+
+TEST(NoiseId, Lag1FindsWhitePhaseWhiteFrequencyAndRandomWalk) {
+    for (int alpha : {2, 0, -2}) {
+        const auto y = PowerLaw(alpha, 4096, 3);
+        const stats::CGridSeries grid(y);
+        for (std::size_t m : {1, 4, 16}) {
+            const auto found = stats::IdentifyNoise(grid, m, false);
+            ASSERT_TRUE(found);
+            EXPECT_EQ(*found, alpha) << "m " << m;
+        }
+    }
+}
+
+TEST(NoiseId, B1WhereFewAveragesAreLeft) {
+    // 20 averages: too few for the autocorrelation, enough for B1.
+    const auto white = PowerLaw(0, 20 * 64, 8);
+    const auto walk = PowerLaw(-2, 20 * 64, 8);
+    EXPECT_EQ(*stats::IdentifyNoise(stats::CGridSeries(white), 64, false), 0);
+    EXPECT_EQ(*stats::IdentifyNoise(stats::CGridSeries(walk), 64, false), -2);
+    EXPECT_FALSE(stats::IdentifyNoise(stats::CGridSeries(white), 400, false)) << "3 averages: nothing to tell";
+}
+
+TEST(Intervals, EveryRowHasOneAroundItsDeviation) {
+    const auto y = PowerLaw(0, 5000, 21);
+    std::vector<std::int64_t> t(y.size());
+    for (std::size_t i = 0; i < t.size(); ++i) t[i] = static_cast<std::int64_t>(i) * 100;
+    std::vector<double> readings(y.size());
+    for (std::size_t i = 0; i < y.size(); ++i) readings[i] = 5e6 + y[i] * 1e-3;
+    for (DevKind kind : stats::kAllKinds) {
+        stats::StatsOptions o;
+        o.kind = kind;
+        const auto s = stats::ComputeFrequencyStats(readings, t, o);
+        ASSERT_GE(s.rows.size(), 10u);
+        for (const auto& r : s.rows) {
+            SCOPED_TRACE(std::string(stats::KindName(kind)) + " tau " + std::to_string(r.tauS));
+            EXPECT_GT(r.edf, 0.0);
+            EXPECT_LT(r.low, r.fractional);
+            EXPECT_GT(r.high, r.fractional);
+            EXPECT_LE(r.edf, 2.0 * static_cast<double>(r.terms));
+        }
+        // 95% is wider than one sigma.
+        o.confidence = 0.95;
+        const auto wide = stats::ComputeFrequencyStats(readings, t, o);
+        EXPECT_LT(wide.rows[3].low, s.rows[3].low);
+        EXPECT_GT(wide.rows[3].high, s.rows[3].high);
+    }
+}
+
+}  // namespace
