@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "app/PortStatus.h"
 #include "app/StatsDlg.h"
 #include "platform/Messages.h"
+#include "platform/PortNames.h"
 #include "platform/Application.h"
 #include "res/Icon.h"
 #include "res/Strings.h"
@@ -57,6 +59,7 @@ bool CLoggerDlg::OnInitDialog() {
 
     // The window is not shown yet: the warning comes before it.
     if (FillPortList().empty()) MessageBox(res::text::kNoPortAtStart, res::text::kWarning, plat::MB_OK);
+    ShowPortStatus(portstatus::Idle());
 
     ComboSetCurSel(res::IDC_BAUD_LIST, 3);  // "9600 bps"
     LoadOptions();
@@ -167,6 +170,12 @@ void CLoggerDlg::WakeViewTimers() {
 bool CLoggerDlg::PreTranslateKey(plat::UINT vk) { return vk == plat::VK_ESCAPE; }
 
 const std::vector<PortInfo>& CLoggerDlg::FillPortList(std::uint32_t keep) {
+    // A text the last refill did not choose itself is the user's choice
+    // (typed or picked): it is selected again whenever it is listed, so a
+    // port that goes and comes back is not swapped for another instrument.
+    const std::string shown = GetDlgItemText(res::IDC_PORT_LIST);
+    if (shown != m_szAutoPort) m_chosenPort = plat::ParseComName(shown);
+    if (keep == 0) keep = m_chosenPort;
     m_ports = EnumeratePorts();
     ComboResetContent(res::IDC_PORT_LIST);
     int keepItem = -1;
@@ -179,6 +188,8 @@ const std::vector<PortInfo>& CLoggerDlg::FillPortList(std::uint32_t keep) {
         ComboSetCurSel(res::IDC_PORT_LIST, keepItem);
     else if (!m_ports.empty())
         ComboSetCurSel(res::IDC_PORT_LIST, 0);
+    // The first item stands in for a choice that is not listed now.
+    m_szAutoPort = keepItem < 0 ? GetDlgItemText(res::IDC_PORT_LIST) : std::string();
     return m_ports;
 }
 

@@ -136,6 +136,12 @@ public:
     // At a stop: the bytes the system already holds for the port are recorded.
     void TakeWaitingBytes();
 
+    // The line's state (which port is recorded) as the Rx lamp's tooltip;
+    // the texts come from app/PortStatus.h.
+    void ShowPortStatus(const std::string& text);
+    const std::string& PortStatus() const { return m_szPortStatus; }
+    // Where the pointer finds it: the "Rx" label and its lamp (client pixels).
+    plat::RECT PortStatusArea() const;
     // Instruments that must be asked. The port has been opened (at Connect,
     // or again after it was lost): its input is purged, the set-up commands
     // of the chosen profile go out, then the first query. Nothing for a
@@ -195,6 +201,11 @@ public:
     bool m_bViewReady = false;  // the chart is configured and the label ids are known
     bool m_bViewResting = false;  // the view timer is stopped until something wakes it
     int m_nQuietViewTicks = 0;    // view ticks since the last wake
+    std::string m_szPortStatus;  // the Rx lamp's tooltip
+    // The port the user chose (typed or picked), kept while the list is
+    // refilled, and the text the last refill chose by itself.
+    std::uint32_t m_chosenPort = 0;
+    std::string m_szAutoPort;
     std::string m_szRecordsTip;  // the tooltip of Records (a full store, unanswered queries)
     // The Device list's profiles, item by item, and what is said to the
     // connected instrument.

@@ -110,6 +110,9 @@ public:
     int GetFocusId() const;                   // id of the control with the focus, 0 when none
     void SetFocusTo(int id);
     void SetDlgItemToolTip(int id, const std::string& tip);
+    // A tooltip for an area of the client area that no control covers (what
+    // OnPaint draws), under `key`; an empty tip takes it away.
+    void SetAreaToolTip(int key, const RECT& area, const std::string& tip);
     // Shows the control's tooltip now, under it, as a hover would.
     void ShowDlgItemToolTip(int id);
 

@@ -311,6 +311,14 @@ void CDialog::SetDlgItemToolTip(int id, const std::string& tip) {
     if (rec && rec->widget) rec->widget->setToolTip(qt::ToQString(tip));
 }
 
+void CDialog::SetAreaToolTip(int key, const RECT& area, const std::string& tip) {
+    if (tip.empty())
+        m_impl->areaTips.erase(key);
+    else
+        m_impl->areaTips[key] = {QRect(area.left, area.top, area.right - area.left, area.bottom - area.top),
+                                 qt::ToQString(tip)};
+}
+
 void CDialog::ShowDlgItemToolTip(int id) {
     const qt::ControlRec* rec = m_impl->Find(id);
     if (!rec || !rec->widget || !rec->widget->isVisible() || rec->widget->toolTip().isEmpty()) return;
