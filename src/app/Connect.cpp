@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/LoggerDlg.h"
+#include "app/PortStatus.h"
 #include "platform/PortNames.h"
 #include "records/RecordFormat.h"
 #include "res/Strings.h"
@@ -38,6 +39,8 @@ const PortInfo* CLoggerDlg::NamedPort() const {
 void CLoggerDlg::OnConnect() {
     const PortInfo* named = NamedPort();
     m_connectedPort = named ? named->id.number : 0;
+    // The port pressed Connect for is the user's choice from now on.
+    if (named && !IsRecording()) m_chosenPort = named->id.number;
     const std::uint32_t baud = SelectedBaudRate(*this);
     if (IsRecording())
         Disconnect();
@@ -47,7 +50,10 @@ void CLoggerDlg::OnConnect() {
 
 void CLoggerDlg::Connect(std::uint32_t baud) {
     if (m_connectedPort == 0) {
-        MessageBox(res::text::kNoPortChosen, res::text::kWarning, plat::MB_OK);
+        const std::string typed = GetDlgItemText(res::IDC_PORT_LIST);
+        const unsigned n = plat::ParseComName(typed);
+        MessageBox(res::text::PortNotFound(typed, n, n ? plat::ComDevicePath(n) : std::string()), res::text::kWarning,
+                   plat::MB_OK);
         return;
     }
     const PortId port = NamedPort()->id;
@@ -90,6 +96,7 @@ void CLoggerDlg::Connect(std::uint32_t baud) {
     EnableLists(false);
     SetDlgItemText(res::IDC_CONNECT, res::LoadString(res::IDS_DISCONNECT));
     SetWindowText(res::text::SavingCaption(std::filesystem::path(m_recording.FilePath()).filename().string()));
+    ShowPortStatus(portstatus::Recording(port, baud));
     // The recording's arrival times count from midnight of this day.
     m_storeDay = CivilDate{now.wYear, unsigned(now.wMonth), unsigned(now.wDay)};
 
@@ -101,6 +108,7 @@ void CLoggerDlg::Connect(std::uint32_t baud) {
     OnClearAll();
     RefreshRecordsTip();
     OnPortOpened();
+    StartPublishing(port, baud);
 }
 
 void CLoggerDlg::Disconnect() {
@@ -116,4 +124,5 @@ void CLoggerDlg::Disconnect() {
     if (m_recording.RecordCount() == 0) EnableDlgItem(res::IDC_DEMO, true);
     CloseRecordFile();
     SetWindowText(res::LoadString(res::IDS_CAPTION));
+    ShowPortStatus(portstatus::Idle());
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/LoggerDlg.h"
+#include "app/PortStatus.h"
 #include "platform/Prompter.h"
 #include "res/Strings.h"
 
@@ -38,9 +39,14 @@ void CLoggerDlg::OnDeviceChange(plat::WPARAM nEventType, plat::LPARAM dwData) {
         return;
     }
 
-    // The connection ends before the message: the message's own loop may
-    // deliver the other reports of this unplug, which must find it closed.
-    StopTalking();
+    // What the line brought before it went may still wait for its
+    // notification (the worker lets bytes gather): it is recorded first, as
+    // at a Disconnect. The connection ends before the message: the
+    // message's own loop may deliver the other reports of this unplug,
+    // which must find it closed.
+    StopTalking();  // first: the last answers taken below ask for nothing more
+    TakeWaitingBytes();
+    const std::string port = m_comm.Port().Label();
     m_comm.ClosePort();
     EnableLists(true);
     SetDlgItemText(res::IDC_CONNECT, res::LoadString(res::IDS_CONNECT));
@@ -49,8 +55,10 @@ void CLoggerDlg::OnDeviceChange(plat::WPARAM nEventType, plat::LPARAM dwData) {
     // that one is being saved.
     std::string reason;
     const bool wasOpen = m_recording.IsFileOpen();
+    const std::string file = wasOpen ? m_recording.FilePath() : std::string();
     const bool closed = m_recording.CloseKeep(&reason);
     SetWindowText(res::LoadString(res::IDS_CAPTION));
-    MessageBox(res::text::kPortGone, res::text::kWrong, plat::MB_OK);
+    ShowPortStatus(portstatus::Idle());
+    MessageBox(res::text::PortGone(port, file), res::text::kWrong, plat::MB_OK);
     if (wasOpen && !closed) OnRecordFileFailed(reason);
 }

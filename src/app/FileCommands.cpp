@@ -114,6 +114,7 @@ void CLoggerDlg::OnClose() {
 }
 
 void CLoggerDlg::CloseRecordFile() {
+    StopPublishing();
     if (m_recording.RecordCount() != 0) KeepLostRecordFile();
     std::string path;
     std::string reason;

@@ -2,12 +2,16 @@
 // the framing lines of the top control row.
 #include "app/LoggerDlg.h"
 
+#include "publish/Publisher.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "app/PortStatus.h"
 #include "app/StatsDlg.h"
 #include "platform/Messages.h"
+#include "platform/PortNames.h"
 #include "platform/Application.h"
 #include "res/Icon.h"
 #include "res/Strings.h"
@@ -55,6 +59,7 @@ bool CLoggerDlg::OnInitDialog() {
 
     // The window is not shown yet: the warning comes before it.
     if (FillPortList().empty()) MessageBox(res::text::kNoPortAtStart, res::text::kWarning, plat::MB_OK);
+    ShowPortStatus(portstatus::Idle());
 
     ComboSetCurSel(res::IDC_BAUD_LIST, 3);  // "9600 bps"
     LoadOptions();
@@ -105,6 +110,8 @@ bool CLoggerDlg::OnInitDialog() {
     SetScrollInfo(m_wndHScroll, si, true);
 
     SetTimer(TIMER_FLUSH, CRecording::kFlushPeriodMs);
+    // Whether readings will be published at Connect.
+    ShowPublishState();
     // Port arrivals and removals come as WM_DEVICECHANGE from here on.
     m_deviceWatch.Start(GetSafeHwnd());
     // Where the window was when it last closed; its size comes to the chart through OnSize.
@@ -124,6 +131,7 @@ void CLoggerDlg::OnCommand(plat::UINT id) {
         case res::ID_FILE_EXPORT_PNG: OnExportPng(); break;
         case res::ID_FILE_EXPORT_CSV: OnExportCsv(); break;
         case res::ID_ANALYSIS_STATISTICS: OnStatistics(); break;
+        case res::ID_OPTIONS_MQTT: OnPublishOptions(); break;
         case res::ID_OPTIONS_RECONNECT: OnReconnectOption(); break;
         case res::IDC_MODE_EQUIDISTANT: OnModeEquidistant(); break;
         case res::IDC_MODE_AVERAGE: OnModeAverage(); break;
@@ -141,6 +149,7 @@ bool CLoggerDlg::OnMessage(plat::UINT msg, plat::WPARAM wParam, plat::LPARAM lPa
         case WM_COMM_RECEIVE: OnCommReceive(wParam, lParam); return true;
         case plat::WM_DEVICECHANGE: OnDeviceChange(wParam, lParam); return true;
         case WM_OPEN_AT_START: OpenRecordFile(m_strOpenAtStart); return true;
+        case WM_PUBLISH_STATE: ShowPublishState(); return true;
         case WM_INSTANCE_REQUEST: OnInstanceRequest(); return true;
         default: return CDialog::OnMessage(msg, wParam, lParam);
     }
@@ -161,6 +170,12 @@ void CLoggerDlg::WakeViewTimers() {
 bool CLoggerDlg::PreTranslateKey(plat::UINT vk) { return vk == plat::VK_ESCAPE; }
 
 const std::vector<PortInfo>& CLoggerDlg::FillPortList(std::uint32_t keep) {
+    // A text the last refill did not choose itself is the user's choice
+    // (typed or picked): it is selected again whenever it is listed, so a
+    // port that goes and comes back is not swapped for another instrument.
+    const std::string shown = GetDlgItemText(res::IDC_PORT_LIST);
+    if (shown != m_szAutoPort) m_chosenPort = plat::ParseComName(shown);
+    if (keep == 0) keep = m_chosenPort;
     m_ports = EnumeratePorts();
     ComboResetContent(res::IDC_PORT_LIST);
     int keepItem = -1;
@@ -173,6 +188,8 @@ const std::vector<PortInfo>& CLoggerDlg::FillPortList(std::uint32_t keep) {
         ComboSetCurSel(res::IDC_PORT_LIST, keepItem);
     else if (!m_ports.empty())
         ComboSetCurSel(res::IDC_PORT_LIST, 0);
+    // The first item stands in for a choice that is not listed now.
+    m_szAutoPort = keepItem < 0 ? GetDlgItemText(res::IDC_PORT_LIST) : std::string();
     return m_ports;
 }
 

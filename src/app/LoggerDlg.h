@@ -31,10 +31,13 @@ constexpr plat::UINT TIMER_RECONNECT = 8;  // looks for a lost port once a secon
 
 // Posted to itself once the window is up: open the record file named at start.
 constexpr plat::UINT WM_OPEN_AT_START = plat::WM_USER + 1;
+// Posted by the MQTT client's thread when the broker connection changes.
+constexpr plat::UINT WM_PUBLISH_STATE = plat::WM_USER + 40;
 // A later start of the program handed its request over (come to the front, open a file).
 constexpr plat::UINT WM_INSTANCE_REQUEST = plat::WM_USER + 2;
 
 class CStatsDlg;
+class CPublisher;
 
 // Lamp states.
 constexpr int LAMP_OFF = 0;
@@ -76,6 +79,12 @@ public:
     // The samples the chart shows now: first index and count.
     std::pair<std::int64_t, std::int64_t> SamplesInView() const;
     void CloseRecordFile();
+    // Options > Publish to MQTT..., and publishing while recording.
+    void OnPublishOptions();
+    void StartPublishing(const PortId& port, std::uint32_t baud);
+    void StopPublishing();
+    void ShowPublishState();
+    CPublisher* Publisher() const { return m_publisher.get(); }
     void OnDemo();
     void DemoTick();
     void OnAutoY();
@@ -127,6 +136,12 @@ public:
     // At a stop: the bytes the system already holds for the port are recorded.
     void TakeWaitingBytes();
 
+    // The line's state (which port is recorded) as the Rx lamp's tooltip;
+    // the texts come from app/PortStatus.h.
+    void ShowPortStatus(const std::string& text);
+    const std::string& PortStatus() const { return m_szPortStatus; }
+    // Where the pointer finds it: the "Rx" label and its lamp (client pixels).
+    plat::RECT PortStatusArea() const;
     // Instruments that must be asked. The port has been opened (at Connect,
     // or again after it was lost): its input is purged, the set-up commands
     // of the chosen profile go out, then the first query. Nothing for a
@@ -186,6 +201,11 @@ public:
     bool m_bViewReady = false;  // the chart is configured and the label ids are known
     bool m_bViewResting = false;  // the view timer is stopped until something wakes it
     int m_nQuietViewTicks = 0;    // view ticks since the last wake
+    std::string m_szPortStatus;  // the Rx lamp's tooltip
+    // The port the user chose (typed or picked), kept while the list is
+    // refilled, and the text the last refill chose by itself.
+    std::uint32_t m_chosenPort = 0;
+    std::string m_szAutoPort;
     std::string m_szRecordsTip;  // the tooltip of Records (a full store, unanswered queries)
     // The Device list's profiles, item by item, and what is said to the
     // connected instrument.
@@ -194,6 +214,9 @@ public:
     std::string m_szUnansweredSince;  // local time of the first unanswered query in a row
     // The day whose midnight the store's arrival times count from.
     CivilDate m_storeDay{};
+    // Publishes the readings of a recording to a broker (none: not publishing).
+    std::unique_ptr<CPublisher> m_publisher;
+    std::string m_szPublishState;  // the state line beside the readouts
     // Waits for the instrument of a recording after its port went away.
     CPortReturn m_portReturn;
     bool m_bReconnect = false;  // Options > Reconnect automatically

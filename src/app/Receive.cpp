@@ -1,12 +1,14 @@
 // WM_COMM_RECEIVE from the serial worker: every waiting byte is read and every
 // complete line taken, each reading shown, charted and recorded. The same at
 // a stop, before the port closes.
+#include <chrono>
 #include <string>
 
 #include "app/LoggerDlg.h"
 #include "platform/Clock.h"
 #include "platform/Messages.h"
 #include "platform/Prompter.h"
+#include "publish/Publisher.h"
 #include "res/Strings.h"
 
 namespace {
@@ -29,6 +31,11 @@ struct ShownReadings {
     CRecording::ReadingShown Sink() {
         return [this](double reading, std::uint32_t n, std::int64_t arrivalMs) {
             if (dlg.m_chart.HasWindow()) dlg.m_chart.AppendSample(reading, arrivalMs);
+            if (CPublisher* pub = dlg.Publisher()) {
+                const auto now = std::chrono::system_clock::now().time_since_epoch();
+                pub->Publish(std::chrono::duration_cast<std::chrono::milliseconds>(now).count(),
+                             dlg.m_recording.ShownText(), n);
+            }
             any = true;
             count = n;
             last = reading;

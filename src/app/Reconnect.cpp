@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/LoggerDlg.h"
+#include "app/PortStatus.h"
 #include "platform/Messages.h"
 #include "platform/Trace.h"
 #include "res/Strings.h"
@@ -45,6 +46,7 @@ void CLoggerDlg::PortLost() {
     // Nothing is asked while the instrument is away; its return asks anew.
     KillTimer(TIMER_QUERY);
     SetRxLamp(LAMP_OFF);
+    ShowPortStatus(portstatus::Waiting(m_portReturn.WaitingName()));
     SetWindowText(WaitingCaption(m_portReturn.WaitingName(),
                                  m_recording.IsFileOpen() ? FileName(m_recording.FilePath()) : std::string(), {}));
     // The device watcher tells of arrivals; this looks besides, once a second.
@@ -71,6 +73,7 @@ void CLoggerDlg::OnPortReopened() {
     if (!m_recording.MarkPortBack(plat::GetLocalTime(), &reason) && wasOpen) OnRecordFileFailed(reason);
     SetWindowText(m_recording.IsFileOpen() ? res::text::SavingCaption(FileName(m_recording.FilePath()))
                                            : res::LoadString(res::IDS_CAPTION));
+    ShowPortStatus(portstatus::Recording(m_comm.Port(), m_comm.Line().BaudRate));
     // A queried instrument is set up again and asked anew.
     OnPortOpened();
     // Bytes may have come before the worker could tell us.

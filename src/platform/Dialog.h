@@ -110,6 +110,9 @@ public:
     int GetFocusId() const;                   // id of the control with the focus, 0 when none
     void SetFocusTo(int id);
     void SetDlgItemToolTip(int id, const std::string& tip);
+    // A tooltip for an area of the client area that no control covers (what
+    // OnPaint draws), under `key`; an empty tip takes it away.
+    void SetAreaToolTip(int key, const RECT& area, const std::string& tip);
     // Shows the control's tooltip now, under it, as a hover would.
     void ShowDlgItemToolTip(int id);
 
@@ -124,6 +127,8 @@ public:
 
     // Radio buttons.
     void CheckRadioButton(int firstId, int lastId, int checkId);
+    // Check boxes (and radio buttons: IsDlgButtonChecked).
+    void CheckDlgButton(int id, bool check);
     bool IsDlgButtonChecked(int id) const;
 
     // Scroll bars.

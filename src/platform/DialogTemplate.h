@@ -14,6 +14,8 @@ enum class CtlKind {
     ComboBox,       // drop-down with edit field, vertical scroll
     AutoRadio,
     HScrollBar,
+    Edit,           // one-line text field
+    AutoCheckBox,
 };
 
 // Style flags of a control.

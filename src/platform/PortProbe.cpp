@@ -1,6 +1,8 @@
 #include "platform/PortProbe.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <fstream>
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <sys/ioctl.h>
@@ -20,7 +22,33 @@ bool IsLegacyUartNode(int fd) {
     return major(st.st_rdev) == 4 && minor(st.st_rdev) >= 64;
 }
 
+// Whether the kernel writes its console to device `dev` (/proc/consoles
+// lists each console's device as MAJOR:MINOR, last on its line).
+bool IsSystemConsole(dev_t dev) {
+    std::ifstream consoles("/proc/consoles");
+    std::string line;
+    while (std::getline(consoles, line)) {
+        const auto colon = line.rfind(':');
+        const auto blank = line.rfind(' ', colon);
+        if (colon == std::string::npos || blank == std::string::npos) continue;
+        unsigned maj = 0, min = 0;
+        if (std::sscanf(line.c_str() + blank + 1, "%u:%u", &maj, &min) == 2 && makedev(maj, min) == dev) return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+std::string WhyNothingBehind(int fd) {
+    if (!IsLegacyUartNode(fd)) return {};
+    serial_struct ss{};
+    if (ioctl(fd, TIOCGSERIAL, &ss) != 0 || ss.type == PORT_UNKNOWN)
+        return "Nothing is behind this port: the kernel reports no UART fitted to it.";
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && IsSystemConsole(st.st_rdev))
+        return "This port is the system console: it carries the kernel's messages, not an instrument's.";
+    return {};
+}
 
 PortPresence ProbeTty(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -34,12 +62,7 @@ PortPresence ProbeTty(const std::string& path) {
     }
     PortPresence result = PortPresence::Present;
     termios t{};
-    if (tcgetattr(fd, &t) != 0) {
-        result = PortPresence::Absent;
-    } else if (IsLegacyUartNode(fd)) {
-        serial_struct ss{};
-        if (ioctl(fd, TIOCGSERIAL, &ss) == 0 && ss.type == PORT_UNKNOWN) result = PortPresence::Absent;
-    }
+    if (tcgetattr(fd, &t) != 0 || !WhyNothingBehind(fd).empty()) result = PortPresence::Absent;
     ::close(fd);
     return result;
 }

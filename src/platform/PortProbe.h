@@ -16,4 +16,11 @@ enum class PortPresence {
 // open is not disturbed.
 PortPresence ProbeTty(const std::string& path);
 
+// Why the open tty `fd` has nothing behind it to record from, or empty. Only
+// a legacy serial node (/dev/ttyS*, which the kernel makes whether or not a
+// UART is fitted) can have nothing: when the kernel reports no UART type
+// behind it, or when it is the system console (the kernel's messages, not
+// an instrument's, and its settings are not ours to change).
+std::string WhyNothingBehind(int fd);
+
 }  // namespace plat

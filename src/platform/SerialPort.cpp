@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/PortProbe.h"
 #include "platform/SerialLine.h"
 
 namespace plat {
@@ -51,6 +52,7 @@ SerialPort::SerialPort() = default;
 SerialPort::~SerialPort() { Close(); }
 
 void SerialPort::Fail(int err) {
+    m_detail.clear();
     m_errno = err;
     m_error = PortErrorFromErrno(err);
 }
@@ -59,6 +61,7 @@ bool SerialPort::Open(const std::string& path, unsigned minInput) {
     Close();
     m_error = PortError::None;
     m_errno = 0;
+    m_detail.clear();
 
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -68,6 +71,13 @@ bool SerialPort::Open(const std::string& path, unsigned minInput) {
     auto saved = std::make_unique<termios>();
     if (tcgetattr(fd, saved.get()) != 0) {
         Fail(errno == EINVAL ? ENOTTY : errno);
+        ::close(fd);
+        return false;
+    }
+    // A node with nothing behind it is refused before anything of it is changed.
+    if (std::string why = WhyNothingBehind(fd); !why.empty()) {
+        Fail(ENODEV);
+        m_detail = std::move(why);
         ::close(fd);
         return false;
     }

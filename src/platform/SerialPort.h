@@ -59,6 +59,8 @@ public:
 
     PortError Error() const { return m_error; }
     int Errno() const { return m_errno; }
+    // The failure in words when the errno alone does not tell it; else empty.
+    const std::string& Detail() const { return m_detail; }
 
 private:
     void Fail(int err);
@@ -67,6 +69,7 @@ private:
     std::unique_ptr<termios> m_saved;
     PortError m_error = PortError::None;
     int m_errno = 0;
+    std::string m_detail;
 };
 
 // Whether the driver knows this baud rate (the standard ones and the classic

@@ -49,12 +49,12 @@ bool IsPollable(int fd, int& err) {
     return true;
 }
 
-TtyEvents WaitTty(int ttyFd, bool wantInput, int wakeFd) {
+TtyEvents WaitTty(int ttyFd, bool wantInput, int wakeFd, int timeoutMs) {
     // POLLHUP and POLLERR are always reported, even with no events asked for.
     pollfd p[2] = {{ttyFd, static_cast<short>(wantInput ? POLLIN : 0), 0}, {wakeFd, POLLIN, 0}};
     TtyEvents ev;
     int rc;
-    do rc = ::poll(p, 2, -1);
+    do rc = ::poll(p, 2, timeoutMs);
     while (rc < 0 && errno == EINTR);
     if (rc < 0) {
         ev.err = errno;
@@ -66,12 +66,12 @@ TtyEvents WaitTty(int ttyFd, bool wantInput, int wakeFd) {
     return ev;
 }
 
-bool WaitWake(int wakeFd, int timeoutMs) {
-    pollfd p{wakeFd, POLLIN, 0};
-    int rc;
-    do rc = ::poll(&p, 1, timeoutMs);
-    while (rc < 0 && errno == EINTR);
-    return rc > 0;
+long ReadTtyNow(int ttyFd, unsigned char* dst, unsigned long max) {
+    ssize_t n;
+    do n = ::read(ttyFd, dst, max);
+    while (n < 0 && errno == EINTR);
+    if (n >= 0) return static_cast<long>(n);
+    return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
 }
 
 }  // namespace plat

@@ -36,11 +36,12 @@ struct TtyEvents {
 bool IsPollable(int fd, int& err);
 
 // Blocks until the tty reports input (when wantInput), a hang-up or an error,
-// or until wakeFd is signalled. An interrupted wait is resumed.
-TtyEvents WaitTty(int ttyFd, bool wantInput, int wakeFd);
+// or until wakeFd is signalled; with timeoutMs >= 0 at most that long (then
+// every flag is false). An interrupted wait is resumed.
+TtyEvents WaitTty(int ttyFd, bool wantInput, int wakeFd, int timeoutMs = -1);
 
-// Waits at most timeoutMs for wakeFd to be signalled; true when it was (the
-// signal stays for the next wait to see).
-bool WaitWake(int wakeFd, int timeoutMs);
+// Reads what the tty holds, at most max bytes, without blocking: the count,
+// 0 when nothing waits, -1 on an error.
+long ReadTtyNow(int ttyFd, unsigned char* dst, unsigned long max);
 
 }  // namespace plat

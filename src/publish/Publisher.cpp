@@ -130,6 +130,11 @@ PublishState CPublisher::State() const {
     return m_state;
 }
 
+std::pair<PublishState, std::string> CPublisher::StateAndWhy() const {
+    std::lock_guard g(m_lock);
+    return {m_state, m_stateWhy};
+}
+
 CPublisher::Totals CPublisher::Stop(std::chrono::milliseconds drainFor) {
     if (!m_running) return Counts();
     {

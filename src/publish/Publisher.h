@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/mqtt/MqttClient.h"
 #include "publish/BrokerUrl.h"
@@ -56,6 +57,8 @@ public:
     };
     Totals Counts() const;
     PublishState State() const;
+    // The state with the broker's or the network's reason.
+    std::pair<PublishState, std::string> StateAndWhy() const;
     // A clean end: "offline" is published, and what waits is given up to
     // `drainFor` to reach the broker. Then the connection ends.
     Totals Stop(std::chrono::milliseconds drainFor);

@@ -49,14 +49,16 @@ bool CRecording::Start(const plat::SYSTEMTIME& now, std::string* reason) {
     return false;
 }
 
-bool CRecording::CountReading() {
-    if (m_bDropFirst) {
-        m_bDropFirst = false;
-        m_recordCount = 1;
+bool CRecording::TakeLine() {
+    // After a return of the port: dropped, the counter left as it is.
+    if (m_bDropAfterReturn) {
+        m_bDropAfterReturn = false;
         return false;
     }
-    ++m_recordCount;
-    return true;
+    if (!m_bDropFirst) return true;
+    m_bDropFirst = false;
+    m_recordCount = 1;
+    return false;
 }
 
 CRecording::Batch CRecording::Receive(const ByteReader& read, const ReadingShown& onReading) {
@@ -75,11 +77,7 @@ CRecording::Batch CRecording::Receive(const ByteReader& read, const ReadingShown
         return read(dst, max);
     };
     batch.receive = ReceivePending(m_recv, timedRead, [&](double reading) {
-        if (m_bDropAfterReturn) {
-            m_bDropAfterReturn = false;
-            return;
-        }
-        if (!CountReading()) return;
+        ++m_recordCount;
         if (!timeTaken) {
             clock = plat::ReadClock();
             arrivalMs = SteadyArrivalMs(clock);
@@ -114,7 +112,7 @@ CRecording::Batch CRecording::Receive(const ByteReader& read, const ReadingShown
         // A burst that never lets the queue run empty is written and shown
         // on the way.
         if (m_lines.size() >= kWriteChunk || m_texts.size() >= kWriteChunk) WriteGathered(batch, onReading);
-    });
+    }, [this] { return TakeLine(); });
     WriteGathered(batch, onReading);
     if (plat::TraceOn() && batch.receive.bytesRead > 0)
         plat::Trace("recording", std::to_string(batch.receive.bytesRead) + " bytes in " +

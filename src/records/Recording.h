@@ -123,10 +123,10 @@ public:
     std::uint32_t PendingBytes() const { return m_recv.PendingBytes(); }
 
 private:
-    // The first line after Start only sets the counter to 1 and is dropped:
-    // it may be the tail of a line sent before we listened. Every later line
-    // counts, Clear All or not.
-    bool CountReading();
+    // The first line after Start only sets the counter to 1 and is dropped,
+    // whatever it holds: it may be the tail of a line sent before we
+    // listened. Every later line is read, Clear All or not. False: drop it.
+    bool TakeLine();
     // The file failed and is closed: later readings are not written.
     void FileFailed();
     // Writes the gathered record lines in one call, then shows their readings.

@@ -60,6 +60,8 @@ constexpr DlgControl kFixedControls[] = {
     {IDC_RECORDS, CtlKind::Static, "-", 397, 48, 66, 12, SS_SUNKEN | DA_RIGHT | DA_SQUEEZE_Y},
     {-1, CtlKind::Static, "PC:", 7, 5, 13, 8, DA_SQUEEZE_X},
     {-1, CtlKind::Static, "Device:", 293, 5, 29, 8, DA_SQUEEZE_X},
+    // Empty unless readings are published to a broker: then its state.
+    {IDC_MQTT_STATE, CtlKind::Static, "", 397, 212, 66, 20, plat::SS_MULTILINE | DA_RIGHT | DA_SQUEEZE_Y},
 };
 constexpr int kFixedCount = static_cast<int>(std::size(kFixedControls));
 constexpr int kControlCount = kFixedCount + 2 * kAxisLabelCount;
@@ -78,7 +80,7 @@ constexpr std::array<DlgControl, kControlCount> BuildControls() {
     return all;
 }
 constexpr std::array<DlgControl, kControlCount> kControls = BuildControls();
-static_assert(kControlCount == 68);
+static_assert(kControlCount == 69);
 
 constexpr const char* kBaudItems[] = {"1200 bps",  "2400 bps",  "4800 bps",  "9600 bps", "14400 bps",
                                       "19200 bps", "38400 bps", "57600 bps", "115200bps"};
@@ -108,6 +110,7 @@ constexpr plat::MenuItem kAnalysisItems[] = {
 
 constexpr plat::MenuItem kOptionsItems[] = {
     {ID_OPTIONS_RECONNECT, "&Reconnect automatically", true},
+    {ID_OPTIONS_MQTT, "Publish to MQTT..."},
 };
 
 }  // namespace

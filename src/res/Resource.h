@@ -9,6 +9,7 @@ constexpr int IDD_LOGGER_DIALOG = 102;
 constexpr int IDR_MAINFRAME = 128;
 constexpr int IDR_MENU = 133;
 constexpr int IDD_STATS = 140;
+constexpr int IDD_MQTT = 150;
 
 // Strings.
 constexpr int IDS_ABOUTBOX = 101;
@@ -27,6 +28,7 @@ constexpr unsigned ID_FILE_SAVE = 32782;
 constexpr unsigned ID_FILE_EXPORT_PNG = 32790;
 constexpr unsigned ID_FILE_EXPORT_CSV = 32791;
 constexpr unsigned ID_ANALYSIS_STATISTICS = 32792;
+constexpr unsigned ID_OPTIONS_MQTT = 32810;
 constexpr unsigned ID_OPTIONS_RECONNECT = 32793;
 
 // Controls of the main dialog.
@@ -69,6 +71,15 @@ constexpr int IDC_STATS_ANALYSED = 1123;
 constexpr int IDC_STATS_SAVE_PNG = 1124;
 constexpr int IDC_STATS_ADD_FILE = 1125;
 constexpr int IDC_STATS_REMOVE = 1126;
+
+// Publishing: the main window's state line and the settings dialog.
+constexpr int IDC_MQTT_STATE = 1200;
+constexpr int IDC_MQTT_ENABLE = 1201;
+constexpr int IDC_MQTT_URL = 1202;
+constexpr int IDC_MQTT_NAME = 1203;
+constexpr int IDC_MQTT_AUTH = 1204;
+constexpr int IDC_MQTT_CAFILE = 1205;
+constexpr int IDC_MQTT_FORMAT = 1206;
 
 // The axis label statics, in label order: Y bottom to top, X left to right.
 constexpr int kAxisLabelCount = 21;

@@ -58,6 +58,24 @@ std::string PortCannotOpen(const std::string& where, const std::string& reason) 
     return "  " + where + " cannot be opened: " + (reason.empty() ? "The port cannot be used." : reason) + "  ";
 }
 
+std::string PortNotFound(const std::string& typed, unsigned number, const std::string& device) {
+    std::string why;
+    if (number == 0)
+        why = typed.empty() ? "No port is chosen" : "\"" + typed + "\" names no port";
+    else if (device.empty())
+        why = "COM" + std::to_string(number) + " has no device assigned";
+    else
+        why = "COM" + std::to_string(number) + " is not present: nothing answers at " + device;
+    return std::string(kNoPortChosen) + "\n" + why + ". Pick a port in the PC list or type its name (COM1 to COM10).";
+}
+
+std::string PortGone(const std::string& portLabel, const std::string& filePath) {
+    return std::string(kPortGone) + "\n" + portLabel +
+           " went away while recording (unplugged, or the line hung up). " +
+           (filePath.empty() ? std::string("No record file was open.")
+                             : "The record file " + filePath + " is kept with every line received.");
+}
+
 std::string FileCreateFailed(const std::string& path, const std::string& reason) {
     return std::string(kFileCreateWrong) + "\n" + path + ": " + reason;
 }

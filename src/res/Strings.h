@@ -81,6 +81,12 @@ std::string ExportedPart(std::int64_t exported, std::int64_t held, std::int64_t 
 std::string SavingCaption(const std::string& fileName);
 // The caption after a record file was opened.
 std::string OpenedCaption(const std::string& fileName);
+// Connect finds no port by the name in the port list: the short text, then
+// which name (`typed`, COM `number` when it reads as one, at `device`) and why.
+std::string PortNotFound(const std::string& typed, unsigned number, const std::string& device);
+// The port in use went away: the short text, then which port and what
+// became of the record file (`filePath`; empty when none was open).
+std::string PortGone(const std::string& portLabel, const std::string& filePath);
 // A port that cannot be used: where (port and device) and why.
 std::string PortCannotOpen(const std::string& where, const std::string& reason);
 // An instrument profile that cannot be used, at Connect: where and why.

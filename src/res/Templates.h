@@ -6,7 +6,7 @@
 
 namespace res {
 
-// Main dialog 102: 68 controls in tab order, with the combo items of the
+// Main dialog 102: 69 controls in tab order, with the combo items of the
 // baud rate and instrument lists.
 const plat::DlgTemplate& MainDialogTemplate();
 // Menu 133: the File popup.
@@ -15,5 +15,7 @@ std::vector<plat::MenuPopup> MainMenu();
 const plat::DlgTemplate& AboutDialogTemplate();
 // The statistics window: summary, Allan table and its log-log plot.
 const plat::DlgTemplate& StatsDialogTemplate();
+// Options > Publish to MQTT: broker, name, login file, CA file, format.
+const plat::DlgTemplate& MqttDialogTemplate();
 
 }  // namespace res

@@ -5,7 +5,8 @@
 
 #include "serial/SerialLink.h"
 
-void TakeCompleteLines(CRecvBuffer& buffer, const ReadingSink& onReading, ReceiveResult& result) {
+void TakeCompleteLines(CRecvBuffer& buffer, const ReadingSink& onReading, ReceiveResult& result,
+                       const LineFilter& takeLine) {
     std::string line;
     for (;;) {
         const auto step = buffer.TakeLine(line);
@@ -16,6 +17,7 @@ void TakeCompleteLines(CRecvBuffer& buffer, const ReadingSink& onReading, Receiv
         // how its bytes happened to arrive: it goes like a line that filled
         // the buffer.
         if (step == CRecvBuffer::TakeResult::TooLong) ++result.bufferFullDiscards;
+        if (takeLine && !takeLine()) continue;
         if (step != CRecvBuffer::TakeResult::LineCut) continue;
         // An overload or no-data marker gives no reading: like a too-short line.
         if (auto reading = ParseReading(line)) {
@@ -25,10 +27,11 @@ void TakeCompleteLines(CRecvBuffer& buffer, const ReadingSink& onReading, Receiv
     }
 }
 
-ReceiveResult ReceivePending(CRecvBuffer& buffer, const ByteReader& read, const ReadingSink& onReading) {
+ReceiveResult ReceivePending(CRecvBuffer& buffer, const ByteReader& read, const ReadingSink& onReading,
+                             const LineFilter& takeLine) {
     ReceiveResult result;
     // Lines may be pending from before (bytes appended by someone else).
-    TakeCompleteLines(buffer, onReading, result);
+    TakeCompleteLines(buffer, onReading, result, takeLine);
     for (;;) {
         if (buffer.IsFull()) {
             buffer.DiscardOverlong();
@@ -47,7 +50,7 @@ ReceiveResult ReceivePending(CRecvBuffer& buffer, const ByteReader& read, const 
         result.bytesRead += got;
         result.largestRead = std::max(result.largestRead, got);
         buffer.DropDiscardedTail();
-        TakeCompleteLines(buffer, onReading, result);
+        TakeCompleteLines(buffer, onReading, result, takeLine);
     }
 }
 

@@ -18,6 +18,9 @@ class CSerialLink;
 using ByteReader = std::function<long(std::uint8_t* dst, std::size_t max)>;
 // Called for every line that gives a reading, in arrival order.
 using ReadingSink = std::function<void(double reading)>;
+// Called for every complete line (whatever it holds) before it is read;
+// false drops the line unread.
+using LineFilter = std::function<bool()>;
 
 struct ReceiveResult {
     std::size_t bytesRead = 0;
@@ -30,13 +33,15 @@ struct ReceiveResult {
 };
 
 // Takes every complete line pending in `buffer`, handing each reading on.
-void TakeCompleteLines(CRecvBuffer& buffer, const ReadingSink& onReading, ReceiveResult& result);
+void TakeCompleteLines(CRecvBuffer& buffer, const ReadingSink& onReading, ReceiveResult& result,
+                       const LineFilter& takeLine = {});
 
 // Reads until `read` reports an empty queue or an end. When more than
 // CRecvBuffer::kFullLimit bytes are pending with no line end, they are one
 // over-long line that can never be taken: it is discarded (counted in the
 // result, for one warning) and reading goes on.
-ReceiveResult ReceivePending(CRecvBuffer& buffer, const ByteReader& read, const ReadingSink& onReading);
+ReceiveResult ReceivePending(CRecvBuffer& buffer, const ByteReader& read, const ReadingSink& onReading,
+                             const LineFilter& takeLine = {});
 
 // The same on an open serial link; returning with the queue drained re-arms
 // the link's next receive notification.

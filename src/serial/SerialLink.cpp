@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "platform/Messages.h"
 #include "platform/Prompter.h"
@@ -27,6 +29,12 @@ struct WorkerState {
     // The worker asks poll for input only while armed; a posted receive
     // disarms it until the owner has drained the queue.
     std::atomic<bool> rxArmed{true};
+    // Bytes the worker took off the driver while a notification gathered:
+    // the driver throws its queue away at a hang-up, so they are safe only
+    // here. The owner's reads of the driver hold readLock too, which keeps
+    // every byte in arrival order.
+    std::mutex readLock;
+    std::vector<std::uint8_t> gathered;
 
     void Release(bool threadEnds) {
         {
@@ -48,6 +56,31 @@ namespace {
 constexpr unsigned kWatchedEvents = 0x1FD;
 
 void TraceLink(const std::string& text) { plat::Trace("serial", text); }
+
+// The most the worker holds for the owner; a fuller store is left to the owner.
+constexpr std::size_t kGatherBytes = 16 * 1024;
+
+// For `delayMs` after the first byte, the worker takes what arrives off the
+// driver into st.gathered, so a line that hangs up meanwhile loses nothing.
+// Ends early at a hang-up, a wake (a stop) or a full store.
+void Gather(WorkerState& st, int fd, unsigned delayMs) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs);
+    for (;;) {
+        {
+            std::lock_guard g(st.readLock);
+            const std::size_t at = st.gathered.size();
+            if (at >= kGatherBytes) return;
+            st.gathered.resize(kGatherBytes);
+            const long n = plat::ReadTtyNow(fd, st.gathered.data() + at, kGatherBytes - at);
+            st.gathered.resize(at + static_cast<std::size_t>(std::max(n, 0L)));
+            if (n < 0) return;
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return;
+        const plat::TtyEvents ev = plat::WaitTty(fd, true, st.wake.Fd(), static_cast<int>(left.count()));
+        if (ev.err != 0 || ev.hangUp || ev.woken) return;
+    }
+}
 }  // namespace
 
 CSerialLink::CSerialLink(bool autoStartThread) : m_autoStartThread(autoStartThread) {}
@@ -60,7 +93,8 @@ void CSerialLink::SetError(PortError reason, const std::string& text) {
 }
 
 void CSerialLink::SetPortError() {
-    SetError(m_serial.Error(), plat::PortErrorText(m_serial.Error(), m_serial.Errno()));
+    SetError(m_serial.Error(), m_serial.Detail().empty() ? plat::PortErrorText(m_serial.Error(), m_serial.Errno())
+                                                         : m_serial.Detail());
     if (plat::TraceOn()) TraceLink(m_port.Label() + ": errno " + std::to_string(m_serial.Errno()) + ", " + m_lastErrorText);
 }
 
@@ -150,6 +184,7 @@ bool CSerialLink::SetupBuffers() {
     // Queue sizes and timeouts have no tty equivalent: the driver's buffers
     // stand, and a read here never blocks.
     DropAhead();
+    DropGathered();
     if (!m_serial.Purge(true, true)) {
         SetPortError();
         return false;
@@ -198,8 +233,11 @@ long CSerialLink::ReadInput(std::uint8_t* dst, std::size_t max) {
         SetError(PortError::Other, "The port is not open.");
         return -1;
     }
+    std::unique_lock<std::mutex> reads;
+    if (m_worker) reads = std::unique_lock(m_worker->state->readLock);
     std::size_t got = 0;
     while (got < max) {
+        if (m_aheadAt == m_aheadEnd && TakeGathered()) continue;
         if (m_aheadAt == m_aheadEnd) {
             // A short read emptied the driver's queue: asking again now
             // would only cost a call; newer bytes bring a notification.
@@ -231,11 +269,40 @@ long CSerialLink::ReadInput(std::uint8_t* dst, std::size_t max) {
     return static_cast<long>(got);
 }
 
-std::size_t CSerialLink::InputQueueBytes() const { return (m_aheadEnd - m_aheadAt) + m_serial.InputBytes(); }
+bool CSerialLink::TakeGathered() {
+    if (!m_worker) return false;
+    std::vector<std::uint8_t>& gathered = m_worker->state->gathered;
+    if (gathered.empty()) return false;
+    const std::size_t n = std::min(gathered.size(), m_ahead.size());
+    std::memcpy(m_ahead.data(), gathered.data(), n);
+    gathered.erase(gathered.begin(), gathered.begin() + static_cast<std::ptrdiff_t>(n));
+    m_aheadAt = 0;
+    m_aheadEnd = n;
+    // The driver may hold more: it is asked before the queue counts as drained.
+    m_aheadShort = false;
+    m_takenSinceDrain += n;
+    return true;
+}
+
+void CSerialLink::DropGathered() {
+    if (!m_worker) return;
+    std::lock_guard g(m_worker->state->readLock);
+    m_worker->state->gathered.clear();
+}
+
+std::size_t CSerialLink::InputQueueBytes() const {
+    std::size_t gathered = 0;
+    if (m_worker) {
+        std::lock_guard g(m_worker->state->readLock);
+        gathered = m_worker->state->gathered.size();
+    }
+    return (m_aheadEnd - m_aheadAt) + gathered + m_serial.InputBytes();
+}
 
 void CSerialLink::PurgeInput() {
     if (m_handle < 0) return;
     DropAhead();
+    DropGathered();
     m_serial.Purge(true, false);
     Rearm();
 }
@@ -315,9 +382,10 @@ std::uint32_t CSerialLink::WatchLoop(int fd) {
         // owner has read the queue empty.
         if (ev.input && st->rxArmed.exchange(false)) {
             // An owner that asked for it gets the bytes of a short while in
-            // one notification; a stop cuts the wait short.
+            // one notification; they are taken off the driver meanwhile, and
+            // a stop or a hang-up cuts the wait short.
             if (const unsigned delay = m_notifyDelayMs.load(); delay > 0 && !m_lineBusy.load())
-                plat::WaitWake(st->wake.Fd(), int(delay));
+                Gather(*st, fd, delay);
             Post(WM_COMM_RECEIVE, 0);
         }
     }

@@ -128,6 +128,10 @@ private:
     }
     // Takes the driver's next bytes into m_ahead; the count, or -1.
     long FillAhead();
+    // Moves bytes the worker gathered into an empty m_ahead; false when none
+    // wait. The caller holds the worker's read lock.
+    bool TakeGathered();
+    void DropGathered();
 
     PortId m_port;
     int m_handle = -1;  // tty descriptor, -1 when closed

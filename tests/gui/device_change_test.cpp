@@ -24,6 +24,14 @@ namespace fs = std::filesystem;
 using wf::Click;
 
 constexpr const char* kPortGone = "  COM Port being used disapper or mistake.  ";
+
+// The port-gone message: the short text, then a line that says which port went and which file was kept.
+bool IsPortGone(const std::string& text) { return text.rfind(std::string(kPortGone) + "\n", 0) == 0; }
+std::size_t CountPortGone(const ScriptedPrompter& prompter) {
+    std::size_t n = 0;
+    for (const auto& box : prompter.Boxes()) n += IsPortGone(box.text);
+    return n;
+}
 constexpr const char* kNoPortLeft = " COM port not found. ";
 
 std::vector<std::string> ListItems(const TestLoggerDlg& dlg) {
@@ -84,6 +92,60 @@ TEST(DeviceChange, TheClosedPortListNamesTheChosenPortsDevice) {
     EXPECT_EQ(ToolTipOver(field), std::nullopt);
 }
 
+// The tooltip shown when the pointer rests at `at` of `w`.
+std::optional<std::string> ToolTipAt(QWidget* w, QPoint at) {
+    QHelpEvent e(QEvent::ToolTip, at, w->mapToGlobal(at));
+    QApplication::sendEvent(w, &e);
+    if (!e.isAccepted() || !QToolTip::isVisible()) return std::nullopt;
+    return QToolTip::text().toStdString();
+}
+
+// A counter on COM2 (typed), a multimeter on COM1: COM2 is unplugged and
+// comes back. The list has COM2 chosen again, so one Connect records the
+// counter, and the Rx lamp tells which port is being recorded.
+TEST(DeviceChange, TheChosenPortIsChosenAgainWhenItComesBackAndTheLampTellsWhichIsRecorded) {
+    LoggerDlgEnv env;
+    wf::TestClock clock(wf::Time(15, 30, 45, 0));
+    wf::HeldPort multimeter(env, 1);
+    std::optional<wf::HeldPort> counter;
+    counter.emplace(env, 2);
+    TestLoggerDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    ASSERT_EQ(ListItems(dlg), (std::vector<std::string>{"COM1", "COM2"}));
+    QLineEdit* field = dlg.Item<QComboBox>(res::IDC_PORT_LIST)->lineEdit();
+    field->selectAll();
+    QTest::keyClicks(field, "COM2");
+
+    counter->Unplug();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.ComboGetCount(res::IDC_PORT_LIST) == 1; }, kWaitMs));
+    counter.emplace(env, 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.ComboGetCount(res::IDC_PORT_LIST) == 2; }, kWaitMs));
+    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_PORT_LIST), "COM2");
+    const plat::RECT lamp = dlg.PortStatusArea();
+    const QPoint onLamp((lamp.left + lamp.right) / 2, (lamp.top + lamp.bottom) / 2);
+    EXPECT_EQ(ToolTipAt(dlg.Client(), onLamp), "Not connected");
+
+    Click(dlg, res::IDC_CONNECT);
+    ASSERT_TRUE(dlg.m_comm.IsOpen());
+    EXPECT_EQ(dlg.m_comm.PortNumber(), 2u);
+    ASSERT_TRUE(counter->WaitForReader());
+    ASSERT_TRUE(counter->Send("1.0\r\n2.0\r\n"));
+    EXPECT_TRUE(wf::WaitRecords(dlg, 2));
+    const std::string recorded = "Recording COM2 (" + (env.dir() / "ports" / "com2").string() + ") at 9600 bps";
+    EXPECT_EQ(ToolTipAt(dlg.Client(), onLamp), recorded);
+    // The "Rx" label tells it too; away from both, no tip.
+    const plat::RECT label = dlg.MapDialogRect(plat::RECT{112, 5, 125, 13});
+    EXPECT_EQ(ToolTipAt(dlg.Client(), QPoint(label.left + 2, (label.top + label.bottom) / 2)), recorded);
+    EXPECT_EQ(ToolTipAt(dlg.Client(), QPoint(lamp.right + 40, lamp.bottom + 40)), std::nullopt);
+
+    // An arrival while connected keeps the recorded port selected.
+    wf::HeldPort other(env, 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.ComboGetCount(res::IDC_PORT_LIST) == 3; }, kWaitMs));
+    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_PORT_LIST), "COM2");
+    Click(dlg, res::IDC_CONNECT);
+    EXPECT_EQ(ToolTipAt(dlg.Client(), onLamp), "Not connected");
+}
+
 // The real instrument is unplugged after its sixth line while recording.
 TEST(DeviceChange, UnplugMidRecordingClosesOnceKeepsEveryLineAndTheProgramRunsOn) {
     LoggerDlgEnv env;
@@ -97,7 +159,7 @@ TEST(DeviceChange, UnplugMidRecordingClosesOnceKeepsEveryLineAndTheProgramRunsOn
     // find the connection closed already and add nothing.
     bool closedWhileShowing = false;
     env.prompter.whileShowing = [&](const ScriptedPrompter::Box& box) {
-        if (box.text != kPortGone) return;
+        if (!IsPortGone(box.text)) return;
         closedWhileShowing = !dlg.m_comm.IsOpen() && !dlg.m_recording.IsFileOpen();
         ASSERT_TRUE(instrument.Child().WaitExit(kWait).has_value());
         // Every report of the unplug has been handled once the list is empty.
@@ -107,11 +169,14 @@ TEST(DeviceChange, UnplugMidRecordingClosesOnceKeepsEveryLineAndTheProgramRunsOn
     Click(dlg, res::IDC_CONNECT);
     ASSERT_TRUE(dlg.m_comm.IsOpen());
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return env.prompter.CountText(kPortGone) == 1; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CountPortGone(env.prompter) == 1; }, kWaitMs));
     EXPECT_TRUE(closedWhileShowing);
     QCoreApplication::processEvents();
     ASSERT_EQ(env.prompter.Boxes().size(), 1u);
-    EXPECT_EQ(env.prompter.Boxes()[0].text, kPortGone);
+    EXPECT_EQ(env.prompter.Boxes()[0].text,
+              std::string(kPortGone) + "\nCOM3 (" + (env.dir() / "ports" / "com3").string() +
+                  ") went away while recording (unplugged, or the line hung up). The record file " +
+                  (fs::canonical(env.dir()) / "120118_153045.TXT").string() + " is kept with every line received.");
     EXPECT_EQ(env.prompter.Boxes()[0].caption, "Wrong!");
     ExpectClosedByRemoval(dlg, false);
     EXPECT_EQ(dlg.m_recording.RecordCount(), 6u);
@@ -154,7 +219,7 @@ TEST(DeviceChange, ALineThatHangsUpIsClosedEvenWhileItsNameIsStillListed) {
     first.HangUp();
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.m_comm.IsOpen(); }, kWaitMs));
-    EXPECT_EQ(env.prompter.CountText(kPortGone), 1u);
+    EXPECT_EQ(CountPortGone(env.prompter), 1u);
     ExpectClosedByRemoval(dlg, false);
     EXPECT_EQ(ListItems(dlg), (std::vector<std::string>{"COM3", "COM5"}));
     EXPECT_EQ(ReadWholeFile(env.dir() / "120118_153045.TXT"), std::string(wf::kHeader) + "15:30:45 000 2.000000\r\n");
@@ -212,7 +277,7 @@ TEST(DeviceChange, OnlyArrivalAndRemovalCountAndARemovalKeepsAHeaderOnlyFile) {
 
     dlg.OnDeviceChange(plat::DBT_DEVICEREMOVECOMPLETE, 0);
     ASSERT_EQ(env.prompter.Boxes().size(), 1u);
-    EXPECT_EQ(env.prompter.Boxes()[0].text, kPortGone);
+    EXPECT_TRUE(IsPortGone(env.prompter.Boxes()[0].text)) << env.prompter.Boxes()[0].text;
     EXPECT_EQ(env.prompter.Boxes()[0].caption, "Wrong!");
     ExpectClosedByRemoval(dlg, false);
     EXPECT_EQ(ListItems(dlg), std::vector<std::string>{"COM5"});

@@ -68,7 +68,10 @@ TEST(Fidelity, ConnectUsesThePortTheListsTextNames) {
     Click(dlg, res::IDC_CONNECT);
     EXPECT_FALSE(dlg.m_comm.IsOpen());
     ASSERT_EQ(env.prompter.Boxes().size(), before + 1);
-    EXPECT_EQ(env.prompter.Boxes().back().text, " COM port notfound. ");
+    // The short text, then the port the list names and why it is not there.
+    EXPECT_EQ(env.prompter.Boxes().back().text, " COM port notfound. \nCOM3 is not present: nothing answers at " +
+                                                    (env.dir() / "ports" / "com3").string() +
+                                                    ". Pick a port in the PC list or type its name (COM1 to COM10).");
 }
 
 // Enter outside a push button during a recording asks the exit question;

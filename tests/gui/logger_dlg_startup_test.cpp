@@ -74,9 +74,10 @@ TEST(LoggerDlgStartup, EveryControlStandsWithItsIdTextAndState) {
 
     EXPECT_EQ(dlg.GetWindowText(), "Quillon Ver0.3");
 
-    // All 68 controls; every one with an id is there under it, once.
+    // All 69 controls (the 68 of the first window and the publishing state
+    // line); every one with an id is there under it, once.
     const plat::DlgTemplate& tpl = res::MainDialogTemplate();
-    ASSERT_EQ(tpl.controls.size(), 68u);
+    ASSERT_EQ(tpl.controls.size(), 69u);
     std::set<int> ids;
     for (const plat::DlgControl& c : tpl.controls) {
         if (c.id == -1) continue;
@@ -85,7 +86,7 @@ TEST(LoggerDlgStartup, EveryControlStandsWithItsIdTextAndState) {
         EXPECT_TRUE(dlg.IsDlgItemEnabled(c.id)) << c.id;
         EXPECT_TRUE(dlg.IsDlgItemVisible(c.id)) << c.id;
     }
-    EXPECT_EQ(ids.size(), 62u);  // the other 6 are captions without an id ("Tx" and "Rx" have one: their lamps follow them)
+    EXPECT_EQ(ids.size(), 63u);  // the other 6 are captions without an id ("Tx" and "Rx" have one: their lamps follow them)
 
     struct Text {
         int id;

@@ -67,6 +67,38 @@ TEST_F(Receive, TheFirstLineIsDroppedThenEachIsCountedShownChartedAndRecorded) {
     EXPECT_EQ(FileLines().back(), "09:05:03 999 12000000.000000");
 }
 
+// The first line is dropped whatever it holds: a tail with no digit or too
+// short to read takes the drop, and the first reading after it is recorded.
+TEST_F(Receive, TheFirstLineIsDroppedEvenWhenItGivesNoReading) {
+    SendAndWait("z\r\n1.5\r\n", 2);
+    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_CURRENT), "1.500000");
+    EXPECT_EQ(ReadWholeFile(File()), std::string(wf::kHeader) + "15:30:45 000 1.500000\r\n");
+    Click(dlg, res::IDC_CONNECT);
+    Click(dlg, res::IDC_CONNECT);
+    ASSERT_TRUE(dlg.m_comm.IsOpen());
+    ASSERT_TRUE(port.WaitForReader());
+    SendAndWait("MHz\r\n2.5\r\n", 2);
+    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_CURRENT), "2.500000");
+}
+
+// The line hangs up right after the instrument's last lines, before the
+// window has handled their notification (the lines of 10 ms gather into
+// one): the line throws its queue away at the hang-up, yet they are in the
+// file, as at a Disconnect. No event is handled until the unplug.
+TEST_F(Receive, AnUnplugRightAfterTheLastLinesKeepsThemAll) {
+    std::string bytes, expected = wf::kHeader;
+    for (int i = 1; i <= 5; ++i) {
+        bytes += std::to_string(i) + ".5\r\n";
+        if (i > 1) expected += "15:30:45 000 " + std::to_string(i) + ".500000\r\n";
+    }
+    ASSERT_TRUE(port.Send(bytes));
+    ASSERT_TRUE(port.WaitTaken()) << "the bytes waited in the line for the window";
+    port.Unplug();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.m_comm.IsOpen(); }, kWaitMs));
+    EXPECT_EQ(dlg.m_recording.RecordCount(), 5u);
+    EXPECT_EQ(ReadWholeFile(File()), expected);
+}
+
 // Lines as a frequency counter and a multimeter send them, and lines that
 // give no reading: each row is one write; the count grows by the readings.
 TEST_F(Receive, CounterAndMultimeterLinesGiveTheirReadings) {

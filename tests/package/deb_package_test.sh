@@ -154,13 +154,18 @@ exec_line=$(sed -n 's/^ExecStart=//p' "$unit")
 script=${exec_line#/bin/sh -c \'}
 script=${script%\' quillon-rec %I}
 script=${script//\$\$/\$}
-[[ "$script" == *"exec /usr/bin/quillon-rec --reconnect --rotate daily -- "* ]] || fail "the unit does not record with --reconnect --rotate daily: $script"
+[[ "$script" == *"exec /usr/bin/quillon-rec --reconnect --rotate daily \${QUILLON_REC_OPTIONS} -- "* ]] || fail "the unit does not record with --reconnect --rotate daily: $script"
 script=${script//\/usr\/bin\/quillon-rec/printf \'%s|\'}
 run_unit() { sh -c "$script" quillon-rec "$1" 2>"$work/unit.err"; }
 [ "$(run_unit COM3)" = "--reconnect|--rotate|daily|--|COM3|" ] || fail "quillon-rec@COM3 runs: $(run_unit COM3)"
 [ "$(run_unit "$byid")" = "--reconnect|--rotate|daily|--|/dev/serial/by-id/$byid|" ] || fail "quillon-rec@<by-id> runs: $(run_unit "$byid")"
 [ "$(run_unit 'a b;$(touch x)')" = "--reconnect|--rotate|daily|--|/dev/serial/by-id/a b;\$(touch x)|" ] ||
   fail "an odd instance is not passed as one argument: $(run_unit 'a b;$(touch x)')"
+# Options of the instance's environment file come before the port, word by
+# word and never as a pattern.
+opts=$(QUILLON_REC_OPTIONS='--mqtt mqtt://broker/lab --name bench*' run_unit COM3)
+[ "$opts" = "--reconnect|--rotate|daily|--mqtt|mqtt://broker/lab|--name|bench*|--|COM3|" ] ||
+  fail "QUILLON_REC_OPTIONS are not passed as options: $opts"
 for bad in usb/FTDI "" ..; do
   status=0
   run_unit "$bad" >/dev/null || status=$?

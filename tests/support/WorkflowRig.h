@@ -76,6 +76,8 @@ public:
     // The reader has opened and purged the line: it listens from now on.
     bool WaitForReader() { return m_open && m_pty.WaitForReaderFlush(-1, kWaitMs) == plat::PtyWait::Ready; }
     bool Send(std::string_view bytes) { return m_open && m_pty.Write(bytes, -1, kWaitMs) == plat::PtyWait::Ready; }
+    // Every byte sent has been taken off the line by its reader.
+    bool WaitTaken() { return m_open && m_pty.WaitDrained(-1, kWaitMs) == plat::PtyWait::Ready; }
     // The adapter is pulled: the line hangs up and its name goes.
     void Unplug() {
         m_pty.Close();

@@ -3,7 +3,10 @@
 // every byte it sends, so the test knows exactly which record lines are due.
 // Where the test must hold the line itself, it plays the instrument on a pty
 // of its own.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -40,20 +43,20 @@ std::vector<std::string> Split(const std::string& text, const std::string& sep) 
     return parts;
 }
 
-// The readings a recorder must write for these sent lines: lines that give a
-// reading, less the first one, in FormatReading's text.
+// The readings a recorder must write for these sent lines: the first line
+// is dropped whatever it holds, then every line that gives a reading, in
+// FormatReading's text.
 std::vector<std::string> ExpectedValues(const std::vector<std::string>& lines) {
     std::vector<std::string> values;
     bool first = true;
     for (const auto& line : lines) {
-        if (line.size() <= 2) continue;
-        auto reading = ParseReading(line);
-        if (!reading) continue;
+        if (line.empty()) continue;
         if (first) {
             first = false;
             continue;
         }
-        values.push_back(FormatReading(*reading));
+        if (line.size() <= 2) continue;
+        if (auto reading = ParseReading(line)) values.push_back(FormatReading(*reading));
     }
     return values;
 }
@@ -340,6 +343,18 @@ TEST(InstrumentRec, StandardInputIsFramedLikeASerialLine) {
         << rig.recorder.Stdout();
 }
 
+// The first line is dropped even when it gives no reading (the tail of a
+// line sent before we listened): the first reading after it is recorded.
+TEST(InstrumentRec, TheFirstLineIsDroppedEvenWithoutAReading) {
+    Rig rig;
+    const fs::path input = rig.Dir() / "input.txt";
+    WriteWholeFile(input, "Hz\r\n1.5\r\n2.5\r\n");
+    rig.StartRecorder({"-"}, input.string());
+    EXPECT_EQ(Rig::Exit(rig.recorder).code, 0) << rig.recorder.Stderr();
+    rig.ExpectRecordFile({"1.500000", "2.500000"});
+    EXPECT_EQ(rig.recorder.Stdout().rfind("2 1.500000\n3 2.500000\nsaved ", 0), 0u) << rig.recorder.Stdout();
+}
+
 // Started with standard input closed (`<&-`): nothing can come, so the
 // recorder ends at once and leaves no file.
 TEST(InstrumentRec, AClosedStandardInputEndsTheRecorderAtOnce) {
@@ -524,6 +539,95 @@ TEST(InstrumentRec, AFullSpeedRecordingIsWrittenByteForByte) {
     const std::string out = rig.recorder.Stdout();
     EXPECT_EQ(out.substr(0, printed.size()), printed);
     EXPECT_EQ(out.substr(printed.size()), "saved " + fs::canonical(files[0]).string() + "\n");
+}
+
+// A pipe for a child's standard output that the test reads when it likes.
+class HeldPipe {
+public:
+    HeldPipe() { EXPECT_EQ(pipe2(m_fds, O_CLOEXEC), 0); }
+    ~HeldPipe() {
+        for (int fd : m_fds)
+            if (fd >= 0) close(fd);
+    }
+    int WriteEnd() const { return m_fds[1]; }
+    // Only the child holds the write end from now on.
+    void LetGo() {
+        close(m_fds[1]);
+        m_fds[1] = -1;
+    }
+    // Everything up to the end of the output, waiting at most kWait for each piece.
+    std::string ReadToEnd() {
+        std::string text;
+        char buf[65536];
+        for (;;) {
+            pollfd p{m_fds[0], POLLIN, 0};
+            if (poll(&p, 1, kWaitMs) <= 0) return text + "(the output did not end)";
+            const ssize_t n = read(m_fds[0], buf, sizeof buf);
+            if (n <= 0) return text;
+            text.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+
+private:
+    int m_fds[2] = {-1, -1};
+};
+
+// The printout goes to a pipe that nobody reads for a while (a paused
+// pager) while the instrument sends at full speed: the recording is never
+// held, so the file has every reading before the pipe is read at all;
+// printed lines that found no room are dropped whole, and counted at the end.
+TEST(InstrumentRec, APausedReaderOfThePrintoutNeverHoldsTheRecording) {
+    constexpr int kLines = 80000;  // far more printout than the pipe and the recorder's store hold
+    Rig rig;
+    rig.StartInstrument({"--rate", "max", "--seed", "7", "--count", std::to_string(kLines), "--unplug-after",
+                         std::to_string(kLines)});
+    HeldPipe out;
+    std::string reason;
+    ASSERT_TRUE(rig.recorder.Start({{kBin + "/quillon-rec", "COM4", "115200"},
+                                    {{"QUILLON_PORTS", rig.Ports().string()}},
+                                    rig.RecFolder().string(),
+                                    {},
+                                    false,
+                                    false,
+                                    out.WriteEnd()},
+                                   &reason))
+        << reason;
+    out.LetGo();
+
+    // The instrument ends only once the recorder has taken its last line.
+    ASSERT_TRUE(rig.recorder.WaitForStderr("lines counted", kWait)) << rig.recorder.Stderr();
+    EXPECT_EQ(Rig::Exit(rig.instrument).code, 0) << rig.instrument.Stderr();
+    const auto values = ExpectedValues(Split(rig.SentBytes(), "\r\n"));
+    ASSERT_EQ(values.size(), static_cast<std::size_t>(kLines - 1));
+    const auto files = rig.RecordFiles();
+    ASSERT_EQ(files.size(), 1u);
+    const auto lines = Split(ReadWholeFile(files[0]).substr(std::string(kRecordHeader).size()), "\r\n");
+    ASSERT_EQ(lines.size(), values.size());
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        ASSERT_EQ(lines[i].substr(13), values[i]) << "record line " << i;
+
+    const std::string printed = out.ReadToEnd();
+    EXPECT_EQ(Rig::Exit(rig.recorder).code, 0) << rig.recorder.Stderr();
+    std::smatch m;
+    const std::string err = rig.recorder.Stderr();
+    ASSERT_TRUE(std::regex_search(err, m, std::regex(R"((\d+) printed lines were dropped)"))) << err;
+    const std::uint64_t dropped = std::stoull(m[1].str());
+    EXPECT_GT(dropped, 0u);
+    // Every printed line is whole and right, in order; with the dropped
+    // ones they are every reading; "saved PATH" comes last.
+    auto shown = Split(printed, "\n");
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), "saved " + fs::canonical(files[0]).string());
+    shown.pop_back();
+    EXPECT_EQ(shown.size() + dropped, values.size());
+    std::size_t last = 1;
+    for (const auto& line : shown) {
+        const std::size_t count = std::stoul(line);
+        ASSERT_GT(count, last) << line;
+        ASSERT_LE(count - 2, values.size() - 1) << line;
+        ASSERT_EQ(line, std::to_string(count) + " " + values[count - 2]);
+        last = count;
+    }
 }
 
 // Killed without warning in the middle of a full-speed recording, with its

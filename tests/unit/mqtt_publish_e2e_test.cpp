@@ -313,7 +313,7 @@ TEST(Mqtt, SettingsThatCannotWorkEndBeforeThePortOpens) {
         {{"--mqtt", "mqtt://u:p@x/lab"}, "--mqtt-auth"},
         {{"--mqtt", "mqtt://x/lab", "--name", "a/b"}, "topic level"},
         {{"--mqtt", "mqtt://x/lab", "--mqtt-format", "xml"}, "json nor influx"},
-        {{"--mqtt", "mqtt://x/lab", "--mqtt-cafile", "/tmp/ca"}, "mqtts://"},
+        {{"--mqtt", "mqtt://x/lab", "--mqtt-cafile", "/tmp/ca"}, "for an mqtts://"},
         {{"--name", "x"}, "need --mqtt"},
         {{"--mqtt", "mqtt://x/lab", "--mqtt-auth", "/nonexistent/auth"}, "cannot read the credentials file"},
     };

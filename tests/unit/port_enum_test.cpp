@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "PtyPair.h"
 #include "TempDir.h"
@@ -133,6 +136,42 @@ TEST(PortProbe, APortInUseIsPresentAndUndisturbed) {
     ASSERT_TRUE(rec.WaitFor(WM_COMM_RECEIVE, kWait));
     std::uint8_t buf[8];
     EXPECT_EQ(link.ReadInput(buf, sizeof buf), 2);
+}
+
+// The machine's legacy serial nodes (/dev/ttyS*), told apart by what the
+// kernel says of them elsewhere: sysfs gives each one's UART type (0: none
+// fitted) and the console's device. A node with no UART, or the console, is
+// no port: it is not listed, and opening it for a connection is refused
+// with the reason, before anything of it is changed. Ptys and port folder
+// links to them are not such nodes (the other tests).
+TEST(PortProbe, ALegacySerialNodeIsAPortOnlyWithAUartBehindItThatIsNotTheConsole) {
+    std::string console;
+    {
+        std::ifstream active("/sys/class/tty/console/active");
+        std::getline(active, console);
+    }
+    int seen = 0;
+    for (int n = 0; n < 64; ++n) {
+        const std::string name = "ttyS" + std::to_string(n);
+        const std::filesystem::path node = "/dev/" + name;
+        std::ifstream typeFile("/sys/class/tty/" + name + "/type");
+        int type = -1;
+        if (!std::filesystem::exists(node) || !(typeFile >> type)) continue;
+        ++seen;
+        const bool isConsole = (" " + console + " ").find(" " + name + " ") != std::string::npos;
+        const bool nothing = type == 0 || isConsole;
+        SCOPED_TRACE(name + " type " + std::to_string(type) + (isConsole ? ", the console" : ""));
+        const PortPresence presence = plat::ProbeTty(node.string());
+        if (presence == PortPresence::NoPermission || presence == PortPresence::Busy) continue;
+        EXPECT_EQ(presence == PortPresence::Absent, nothing);
+        if (!nothing) continue;  // a real port is not opened by a test
+        CSerialLink link(false);
+        EXPECT_FALSE(link.OpenPort(PortId{1, node.string()}));
+        EXPECT_EQ(link.LastError(), plat::PortError::NotFound);
+        EXPECT_NE(link.LastErrorText().find(isConsole && type != 0 ? "system console" : "no UART"), std::string::npos)
+            << link.LastErrorText();
+    }
+    if (seen == 0) GTEST_SKIP() << "this machine has no /dev/ttyS* node with a sysfs type";
 }
 
 TEST(EnumeratePorts, ListsThePresentPortsInOrderWithDescriptions) {

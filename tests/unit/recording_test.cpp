@@ -91,6 +91,40 @@ TEST(Recording, FirstLineDroppedThenEveryReadingCountedShownAndWritten) {
     EXPECT_EQ(values, (std::vector<std::string>{"1.500000", "2500000.000000", "-3.000000"}));
 }
 
+// The line dropped after Start is the first whole line, whatever it holds:
+// the tail of a line sent before we listened may have no digit left, be too
+// short to read, or be an overload marker, and the first reading after it
+// is a reading all the same. Its pieces may come in separate reads.
+struct FirstLineCase {
+    const char* name;
+    std::vector<std::string> reads;
+};
+
+class FirstLine : public ::testing::TestWithParam<FirstLineCase> {};
+
+TEST_P(FirstLine, IsDroppedWhateverItHoldsAndTheNextReadingCounts) {
+    TempDir dir;
+    ScopedCwd cwd(dir.path());
+    plat::SetClockForTesting([] { return Time(15, 30, 45); });
+    CRecording rec;
+    ASSERT_TRUE(rec.Start(Time(15, 30, 45)));
+    Shown shown;
+    for (const std::string& bytes : GetParam().reads) rec.Receive(Once(bytes), shown.Sink());
+    rec.Receive(Once("1.5\r\n2.5\r\n"), shown.Sink());
+    plat::SetClockForTesting({});
+    EXPECT_EQ(shown.readings, (std::vector<double>{1.5, 2.5}));
+    EXPECT_EQ(shown.counts, (std::vector<std::uint32_t>{2, 3}));
+    EXPECT_EQ(ReadWholeFile(rec.FilePath()),
+              std::string(kRecordHeader) + "15:30:45 000 1.500000\r\n15:30:45 000 2.500000\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tails, FirstLine,
+    ::testing::Values(FirstLineCase{"NoDigit", {"MHz\r\n"}}, FirstLineCase{"TooShort", {"z\r\n"}},
+                      FirstLineCase{"OverloadMarker", {"+9.9E+37\r\n"}}, FirstLineCase{"Reading", {"5.0\r\n"}},
+                      FirstLineCase{"ComesInPieces", {"\r\n", "KH", "z\r"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Clear All during a recording loses nothing: the next line is counted,
 // shown and written.
 TEST(Recording, AfterAResetTheNextLineIsAReading) {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "platform/Credentials.h"
+#include "publish/PublishSettings.h"
 #include "res/Version.h"
 
 namespace {
@@ -29,25 +29,10 @@ bool CRecPublishing::Check(const RecArgs& a, std::string& error) {
         }
         return true;
     }
-    const auto url = ParseBrokerUrl(a.mqttUrl, error);
-    if (!url) return false;
-    if (!a.mqttCaFile.empty() && !url->tls) {
-        error = "--mqtt-cafile needs an mqtts:// broker";
-        return false;
-    }
-    m_settings.url = *url;
-    m_settings.name = a.mqttName.empty() ? DefaultName(a) : a.mqttName;
-    if (!IsTopicText(m_settings.name, false)) {
-        error = "the name '" + m_settings.name + "' cannot be a topic level (no '/', '+', '#' or control characters)";
-        return false;
-    }
-    m_settings.authFile = a.mqttAuth;
-    m_settings.caFile = a.mqttCaFile;
-    m_settings.format = *ParsePayloadFormat(a.mqttFormat);
-    if (!a.mqttAuth.empty()) {
-        plat::Credentials login;
-        if (!plat::ReadCredentialsFile(a.mqttAuth, login, error)) return false;
-    }
+    const auto settings =
+        CheckPublishInput({a.mqttUrl, a.mqttName, a.mqttAuth, a.mqttCaFile, a.mqttFormat}, DefaultName(a), error);
+    if (!settings) return false;
+    m_settings = *settings;
     return true;
 }
 
@@ -56,6 +41,8 @@ bool CRecPublishing::Start(const RecArgs& a, const std::string& recordFile) {
     PublishMeta meta;
     meta.port = a.fromStdin ? std::string("stdin") : a.port.Name();
     meta.baud = a.fromStdin ? 0 : a.baud;
+    if (a.device) meta.device = *a.device;
+    else if (a.query) meta.device = "query " + *a.query;
     meta.recordFile = std::filesystem::path(recordFile).filename().string();
     meta.startUnixMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                            std::chrono::system_clock::now().time_since_epoch())

@@ -43,9 +43,12 @@ CRecording::ReadingShown CRecorder::Printer() {
 
 void CRecorder::PrintBatch() {
     if (m_text.empty()) return;
-    std::fwrite(m_text.data(), 1, m_text.size(), stdout);
+    m_print.Add(m_text);
     m_text.clear();
-    if (!m_unflushedSince) m_unflushedSince = std::chrono::steady_clock::now();
+    // A person watching sees each batch at once; a pipe or a file gets the
+    // printout of up to kOutputDelay in one write.
+    if (m_print.IsTerminal() || m_print.Waiting() >= CPrintout::kEager) m_print.Pump();
+    if (!m_print.Empty() && !m_unflushedSince) m_unflushedSince = std::chrono::steady_clock::now();
 }
 
 int CRecorder::OutputDueMs() const {
@@ -55,10 +58,13 @@ int CRecorder::OutputDueMs() const {
 }
 
 void CRecorder::FlushOutputIfDue() {
-    if (m_unflushedSince && OutputDueMs() == 0) {
-        std::fflush(stdout);
+    if (!m_unflushedSince || OutputDueMs() != 0) return;
+    m_print.Pump();
+    // A reader that is behind is tried again a delay later, never waited for.
+    if (m_print.Empty())
         m_unflushedSince.reset();
-    }
+    else
+        m_unflushedSince = std::chrono::steady_clock::now();
 }
 
 bool CRecorder::Receive(const ByteReader& read) {
@@ -119,7 +125,7 @@ void CRecorder::Flush() {
 }
 
 bool CRecorder::Finish(const std::string& why) {
-    std::fflush(stdout);
+    m_print.Pump();
     m_unflushedSince.reset();
     Say(why + "; " + std::to_string(m_recording.RecordCount()) + " lines counted");
     Flush();
@@ -131,7 +137,7 @@ bool CRecorder::Finish(const std::string& why) {
             Say("closing " + path + " reported: " + reason + "; its last lines may be missing");
             return false;
         }
-        std::printf("saved %s\n", path.c_str());
+        m_print.AddAlways("saved " + path + "\n");
         break;
     case CRecording::End::Deleted:
         Say((m_recording.RecordCount() ? "no reading since the last switch; " : "no line arrived; ") + path + " deleted");
@@ -139,7 +145,10 @@ bool CRecorder::Finish(const std::string& why) {
     case CRecording::End::DeleteFailed: Say("no line arrived, but " + path + " could not be deleted: " + reason); break;
     case CRecording::End::NoneOpen: break;  // closed after it failed
     }
-    std::fflush(stdout);
+    m_print.Drain();
+    if (m_print.Dropped() > 0)
+        Say(std::to_string(m_print.Dropped()) +
+            " printed lines were dropped: the reader of the output fell behind (the record file has every reading)");
     if (!m_failed) return true;
     Say(std::to_string(m_recording.UnwrittenCount()) + " readings could not be written to the record file; " +
         (m_partial.empty() ? std::string("no record file is left") : m_partial + " holds the lines before them"));

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "Printout.h"
 #include "records/Recording.h"
 
 class CPublisher;
@@ -44,9 +45,10 @@ public:
     // Each printed reading is published there too (none: not published).
     void SetPublisher(CPublisher* publisher) { m_publisher = publisher; }
 
-    // Standard output to a pipe or a file is fully buffered; printed readings
-    // reach it within kOutputDelay all the same. Milliseconds until the
-    // buffered ones are due (-1: none waits), and the flush when they are.
+    // Printed readings for a pipe or a file are gathered and reach it within
+    // kOutputDelay (a reader that is behind gets them a delay later, or
+    // loses them). Milliseconds until the gathered ones are due (-1: none
+    // waits), and the write when they are.
     static constexpr std::chrono::milliseconds kOutputDelay{100};
     int OutputDueMs() const;
     void FlushOutputIfDue();
@@ -67,7 +69,8 @@ private:
     bool m_fullWarned = false;  // one buffer-full warning until lines flow again
     bool m_failed = false;      // the record file failed: not every reading is in it
     std::string m_partial;      // the file left with the lines before the failure, if any
-    std::string m_text;         // the batch's printed readings, not yet handed to stdout
+    std::string m_text;         // the batch's printed readings, not yet handed to the printout
+    CPrintout m_print;
     // Since when stdout's buffer holds readings not flushed yet.
     std::optional<std::chrono::steady_clock::time_point> m_unflushedSince;
 };

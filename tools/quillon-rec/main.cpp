@@ -17,7 +17,6 @@
 #include "platform/Messages.h"
 #include "platform/tools/Poll.h"
 #include "platform/tools/Signals.h"
-#include "platform/tools/Terminal.h"
 #include "platform/TtyWait.h"
 #include "res/BuildVersion.h"
 #include "res/Strings.h"
@@ -289,9 +288,6 @@ int main(int argc, char** argv) {
         Say("end of input: standard input is closed");
         return kExitOk;
     }
-    // Readings printed to a pipe or a file go out a batch at a time, not a
-    // system call per line; a terminal shows each at once.
-    if (!plat::IsTerminal(plat::kStdoutFd)) std::setvbuf(stdout, nullptr, _IOFBF, 64 * 1024);
     // Before any thread starts, so every stop signal reaches our handler.
     plat::CStopSignals stop;
     if (!stop.IsActive()) {

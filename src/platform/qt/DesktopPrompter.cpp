@@ -1,9 +1,13 @@
 #include "platform/DesktopPrompter.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QPushButton>
 #include <QThread>
 #include <set>
@@ -25,6 +29,22 @@ std::vector<std::string> Split(const std::string& s, char sep) {
         if (at == std::string::npos) return parts;
         start = at + 1;
     }
+}
+
+// A window manager draws the title between the window's icon and up to three
+// buttons, in a bold font; a box as narrow as a short message would cut it
+// ("W...g!"). Qt's own allowance (50 px) is far short of that, so the box's
+// layout is given the title's width and room for the decoration.
+void MakeRoomForTitle(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid) return;
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const QFontMetrics fm(font);
+    const int width = fm.horizontalAdvance(box.windowTitle()) + 8 * fm.height();
+    // The layout owns the item.
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
 }
 
 QWidget* OwnerWidget(HWND owner) {
@@ -56,6 +76,7 @@ public:
         QPushButton* cancel = okCancel ? box.addButton(QMessageBox::Cancel) : nullptr;
         box.setDefaultButton(cancel && (type & 0xF00u) == MB_DEFBUTTON2 ? cancel : ok);
         box.setEscapeButton(cancel ? cancel : ok);
+        MakeRoomForTitle(box);
 
         auto shownAt = m_showing.insert(text);
         box.exec();

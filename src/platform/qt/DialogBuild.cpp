@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QCheckBox>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
@@ -191,6 +192,23 @@ void CDialog::Impl::BuildControl(const DlgControl& c, QButtonGroup*& radioGroup)
         w->setGeometry(geo.adjusted(0, -grow / 2, 0, grow - grow / 2));
         break;
     }
+    case CtlKind::Edit: {
+        auto* edit = new QLineEdit(client);
+        w = edit;
+        w->setGeometry(geo.x(), geo.y(), geo.width(), std::max(geo.height(), edit->sizeHint().height()));
+        break;
+    }
+    case CtlKind::AutoCheckBox: {
+        auto* box = new QCheckBox(qt::ToQString(text), client);
+        const UINT id = UINT(c.id);
+        QObject::connect(box, &QCheckBox::clicked, guard.get(), [this, id] { Command(id); });
+        w = box;
+        const int need = std::max(box->fontMetrics().height(),
+                                  box->style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, box));
+        const int grow = std::max(0, need - geo.height());
+        w->setGeometry(geo.adjusted(0, -grow / 2, 0, grow - grow / 2));
+        break;
+    }
     case CtlKind::HScrollBar: {
         auto* bar = new QScrollBar(Qt::Horizontal, client);
         bar->setTracking(false);
@@ -213,7 +231,7 @@ void CDialog::Impl::BuildControl(const DlgControl& c, QButtonGroup*& radioGroup)
     controls.push_back(std::move(rec));
     qt::ControlRec& stored = controls.back();
     if (c.kind == CtlKind::Static || c.kind == CtlKind::PushButton || c.kind == CtlKind::DefPushButton ||
-        c.kind == CtlKind::AutoRadio) {
+        c.kind == CtlKind::AutoRadio || c.kind == CtlKind::AutoCheckBox || c.kind == CtlKind::Edit) {
         SetText(stored, text);
     }
     if (c.kind == CtlKind::HScrollBar) ApplyScroll(stored);

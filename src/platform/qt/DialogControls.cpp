@@ -3,7 +3,9 @@
 #include <QComboBox>
 #include <QToolTip>
 #include <QFontMetrics>
+#include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -130,6 +132,8 @@ void CDialog::Impl::SetText(qt::ControlRec& rec, const std::string& text) {
         button->setText(qt::ToQString(text));
     } else if (auto* box = qobject_cast<QComboBox*>(w)) {
         box->setEditText(qt::ToQString(text));
+    } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        edit->setText(qt::ToQString(text));
     } else {
         rec.rawText = text;
     }
@@ -233,6 +237,7 @@ std::string CDialog::GetDlgItemText(int id) const {
     if (!rec || !rec->widget) return {};
     if (auto* button = As<QAbstractButton>(rec)) return qt::ToStdString(button->text());
     if (auto* box = As<QComboBox>(rec)) return qt::ToStdString(box->currentText());
+    if (auto* edit = As<QLineEdit>(rec)) return qt::ToStdString(edit->text());
     return rec->rawText;
 }
 
@@ -304,6 +309,14 @@ void CDialog::SetFocusTo(int id) {
 void CDialog::SetDlgItemToolTip(int id, const std::string& tip) {
     const qt::ControlRec* rec = m_impl->Find(id);
     if (rec && rec->widget) rec->widget->setToolTip(qt::ToQString(tip));
+}
+
+void CDialog::SetAreaToolTip(int key, const RECT& area, const std::string& tip) {
+    if (tip.empty())
+        m_impl->areaTips.erase(key);
+    else
+        m_impl->areaTips[key] = {QRect(area.left, area.top, area.right - area.left, area.bottom - area.top),
+                                 qt::ToQString(tip)};
 }
 
 void CDialog::ShowDlgItemToolTip(int id) {
@@ -385,6 +398,10 @@ void CDialog::CheckRadioButton(int firstId, int lastId, int checkId) {
         radio->setChecked(rec.id == checkId);
         if (exclusive) group->setExclusive(true);
     }
+}
+
+void CDialog::CheckDlgButton(int id, bool check) {
+    if (auto* box = As<QCheckBox>(m_impl->Find(id))) box->setChecked(check);
 }
 
 bool CDialog::IsDlgButtonChecked(int id) const {

@@ -81,6 +81,9 @@ struct CDialog::Impl {
     DialogUnits units;  // measured from the window's font when it is built
     QSize templateClient;       // the client size the template asks for, pixels
     QSize lastClient;           // the client size OnSize last reported
+    // Tooltips of parts of the client area that are no control (a drawn
+    // lamp): key -> area in client pixels and text.
+    std::map<int, std::pair<QRect, QString>> areaTips;
     std::string placementKey;   // where the window's place is saved on close (empty: nowhere)
     // The owner-drawn controls' window objects stay valid (and inert) after
     // the window is gone, because the program may still hold them.

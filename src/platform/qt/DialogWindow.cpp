@@ -1,6 +1,8 @@
 #include "platform/qt/DialogWindow.h"
 
 #include <QCloseEvent>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPaintEvent>
@@ -75,6 +77,21 @@ void DialogWindow::closeEvent(QCloseEvent* e) {
 void DialogWindow::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     if (m_impl) m_impl->Relayout();
+}
+
+bool ClientArea::event(QEvent* e) {
+    if (e->type() == QEvent::ToolTip && m_impl) {
+        auto* help = static_cast<QHelpEvent*>(e);
+        for (const auto& [key, tip] : m_impl->areaTips) {
+            if (!tip.first.contains(help->pos())) continue;
+            QToolTip::showText(help->globalPos(), tip.second, this, tip.first);
+            return true;
+        }
+        QToolTip::hideText();
+        e->ignore();
+        return true;
+    }
+    return QWidget::event(e);
 }
 
 void ClientArea::paintEvent(QPaintEvent* e) {

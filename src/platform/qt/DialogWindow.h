@@ -49,6 +49,7 @@ public:
     void Detach() { m_impl = nullptr; }
 
 protected:
+    bool event(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
 
 private:

@@ -85,7 +85,10 @@ bool CChildProcess::Start(const SpawnOptions& options, std::string* reason) {
         posix_spawn_file_actions_addclose(&actions, 0);
     else
         posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-    if (options.discardStdout)
+    const bool collectStdout = !options.discardStdout && options.stdoutFd < 0;
+    if (options.stdoutFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, options.stdoutFd, 1);
+    else if (options.discardStdout)
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     else
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
@@ -121,7 +124,7 @@ bool CChildProcess::Start(const SpawnOptions& options, std::string* reason) {
     m_pid = pid;
     // Through syscall(2): glibc's <sys/pidfd.h> of this era lacks C linkage for C++.
     m_pidFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    if (options.discardStdout) {
+    if (!collectStdout) {
         close(out[0]);
         out[0] = -1;
     }

@@ -21,6 +21,7 @@ struct SpawnOptions {
     std::string stdinFile;                                      // empty: /dev/null
     bool discardStdout = false;                                 // to /dev/null instead of collected
     bool closeStdin = false;                                    // no standard input at all (as `<&-`)
+    int stdoutFd = -1;                                          // given: standard output goes there, not collected
 };
 
 struct ExitStatus {

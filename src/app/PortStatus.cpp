@@ -1,0 +1,35 @@
+#include "app/PortStatus.h"
+
+#include <algorithm>
+
+#include "app/LoggerDlg.h"
+#include "serial/PortId.h"
+
+namespace portstatus {
+
+std::string Recording(const PortId& port, std::uint32_t baud) {
+    return "Recording " + port.Label() + " at " + std::to_string(baud) + " bps";
+}
+
+std::string Waiting(const std::string& portName) { return "Waiting for " + portName + " to come back"; }
+
+std::string Idle() { return "Not connected"; }
+
+}  // namespace portstatus
+
+namespace {
+constexpr int kPortStatusTip = 1;  // the key of the Rx lamp's tooltip area
+}  // namespace
+
+// The "Rx" label (112, 5, 13 x 8 units) and the lamp just right of it.
+plat::RECT CLoggerDlg::PortStatusArea() const {
+    const plat::RECT label = MapDialogRect(plat::RECT{112, 5, 112 + 13, 5 + 8});
+    const plat::RECT lamp = LampArea(RxLampPos());
+    return plat::RECT{std::min(label.left, lamp.left), std::min(label.top, lamp.top), std::max(label.right, lamp.right),
+                      std::max(label.bottom, lamp.bottom)};
+}
+
+void CLoggerDlg::ShowPortStatus(const std::string& text) {
+    m_szPortStatus = text;
+    SetAreaToolTip(kPortStatusTip, PortStatusArea(), text);
+}

@@ -1,0 +1,19 @@
+// Which port the window records, told where the line's activity is shown:
+// the Rx lamp and its label give it as a tooltip. One place for the line's
+// state, so that later states (a port awaited back) are told there too.
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct PortId;
+
+namespace portstatus {
+
+// "Recording COM2 (/dev/ttyUSB0) at 9600 bps".
+std::string Recording(const PortId& port, std::uint32_t baud);
+// The recording's port went away and is awaited back.
+std::string Waiting(const std::string& portName);
+// No connection.
+std::string Idle();
+
+}  // namespace portstatus
