@@ -50,7 +50,7 @@ struct Broker {
     plat::CChildProcess proc;
     int port = plat::FreeLoopbackPort();
     bool Start() {
-        std::ofstream(dir.path / "m.conf") << "user root\npersistence false\nlog_dest stderr\nlog_type notice\n"
+        std::ofstream(dir.path / "m.conf") << "user root\npersistence false\nlog_dest stderr\nlog_type information\n"
                                            << "listener " << port << " 127.0.0.1\nallow_anonymous true\n";
         if (!proc.Start({{"/usr/sbin/mosquitto", "-c", (dir.path / "m.conf").string()}, {}, {}, {}, true}))
             return false;
@@ -166,7 +166,16 @@ int main(int argc, char** argv) {
     PrintGoal("mqtt delivery: quillon-rec readings/s / mosquitto_pub -l readings/s at QoS 1",
               MedianOf(times, "BM_DeliveredByMosquittoPub"), MedianOf(times, "BM_DeliveredByQuillonRec"), 0.5,
               false);
-    const double q = MedianOf(times, "BM_DeliveredByQuillonRec");
-    if (q > 0) std::printf("  quillon-rec delivered %.0f readings/s\n", kBurstLines / q);
+    // Medians in milliseconds, as the benchmarks report them.
+    const double q = MedianOf(times, "BM_DeliveredByQuillonRec") / 1000.0;
+    const double p = MedianOf(times, "BM_DeliveredByMosquittoPub") / 1000.0;
+    if (q > 0 && p > 0)
+        std::printf("  delivered: quillon-rec %.0f readings/s, mosquitto_pub -l %.0f lines/s\n", kBurstLines / q,
+                    (kBurstLines + 1) / p);
+    const double plain = MedianOf(times, "BM_RecCpuPlain") / 1000.0;
+    const double pub = MedianOf(times, "BM_RecCpuPublishing") / 1000.0;
+    if (plain > 0 && pub > 0)
+        std::printf("  CPU over %d readings at 1000/s: alone %.3f s, publishing %.3f s (%.0f us more a reading)\n",
+                    kRateLines, plain, pub, (pub - plain) * 1e6 / kRateLines);
     return 0;
 }
