@@ -64,9 +64,9 @@ std::vector<InstrumentProfile> BuiltInProfiles() {
         BuiltIn("Agilent 53131A"),
         BuiltIn("HP/Agilent 34401A"),
         // The multimeter in remote mode over RS-232, asked once a second.
-        BuiltIn("HP/Agilent 34401A (queried)", CommandEol::CrLf, {"SYST:REM"}, "READ?"),
+        BuiltIn("34401A (queried)", CommandEol::CrLf, {"SYST:REM"}, "READ?"),
         // Any SCPI multimeter that answers MEAS? with a reading; a
         // measurement of its own choosing may take a while.
-        BuiltIn("SCPI multimeter (queried)", CommandEol::Lf, {}, "MEAS?", 2.0),
+        BuiltIn("SCPI (queried)", CommandEol::Lf, {}, "MEAS?", 2.0),
     };
 }

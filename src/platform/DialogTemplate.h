@@ -29,7 +29,7 @@ enum : unsigned {
     SS_SUNKEN = 0x0020,
     SS_NOPREFIX = 0x0040,     // '&' is shown, not a mnemonic
     SS_MULTILINE = 0x0080,    // text wraps over several lines
-    SS_FIXEDFONT = 0x1000,    // the desktop's fixed-width font: columns of a table line up
+    SS_FIXEDFONT = 0x4000,    // the desktop's fixed-width font: columns of a table line up
     // How a control follows a window grown beyond its template size (the
     // minimum). Without any of these it stays where the template puts it.
     DA_RIGHT = 0x0100,        // moves with the right edge
@@ -44,6 +44,7 @@ enum : unsigned {
     // made as small as 640 x 400 pixels.
     DA_SQUEEZE_X = 0x1000,
     DA_SQUEEZE_Y = 0x2000,
+    // (SS_FIXEDFONT is 0x4000: every flag has a bit of its own.)
 };
 
 struct DlgControl {

@@ -80,8 +80,8 @@ TEST_F(QueriedInstrument, TheDeviceListHoldsTheBuiltInsThenTheUsersSections) {
     const auto* box = dlg.Item<QComboBox>(res::IDC_DEVICE_LIST);
     std::vector<std::string> items;
     for (int i = 0; i < box->count(); ++i) items.push_back(box->itemText(i).toStdString());
-    const std::vector<std::string> want = {"Agilent 53131A", "HP/Agilent 34401A", "HP/Agilent 34401A (queried)",
-                                           "SCPI multimeter (queried)", "Quick DMM", "Impatient DMM", "Broken"};
+    const std::vector<std::string> want = {"Agilent 53131A", "HP/Agilent 34401A", "34401A (queried)",
+                                           "SCPI (queried)", "Quick DMM", "Impatient DMM", "Broken"};
     EXPECT_EQ(items, want);
     EXPECT_EQ(box->currentIndex(), 0);
     EXPECT_EQ(box->itemData(0, Qt::ToolTipRole).toString().toStdString(), "talks on its own: nothing is sent to it");

@@ -81,6 +81,7 @@ public:
         while (auto line = m_proc.ReadLine(kWait)) {
             if (line->find("received SUBACK") != std::string::npos) return true;
         }
+        ADD_FAILURE() << "mosquitto_sub ended: " << m_proc.Stdout() << m_proc.Stderr();
         return false;
     }
     // The next message line, skipping the client's trace lines.

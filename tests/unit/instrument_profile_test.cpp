@@ -30,7 +30,7 @@ TEST(BuiltInProfiles, TheTwoOldEntriesComeFirstAndAreTalkOnly) {
         }
     }
     const ProfileSet set = ParseProfiles("", kFile);
-    const auto* dmm = set.Find("HP/Agilent 34401A (queried)");
+    const auto* dmm = set.Find("34401A (queried)");
     ASSERT_NE(dmm, nullptr);
     EXPECT_EQ(dmm->setup, std::vector<std::string>{"SYST:REM"});
     EXPECT_EQ(dmm->query, "READ?");
@@ -71,7 +71,7 @@ TEST(ProfileFile, SectionsFollowTheBuiltInsWithTheirKeys) {
 
 TEST(ProfileFile, ASectionNamedLikeABuiltInChangesItInPlace) {
     const ProfileSet set = ParseProfiles("[HP/Agilent 34401A]\nsend = SYST:REM\nquery = READ?\n"
-                                         "[HP/Agilent 34401A (queried)]\ninterval = 5\nsend = *RST\n",
+                                         "[34401A (queried)]\ninterval = 5\nsend = *RST\n",
                                          kFile);
     ASSERT_EQ(set.profiles.size(), BuiltInProfiles().size());
     const InstrumentProfile& old = set.profiles[1];
@@ -79,7 +79,7 @@ TEST(ProfileFile, ASectionNamedLikeABuiltInChangesItInPlace) {
     EXPECT_EQ(old.setup, std::vector<std::string>{"SYST:REM"});
     EXPECT_EQ(old.query, "READ?");
     // Keys not named keep the built-in's value; the first send replaces its set-up.
-    const InstrumentProfile* q = set.Find("HP/Agilent 34401A (queried)");
+    const InstrumentProfile* q = set.Find("34401A (queried)");
     ASSERT_NE(q, nullptr);
     EXPECT_EQ(q->intervalS, 5.0);
     EXPECT_EQ(q->query, "READ?");

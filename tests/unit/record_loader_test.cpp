@@ -314,7 +314,8 @@ TEST(LoadRecordFileWithMarkers, CommentLinesWithTheirPlace) {
         if (i == 19999) text += ";12:05:00 000 utc offset +01:00\n";
         text += "12:00:" + std::string(i % 60 < 10 ? "0" : "") + std::to_string(i % 60) + " 000 " + std::to_string(i) + "\n";
     }
-    text += ";the end";
+    // A last line without its line end is cut, a comment too: it is no marker.
+    text += ";the end\n;cut";
     WriteWholeFile(dir / "marked.TXT", text);
     std::vector<std::pair<std::uint64_t, std::string>> markers;
     std::vector<double> values;

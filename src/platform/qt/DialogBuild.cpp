@@ -365,6 +365,9 @@ void CDialog::Impl::Squeeze(bool horizontal) {
         const int scaledEnd = lo + int(std::lround((lead(rec->base) + size - lo) * f));
         start = std::max(start, end + gap);
         if (box) size = std::max(std::min(size, box->sizeHint().width()), scaledEnd - start);
+        // A list with long items still ends inside the window: its items
+        // show whole in its drop-down.
+        if (box) size = std::max(std::min(size, hi - shortfall - start), units.X(20));
         if (horizontal) r.moveLeft(start), r.setWidth(size);
         else r.moveTop(start), r.setHeight(size);
         if (box) box->setGeometry(r);
