@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "MedianTimes.h"
+#include "ScratchDir.h"
 #include "app/LoggerDlg.h"
 #include "platform/Gdi.h"
 #include "platform/Prompter.h"
@@ -45,18 +46,6 @@ constexpr int kRuns = 5;
 constexpr auto kLimit = std::chrono::minutes(3);
 const std::string kBin = QUILLON_BIN_DIR;
 
-struct ScratchDir {
-    fs::path path;
-    ScratchDir() {
-        std::random_device rd;
-        path = fs::temp_directory_path() / ("quillon-follow-" + std::to_string(rd()) + std::to_string(rd()));
-        for (const char* sub : {"ports", "rec", "runtime", "config"}) fs::create_directories(path / sub);
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
 
 class SilentPrompter final : public plat::IPrompter {
 public:

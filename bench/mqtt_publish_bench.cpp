@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "MedianTimes.h"
+#include "ScratchDir.h"
 #include "platform/tools/FreePort.h"
 #include "platform/tools/Process.h"
 
@@ -30,19 +31,6 @@ constexpr auto kLimit = std::chrono::minutes(2);
 constexpr int kRateLines = 3000;   // 3 s at 1000 lines/s
 constexpr int kBurstLines = 20000;  // the delivery race
 
-struct ScratchDir {
-    fs::path path;
-    ScratchDir() {
-        std::random_device rd;
-        path = fs::temp_directory_path() / ("quillon-mqtt-bench-" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(path / "ports");
-        fs::create_directories(path / "rec");
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
 
 // One broker for the whole run.
 struct Broker {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "MedianTimes.h"
+#include "ScratchDir.h"
 #include "platform/tools/Process.h"
 
 namespace fs = std::filesystem;
@@ -31,21 +32,6 @@ const std::string kBin = QUILLON_BIN_DIR;
 const std::string kQuery = "READ?";
 constexpr auto kLimit = std::chrono::minutes(2);
 
-struct ScratchDir {
-    fs::path path;
-    ScratchDir() {
-        std::random_device rd;
-        path = fs::temp_directory_path() / ("quillon-qbench-" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(path / "ports");
-        fs::create_directories(path / "rec");
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-};
 
 double g_bytesPerAnswer = 0;  // as the instrument sent them, line end included
 int g_unanswered = 0;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "MedianTimes.h"
+#include "ScratchDir.h"
 #include "platform/Clock.h"
 #include "platform/SerialPort.h"
 #include "platform/tools/Poll.h"
@@ -37,21 +38,6 @@ constexpr std::uint64_t kLines = 300000;
 const std::string kBin = QUILLON_BIN_DIR;
 constexpr auto kLimit = std::chrono::minutes(5);
 
-struct ScratchDir {
-    fs::path path;
-    ScratchDir() {
-        std::random_device rd;
-        path = fs::temp_directory_path() / ("quillon-bench-" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(path / "ports");
-        fs::create_directories(path / "rec");
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-};
 
 // The record file of an in-memory recording is made in the current folder.
 struct ScopedCwdBench {
