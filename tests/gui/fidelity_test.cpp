@@ -234,8 +234,8 @@ TEST(Fidelity, NumbersUseAPointUnderAnyLocale) {
     ASSERT_TRUE(dlg.Create());
     WriteWholeFile(env.dir() / "one.TXT", std::string(wf::kHeader) + "12:00:00 000 10000012.5\r\n");
     OpenFile(dlg, env, env.dir() / "one.TXT");
-    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_MAXIMUM), "10000012.5000");
-    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_MINIMUM), "10000012.5000");
+    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_MAXIMUM), "10000012.500000");
+    EXPECT_EQ(dlg.GetDlgItemText(res::IDC_MINIMUM), "10000012.500000");
     std::setlocale(LC_NUMERIC, "C");
 }
 
