@@ -10,10 +10,18 @@
 // chart kRepaints times into a surface of its size (the kept chart
 // forgotten before each) and counts the CPU per paint. The
 // goal: a reading costs at most 0.35 of a whole repaint. Medians of
-// kRuns children. QT_QPA_PLATFORM as the window benchmark (offscreen when
-// unset; under xvfb-run with xcb the X server's share shows too).
+// kRuns children. The window runs offscreen first; then, where Xvfb is
+// installed, on an X server this program starts, whose CPU is counted over
+// the same readings and against the server's work for one whole repaint of
+// the chart pushed to it (each measure closed by a round trip to the server).
 #include <QApplication>
 #include <QWidget>
+#ifdef QUILLON_BENCH_XCB
+#include <QGuiApplication>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#endif
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -70,8 +78,23 @@ bool WaitForCount(FollowDlg& dlg, std::uint64_t count, Clock::time_point start) 
     return true;
 }
 
-// Prints "cpu-per-reading cpu-per-repaint" in seconds.
+// The X server's CPU seconds so far, once it has handled all we sent it;
+// 0 without an X server of our own.
+double XServerCpu(int pid) {
+    if (pid <= 0) return 0;
+#ifdef QUILLON_BENCH_XCB
+    if (auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>()) {
+        xcb_connection_t* c = x11->connection();
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
+#endif
+    return plat::ProcessCpuSeconds(pid).value_or(0);
+}
+
+// Prints "cpu-per-reading cpu-per-repaint x-per-reading x-per-repaint" in seconds.
 int Child(int argc, char** argv) {
+    const char* xPid = std::getenv("QUILLON_BENCH_XSERVER_PID");
+    const int xServer = xPid ? std::atoi(xPid) : 0;
     QApplication app(argc, argv);
     SilentPrompter prompter;
     plat::SetPrompter(&prompter);
@@ -83,9 +106,11 @@ int Child(int argc, char** argv) {
     dlg.OnConnect();
     if (!dlg.m_comm.IsOpen()) return 1;
     if (!WaitForCount(dlg, kWarmReadings, start)) return 1;
+    const double x0 = XServerCpu(xServer);
     const double cpu0 = plat::OwnCpuSeconds();
     if (!WaitForCount(dlg, kWarmReadings + kMeasuredReadings, start)) return 1;
     const double perReading = (plat::OwnCpuSeconds() - cpu0) / kMeasuredReadings;
+    const double xPerReading = (XServerCpu(xServer) - x0) / kMeasuredReadings;
     dlg.OnConnect();  // disconnect: nothing more arrives while the repaints are counted
 
     // The chart's whole paint into a surface of its size, as its widget's
@@ -97,17 +122,46 @@ int Child(int argc, char** argv) {
         dlg.m_chart.DrawItem(*target);
     }
     const double perRepaint = (plat::OwnCpuSeconds() - cpu1) / kRepaints;
-    std::printf("%.9f %.9f\n", perReading, perRepaint);
+
+    // The X server's share of a whole repaint: the chart's widget painted
+    // whole and pushed to the server, which takes every pixel of it.
+    double xPerRepaint = 0;
+    if (xServer > 0) {
+        QWidget* chart = dlg.Chart();
+        const double x1 = XServerCpu(xServer);
+        for (int i = 0; i < kRepaints; ++i) {
+            dlg.m_chart.RedrawWhole();
+            chart->repaint();
+            XServerCpu(xServer);  // one push at a time, as readings come
+        }
+        xPerRepaint = (XServerCpu(xServer) - x1) / kRepaints;
+    }
+    std::printf("%.9f %.9f %.9f %.9f\n", perReading, perRepaint, xPerReading, xPerRepaint);
     std::fflush(stdout);
     return 0;
 }
 
 struct Run {
-    double perReading = 0, perRepaint = 0;
+    double perReading = 0, perRepaint = 0, xPerReading = 0, xPerRepaint = 0;
     bool ok = false;
 };
 
-Run RunOnce(const std::string& self) {
+// An X server of our own on a free display, for the runs that count its CPU.
+struct XServer {
+    plat::CChildProcess proc;
+    std::string display;
+    bool Start() {
+        if (!proc.Start({{"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+                         {}, {}, {}, false}))
+            return false;
+        const auto number = proc.ReadLine(std::chrono::seconds(30));
+        if (!number || number->empty()) return false;
+        display = ":" + *number;
+        return true;
+    }
+};
+
+Run RunOnce(const std::string& self, const XServer* x) {
     Run r;
     ScratchDir dir;
     plat::CChildProcess instrument, window;
@@ -117,19 +171,20 @@ Run RunOnce(const std::string& self) {
     if (!instrument.Start({argv, {}, {}, {}, false}) || !instrument.ReadLine(std::chrono::seconds(30)) ||
         !instrument.ReadLine(std::chrono::seconds(30)))
         return r;
-    const char* qpa = std::getenv("QT_QPA_PLATFORM");
-    if (!window.Start({{self, "--child"},
-                       {{"QUILLON_PORTS", (dir.path / "ports").string()},
-                        {"XDG_RUNTIME_DIR", (dir.path / "runtime").string()},
-                        {"XDG_CONFIG_HOME", (dir.path / "config").string()},
-                        {"QT_QPA_PLATFORM", qpa ? qpa : "offscreen"}},
-                       (dir.path / "rec").string(),
-                       {},
-                       false}))
-        return r;
+    std::vector<std::pair<std::string, std::string>> env = {{"QUILLON_PORTS", (dir.path / "ports").string()},
+                                                            {"XDG_RUNTIME_DIR", (dir.path / "runtime").string()},
+                                                            {"XDG_CONFIG_HOME", (dir.path / "config").string()},
+                                                            {"QT_QPA_PLATFORM", x ? "xcb" : "offscreen"}};
+    if (x) {
+        env.emplace_back("DISPLAY", x->display);
+        env.emplace_back("QUILLON_BENCH_XSERVER_PID", std::to_string(x->proc.Pid()));
+    }
+    if (!window.Start({{self, "--child"}, env, (dir.path / "rec").string(), {}, false})) return r;
     const auto line = window.ReadLine(kLimit);
     const auto st = window.WaitExit(kLimit);
-    r.ok = line && st && st->code == 0 && std::sscanf(line->c_str(), "%lf %lf", &r.perReading, &r.perRepaint) == 2;
+    r.ok = line && st && st->code == 0 &&
+           std::sscanf(line->c_str(), "%lf %lf %lf %lf", &r.perReading, &r.perRepaint, &r.xPerReading,
+                       &r.xPerRepaint) == 4;
     if (!r.ok) std::fprintf(stderr, "the window child failed: %s\n", window.Stderr().c_str());
     return r;
 }
@@ -147,7 +202,7 @@ int main(int argc, char** argv) {
     const std::string self = fs::canonical("/proc/self/exe").string();
     std::vector<double> ratios, readings, repaints;
     for (int i = 0; i < kRuns; ++i) {
-        const Run r = RunOnce(self);
+        const Run r = RunOnce(self, nullptr);
         if (!r.ok || !(r.perRepaint > 0)) continue;
         ratios.push_back(r.perReading / r.perRepaint);
         readings.push_back(r.perReading);
@@ -160,5 +215,29 @@ int main(int argc, char** argv) {
               1.0, 0.35);
     std::printf("  medians of %zu runs: %.1f us a reading (%.3f%% of a core at 10/s), %.1f us a whole repaint\n",
                 ratios.size(), 1e6 * Median(readings), Median(readings) * kRate * 100.0, 1e6 * Median(repaints));
-    return ratios.empty() ? 1 : 0;
+    if (ratios.empty()) return 1;
+
+#ifdef QUILLON_BENCH_XCB
+    XServer x;
+    if (!fs::exists("/usr/bin/Xvfb") || !x.Start()) {
+        std::printf("\n(no Xvfb: the X server's share is not measured)\n");
+        return 0;
+    }
+    std::vector<double> xRatios, xReadings, xRepaints;
+    for (int i = 0; i < kRuns; ++i) {
+        const Run r = RunOnce(self, &x);
+        if (!r.ok || !(r.xPerRepaint > 0)) continue;
+        xRatios.push_back(r.xPerReading / r.xPerRepaint);
+        xReadings.push_back(r.xPerReading);
+        xRepaints.push_back(r.xPerRepaint);
+        std::printf("X run %d: the server %.1f us a reading, %.1f us a whole chart repaint, ratio %.3f; the window %.1f us a reading\n",
+                    i + 1, 1e6 * r.xPerReading, 1e6 * r.xPerRepaint, r.xPerReading / r.xPerRepaint, 1e6 * r.perReading);
+    }
+    std::printf("\n");
+    PrintGoal("following at 10 readings/s on X: X server CPU per reading / X server CPU of one whole chart repaint",
+              Median(xRatios), 1.0, 0.35);
+    std::printf("  medians of %zu runs: the server %.1f us a reading (%.4f%% of a core at 10/s), %.1f us a whole repaint\n",
+                xRatios.size(), 1e6 * Median(xReadings), Median(xReadings) * kRate * 100.0, 1e6 * Median(xRepaints));
+#endif
+    return 0;
 }

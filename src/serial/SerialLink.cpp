@@ -62,23 +62,26 @@ constexpr std::size_t kGatherBytes = 16 * 1024;
 
 // For `delayMs` after the first byte, the worker takes what arrives off the
 // driver into st.gathered, so a line that hangs up meanwhile loses nothing.
-// Ends early at a hang-up, a wake (a stop) or a full store.
-void Gather(WorkerState& st, int fd, unsigned delayMs) {
+// Ends early at a hang-up, a wake (a stop) or a full store. True when it
+// ended with the driver's queue read empty and room left in the store.
+bool Gather(WorkerState& st, int fd, unsigned delayMs) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs);
     for (;;) {
+        bool empty = false;
         {
             std::lock_guard g(st.readLock);
             const std::size_t at = st.gathered.size();
-            if (at >= kGatherBytes) return;
+            if (at >= kGatherBytes) return false;
             st.gathered.resize(kGatherBytes);
             const long n = plat::ReadTtyNow(fd, st.gathered.data() + at, kGatherBytes - at);
             st.gathered.resize(at + static_cast<std::size_t>(std::max(n, 0L)));
-            if (n < 0) return;
+            if (n < 0) return false;
+            empty = static_cast<std::size_t>(n) < kGatherBytes - at;
         }
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return;
+        if (left.count() <= 0) return empty;
         const plat::TtyEvents ev = plat::WaitTty(fd, true, st.wake.Fd(), static_cast<int>(left.count()));
-        if (ev.err != 0 || ev.hangUp || ev.woken) return;
+        if (ev.err != 0 || ev.hangUp || ev.woken) return false;
     }
 }
 }  // namespace
@@ -384,8 +387,16 @@ std::uint32_t CSerialLink::WatchLoop(int fd) {
             // An owner that asked for it gets the bytes of a short while in
             // one notification; they are taken off the driver meanwhile, and
             // a stop or a hang-up cuts the wait short.
+            bool drained = false;
             if (const unsigned delay = m_notifyDelayMs.load(); delay > 0 && !m_lineBusy.load())
-                Gather(*st, fd, delay);
+                drained = Gather(*st, fd, delay);
+            // The worker itself read the driver's queue empty: what arrives
+            // next is news for the owner whether or not it has read yet, so
+            // the watch stays on and no re-arm has to wake this thread
+            // (every read of the driver holds the read lock, so the order
+            // of the bytes is kept). Otherwise the owner drains the driver
+            // and re-arms the watch.
+            if (drained) st->rxArmed = true;
             Post(WM_COMM_RECEIVE, 0);
         }
     }

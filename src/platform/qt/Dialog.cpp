@@ -315,8 +315,18 @@ RECT CDialog::MapDialogRect(const RECT& dlu) const {
 }
 
 int CDialog::GetTextWidth(const std::string& text) const {
-    const QFont font = m_impl->window ? m_impl->window->font() : DialogFont();
-    return QFontMetrics(font).horizontalAdvance(qt::ToQString(text));
+    // Enough for every label text of a long run's axes; past it the cache starts again.
+    constexpr std::size_t kMostKept = 4096;
+    Impl& d = *m_impl;
+    const QFont font = d.window ? d.window->font() : DialogFont();
+    if (!(font == d.widthFont) || d.textWidths.size() >= kMostKept) {
+        d.textWidths.clear();
+        d.widthFont = font;
+    }
+    if (const auto it = d.textWidths.find(text); it != d.textWidths.end()) return it->second;
+    const int width = QFontMetrics(font).horizontalAdvance(qt::ToQString(text));
+    d.textWidths.emplace(text, width);
+    return width;
 }
 
 void CDialog::RestoreWindowPlacement(const std::string& key) {

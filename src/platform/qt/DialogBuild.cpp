@@ -124,6 +124,10 @@ void CDialog::Impl::BuildControl(const DlgControl& c, QButtonGroup*& radioGroup)
         if (c.style & SS_SUNKEN) {
             label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
             label->setLineWidth(1);
+            // A readout changes at every reading and nothing is drawn under
+            // its panel: filling its own background spares the window
+            // beneath from painting that area again each time.
+            label->setAutoFillBackground(true);
         }
         w = label;
         // A one-line label lower than a line of its font would cut the

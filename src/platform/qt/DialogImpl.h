@@ -85,6 +85,10 @@ struct CDialog::Impl {
     // lamp): key -> area in client pixels and text.
     std::map<int, std::pair<QRect, QString>> areaTips;
     std::string placementKey;   // where the window's place is saved on close (empty: nowhere)
+    // Widths of texts already measured in `widthFont`: the axis labels ask
+    // for the same few texts at every reading, and shaping them is costly.
+    QFont widthFont;
+    std::unordered_map<std::string, int> textWidths;
     // The owner-drawn controls' window objects stay valid (and inert) after
     // the window is gone, because the program may still hold them.
     std::vector<std::unique_ptr<qt::ControlWindow>> ownerDrawn;

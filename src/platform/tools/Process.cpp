@@ -11,6 +11,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 extern char** environ;
@@ -239,6 +241,20 @@ std::optional<ExitStatus> CChildProcess::WaitExit(std::chrono::milliseconds time
 double OwnCpuSeconds() {
     rusage usage{};
     return getrusage(RUSAGE_SELF, &usage) == 0 ? CpuSeconds(usage) : 0.0;
+}
+
+std::optional<double> ProcessCpuSeconds(int pid) {
+    // Every thread's first schedstat field: nanoseconds on a CPU.
+    std::error_code ec;
+    std::filesystem::directory_iterator tasks("/proc/" + std::to_string(pid) + "/task", ec);
+    if (ec) return std::nullopt;
+    double seconds = 0;
+    for (const auto& task : tasks) {
+        std::ifstream in(task.path() / "schedstat");
+        unsigned long long ns = 0;
+        if (in >> ns) seconds += static_cast<double>(ns) / 1e9;
+    }
+    return seconds;
 }
 
 }  // namespace plat

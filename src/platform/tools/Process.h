@@ -54,6 +54,7 @@ public:
     // Waits for the exit and for the end of its output.
     std::optional<ExitStatus> WaitExit(std::chrono::milliseconds timeout);
     bool Running() const { return m_pid > 0 && !m_exit; }
+    int Pid() const { return m_pid; }
 
 private:
     void ReadOutput(int outFd, int errFd);
@@ -71,5 +72,9 @@ private:
 
 // CPU time (user and system, every thread) this process has used so far.
 double OwnCpuSeconds();
+// The same for another process of ours, to the nanosecond (the scheduler's
+// own count, where rusage of a running process is in clock ticks); nothing
+// when it cannot be read.
+std::optional<double> ProcessCpuSeconds(int pid);
 
 }  // namespace plat
