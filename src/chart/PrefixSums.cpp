@@ -95,6 +95,7 @@ std::int64_t CPrefixSums::Epoch(std::int64_t block) const {
 CPrefixSums::Mark CPrefixSums::At(std::span<const double> samples, std::int64_t at) const {
     Mark mark;
     mark.at = at;
+    if (at < 0 || at > static_cast<std::int64_t>(samples.size())) return mark;  // no such sample: not exact
     // The nearest built running sum: at most 4 samples away, or 7 at the
     // newest end where the last block is not yet whole.
     const std::int64_t j = std::min((at + (1 << (kShift - 1))) >> kShift, m_nBuilt);

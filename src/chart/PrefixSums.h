@@ -50,7 +50,8 @@ public:
     // No samples: the memory goes back.
     void Clear();
 
-    // The running sum at sample `at`, 0 <= at <= samples.size().
+    // The running sum at sample `at` (not exact when 0 <= at <= samples.size()
+    // does not hold).
     Mark At(std::span<const double> samples, std::int64_t at) const;
     // The exact sum of the samples between two marks (a.at <= b.at) rounded
     // once to the nearest double, ties to even (+0.0 when it is zero), in
