@@ -254,4 +254,29 @@ TEST(BlockSums, ARestartOfTheRunningSumsIsLocal) {
     EXPECT_EQ(s.ByMarks(29'000, 31'000), std::numeric_limits<double>::infinity());
 }
 
+// Running sums that find no memory stop: what was built still answers,
+// what lies past it is refused (the blocks answer it), until a clear.
+TEST(PrefixSums, WithoutMemoryTheyStopUntilAClear) {
+    // Room for 65536 running sums, exactly one commit step: a store one
+    // sample longer than its capacity asks for more than there is.
+    constexpr std::int64_t kCap = 65536 * 8;
+    const std::vector<double> v = Counter(kCap + 800, 12);
+    const std::span<const double> all(v);
+    CPrefixSums p(kCap);
+    ASSERT_TRUE(p.Extend(all.first(kCap)));
+    EXPECT_FALSE(p.Extend(all));
+    double sum = 0.0;
+    EXPECT_TRUE(CPrefixSums::Between(p.At(all, 3), p.At(all, kCap), sum));
+    EXPECT_EQ(Bits(sum), Bits(Exact(all.subspan(3, kCap - 3))));
+    EXPECT_TRUE(p.At(all, kCap + 7).exact);  // the newest end: at most 7 samples past the last running sum
+    EXPECT_FALSE(p.At(all, kCap + 8).exact);
+    EXPECT_FALSE(p.At(all, kCap + 500).exact);
+    EXPECT_FALSE(p.Extend(all.first(kCap)));  // stopped, even where there is room
+    p.Clear();
+    EXPECT_EQ(p.MemoryBytes(), 0u);
+    ASSERT_TRUE(p.Extend(all.first(40)));
+    EXPECT_TRUE(CPrefixSums::Between(p.At(all, 0), p.At(all, 40), sum));
+    EXPECT_EQ(Bits(sum), Bits(Exact(all.first(40))));
+}
+
 }  // namespace
