@@ -1,9 +1,10 @@
 // One whole paint of the chart at the program's size (480 x 331) in Peak to
 // Peak with Auto X, with a full store (20,000,000 samples) and with 500
-// samples, on charts set up alike. The store's block extremes and sums make
-// a column's cost independent of its samples, so the full store's paint,
-// and its reduction in Peak to Peak and in Average, should stay within twice
-// the small one's paint. The store's memory per reading at 20,000,000
+// samples, on charts set up alike. The store's block extremes and its
+// running sums every 8 samples make a column's cost independent of its
+// samples, so the full store's paint, and its reduction in Peak to Peak and
+// in Average, should stay within twice the small one's paint. The store's
+// memory per reading at 20,000,000
 // against the 16 bytes of a value and its time. As information: the paint
 // after one new reading (the kept chart redraws what moved), and writing
 // the paint's pixels directly (every pixel of the chart once), the least a

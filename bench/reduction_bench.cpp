@@ -2,8 +2,8 @@
 // each display mode, beside two passes over the same samples that only the
 // memory and the vector unit limit: an SSE2 min/max pass and an SSE2 read
 // (a sum). Peak to Peak answers its columns from the store's block extremes
-// and should cost a fraction of one min/max pass; Average and Equidistant
-// are shown against the read.
+// and should cost a fraction of one min/max pass; Average (from the store's
+// running sums) and Equidistant are shown against the read.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -18,11 +18,12 @@ std::array<CGrowingArray<double>, CBlockSums::kLevels + 1> MakeLevels(std::int64
 
 }  // namespace
 
-CBlockSums::CBlockSums(std::int64_t capacity) : m_levels(MakeLevels(capacity)) {
+CBlockSums::CBlockSums(std::int64_t capacity) : m_levels(MakeLevels(capacity)), m_prefix(capacity) {
     static_assert(kLevels == 5, "MakeLevels lists the levels");
 }
 
 bool CBlockSums::HasStorage() const {
+    if (!m_prefix.HasStorage()) return false;
     for (int k = 1; k <= kLevels; ++k)
         if (!m_levels[k].HasStorage()) return false;
     return true;
@@ -31,11 +32,12 @@ bool CBlockSums::HasStorage() const {
 bool CBlockSums::MakeRoom(std::int64_t samples) {
     for (int k = 1; k <= kLevels; ++k)
         if (!m_levels[k].MakeRoom(2 * (samples >> (kShift * k)))) return false;
-    return true;
+    return m_prefix.MakeRoom(samples);
 }
 
 void CBlockSums::Clear() {
     for (auto& level : m_levels) level.Release();
+    m_prefix.Clear();
     m_nPlainFrom = kNoSpecial;
 }
 
@@ -55,6 +57,9 @@ void CBlockSums::AddBlock(CExactSum& sum, const double* samples, int level, std:
 
 bool CBlockSums::Extend(std::span<const double> samples, std::int64_t from) {
     const auto to = static_cast<std::int64_t>(samples.size());
+    // Ranges the running sums cannot answer come to the blocks below, so a
+    // failure there loses no answer.
+    m_prefix.Extend(samples);
     if (!MakeRoom(to)) {
         m_nPlainFrom = std::min(m_nPlainFrom, from);
         return false;

@@ -6,8 +6,9 @@
 // Memory: the store holds up to 20,000,000 readings (a month at 8 a
 // second). Its arrays reserve address space for all of them at once but
 // take memory only as readings arrive, in steps of 1 MiB, and never move:
-// about 20.6 bytes per reading (8 the value, 8 its arrival time, 2.3 each
-// the block extremes and sums). A clear gives the memory back.
+// about 23 bytes per reading (8 the value, 8 its arrival time, 2.3 each
+// the block extremes and sums, 2 the running sums). A clear gives the
+// memory back.
 //
 // Threading: the store belongs to the UI thread that made it; the serial
 // worker only posts messages. Every mutating verb asserts that it runs on
@@ -77,6 +78,13 @@ public:
     // Count(), added into `sum` exactly.
     void AddRangeSum(CExactSum& sum, std::int64_t first, std::int64_t last) const {
         m_sums.AddRange(sum, Samples(), first, last);
+    }
+    // The same sum rounded once, between two marks (0 <= at <= Count(),
+    // a.at <= b.at): a column boundary is marked once for the two columns it
+    // separates. `scratch` is used when the running sums cannot tell it.
+    CBlockSums::Mark SumMark(std::int64_t at) const { return m_sums.MarkAt(Samples(), at); }
+    double RangeSum(const CBlockSums::Mark& a, const CBlockSums::Mark& b, CExactSum& scratch) const {
+        return m_sums.RangeSum(Samples(), a, b, scratch);
     }
 
     bool OnOwnerThread() const { return std::this_thread::get_id() == m_owner; }

@@ -81,23 +81,25 @@ struct ClampedBounds {
     }
 };
 
-// The store answers each column's sum from its block sums, exactly; the
-// mean is that sum rounded once, divided by the count.
+// The store answers each column's sum exactly from its running sums (or
+// its block sums); the mean is that sum rounded once, divided by the count.
+// Each boundary is marked once, for the columns on both sides of it.
 int Average(const View& v, const CPlotStore& store, PlotViewState& c, ShownExtents& ext) {
     const ClampedBounds bounds(v);
     double* out = c.m_pColAvg.get();
-    CExactSum sum;
+    CExactSum scratch;
     std::int64_t a = bounds.First(0);
+    CBlockSums::Mark markA = store.SumMark(a);
     int i = 0;
     for (; i < v.columns; ++i) {
         const std::int64_t b = bounds.First(i + 1);
         if (a == b) break;
-        sum.Reset();
-        store.AddRangeSum(sum, a, b);
-        const double mean = sum.Rounded() / static_cast<double>(b - a);
+        const CBlockSums::Mark markB = store.SumMark(b);
+        const double mean = store.RangeSum(markA, markB, scratch) / static_cast<double>(b - a);
         out[i] = mean;
         ext.Take(mean, mean);
         a = b;
+        markA = markB;
     }
     return i;
 }

@@ -1,8 +1,9 @@
 // Exact sums: the rounding of the running sum against known answers, and
-// the block sums of the store against an exact sum of every sample of the
-// range, with readings of like and of wildly different magnitude (blocks
-// whose sum two doubles cannot hold), a value that is not finite, blocks
-// built one sample at a time or in batches, and a clear.
+// the block sums and the running sums of the store against an exact sum of
+// every sample of the range, with readings of like and of wildly different
+// magnitude (blocks whose sum two doubles cannot hold, running sums that
+// must start again), a value that is not finite, blocks built one sample at
+// a time or in batches, and a clear.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,10 +13,12 @@
 #include <limits>
 #include <random>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "chart/BlockSums.h"
 #include "chart/ExactSum.h"
+#include "chart/PrefixSums.h"
 
 namespace {
 
@@ -91,10 +94,23 @@ public:
         m_samples.clear();
         m_sums.Clear();
     }
+    // The range's sum from the blocks, and checked to be the same bit for
+    // bit from the running sums' marks.
     double Of(std::int64_t a, std::int64_t b) const {
         CExactSum s;
         m_sums.AddRange(s, m_samples, a, b);
-        return s.Rounded();
+        const double blocks = s.Rounded();
+        EXPECT_EQ(Bits(ByMarks(a, b)), Bits(blocks)) << "marks " << a << ".." << b;
+        return blocks;
+    }
+    double ByMarks(std::int64_t a, std::int64_t b) const {
+        CExactSum scratch;
+        return m_sums.RangeSum(m_samples, m_sums.MarkAt(m_samples, a), m_sums.MarkAt(m_samples, b), scratch);
+    }
+    // Whether the running sums alone answer the range.
+    bool Fast(std::int64_t a, std::int64_t b) const {
+        double sum;
+        return CPrefixSums::Between(m_sums.MarkAt(m_samples, a), m_sums.MarkAt(m_samples, b), sum);
     }
     double Want(std::int64_t a, std::int64_t b) const {
         return Exact(std::span<const double>(m_samples).subspan(a, b - a));
@@ -151,6 +167,116 @@ TEST(BlockSums, ANonFiniteValueAndAClear) {
     s.Append(w, 1000);
     for (const auto& [a, b] : {std::pair<std::int64_t, std::int64_t>{0, 65537}, {5000, 40000}, {32768, 65536}})
         EXPECT_EQ(Bits(s.Of(a, b)), Bits(s.Want(a, b))) << a << ".." << b;
+}
+
+// Ranges that start and end on and beside the running sums' edges (every
+// 8th sample) and the blocks', of one sample, of the whole store, over
+// stores whose running sums stay exact pairs and stores where they must
+// start again. Where the running sums are exact pairs they alone answer.
+TEST(BlockSums, RangesFromTheRunningSumsAreTheExactSum) {
+    constexpr std::int64_t kN = 70'001;  // two top blocks and a ragged end
+    const double inf = std::numeric_limits<double>::infinity();
+    auto counter = [](double base, double step) {
+        std::mt19937_64 rng(8);
+        std::uniform_int_distribution<int> noise(-500'000, 500'000);
+        std::vector<double> v(kN);
+        for (std::size_t i = 0; i < v.size(); ++i) v[i] = base + step * static_cast<double>(i) + noise(rng) * 1e-6;
+        return v;
+    };
+    struct Row {
+        const char* name;
+        std::vector<double> values;
+        bool allFast;  // every range answered by the running sums alone
+    };
+    std::vector<double> spikes = counter(1e7, 0.01);
+    spikes[1003] = 1e-300;  // its block's running sum would need ~1000 bits
+    spikes[40000] = 3e37;
+    spikes[40001] = -3e37;
+    std::vector<double> nonFinite = counter(1e7, 0.0);
+    nonFinite[5000] = inf;
+    std::vector<double> subnormal(kN);
+    for (std::size_t i = 0; i < subnormal.size(); ++i) subnormal[i] = std::ldexp(static_cast<double>(i % 97) - 40, -1070);
+    Row rows[] = {
+        {"10 MHz with micro-Hz digits and a drift", counter(1e7, 0.01), true},
+        {"negative readings", counter(-2.5e6, -0.003), true},
+        {"readings crossing zero", counter(-350.0, 0.01), true},
+        {"subnormal readings", subnormal, true},
+        {"a tiny and two huge readings among them", spikes, false},
+        {"an infinity", nonFinite, false},
+        {"wild magnitudes everywhere", Wild(kN, 9), false},
+    };
+    std::vector<std::pair<std::int64_t, std::int64_t>> ranges = {
+        {0, 0},         {0, 1},         {0, 8},         {8, 16},        {7, 9},         {3, 5},
+        {16, 17},       {12, 20},       {4, 12},        {5, 13},        {0, kN},        {1, kN - 1},
+        {kN - 1, kN},   {kN - 9, kN},   {kN - 7, kN},   {32767, 32769}, {32768, 65536}, {996, 1010},
+        {1000, 1008},   {1010, 70000},  {0, 1000},      {1008, 39992},  {39990, 40010}, {40008, 70000},
+        {4990, 5010},   {5008, 65536},  {0, 4996},      {0, 5000},      {4999, 5001},   {5001, 5002},
+    };
+    std::mt19937_64 rng(10);
+    for (int t = 0; t < 40; ++t) {
+        const auto x = static_cast<std::int64_t>(rng() % (kN + 1)), y = static_cast<std::int64_t>(rng() % (kN + 1));
+        ranges.emplace_back(std::min(x, y), std::max(x, y));
+    }
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        for (const std::size_t batch : {std::size_t{1}, std::size_t{kN}}) {
+            Sums s(kN);
+            s.Append(r.values, batch);
+            for (const auto& [a, b] : ranges) {
+                const std::vector<double> range(r.values.begin() + a, r.values.begin() + b);
+                const double want = Exact(range);
+                if (std::isnan(want)) {
+                    EXPECT_TRUE(std::isnan(s.ByMarks(a, b))) << a << ".." << b;
+                } else {
+                    ASSERT_EQ(Bits(s.ByMarks(a, b)), Bits(want)) << a << ".." << b;
+                }
+                EXPECT_TRUE(!r.allFast || s.Fast(a, b)) << a << ".." << b;
+            }
+        }
+    }
+}
+
+// Where the running sums must start again, only the ranges across the
+// restart leave them: the rest of the store is still answered by them.
+TEST(BlockSums, ARestartOfTheRunningSumsIsLocal) {
+    std::vector<double> v = Counter(50'000, 11);
+    v[20'003] = 1e-300;
+    v[30'000] = std::numeric_limits<double>::infinity();
+    Sums s(50'000);
+    s.Append(v, 1);
+    EXPECT_TRUE(s.Fast(0, 20'000));
+    EXPECT_TRUE(s.Fast(20'008, 29'998));
+    EXPECT_TRUE(s.Fast(30'008, 50'000));
+    EXPECT_FALSE(s.Fast(19'000, 21'000));
+    EXPECT_FALSE(s.Fast(29'000, 31'000));
+    EXPECT_EQ(Bits(s.ByMarks(20'008, 29'998)), Bits(s.Want(20'008, 29'998)));
+    EXPECT_EQ(Bits(s.ByMarks(19'000, 21'000)), Bits(s.Want(19'000, 21'000)));
+    EXPECT_EQ(s.ByMarks(29'000, 31'000), std::numeric_limits<double>::infinity());
+}
+
+// Running sums that find no memory stop: what was built still answers,
+// what lies past it is refused (the blocks answer it), until a clear.
+TEST(PrefixSums, WithoutMemoryTheyStopUntilAClear) {
+    // Room for 65536 running sums, exactly one commit step: a store one
+    // sample longer than its capacity asks for more than there is.
+    constexpr std::int64_t kCap = 65536 * 8;
+    const std::vector<double> v = Counter(kCap + 800, 12);
+    const std::span<const double> all(v);
+    CPrefixSums p(kCap);
+    ASSERT_TRUE(p.Extend(all.first(kCap)));
+    EXPECT_FALSE(p.Extend(all));
+    double sum = 0.0;
+    EXPECT_TRUE(CPrefixSums::Between(p.At(all, 3), p.At(all, kCap), sum));
+    EXPECT_EQ(Bits(sum), Bits(Exact(all.subspan(3, kCap - 3))));
+    EXPECT_TRUE(p.At(all, kCap + 7).exact);  // the newest end: at most 7 samples past the last running sum
+    EXPECT_FALSE(p.At(all, kCap + 8).exact);
+    EXPECT_FALSE(p.At(all, kCap + 500).exact);
+    EXPECT_FALSE(p.Extend(all.first(kCap)));  // stopped, even where there is room
+    p.Clear();
+    EXPECT_EQ(p.MemoryBytes(), 0u);
+    ASSERT_TRUE(p.Extend(all.first(40)));
+    EXPECT_TRUE(CPrefixSums::Between(p.At(all, 0), p.At(all, 40), sum));
+    EXPECT_EQ(Bits(sum), Bits(Exact(all.first(40))));
 }
 
 }  // namespace

@@ -198,7 +198,7 @@ TEST(PlotStoreRangeExtremes, CoverTheStoredSamplesOnly) {
 }
 
 // The chart's store holds a month of readings, takes memory only as they
-// arrive (about 20 bytes each with their times and blocks) and gives it
+// arrive (about 23 bytes each with their times, blocks and running sums) and gives it
 // back at a clear; its means and extremes answer from the blocks.
 TEST(PlotChartStore, Holds20MillionReadingsTakingMemoryAsTheyArrive) {
     ASSERT_EQ(CPlotStore::kStoreSize, 20'000'000);
@@ -225,9 +225,10 @@ TEST(PlotChartStore, Holds20MillionReadingsTakingMemoryAsTheyArrive) {
     EXPECT_EQ(s->AppendSamples(values, times), 0u);
     EXPECT_EQ(s->Samples()[19'999'999], 999.0);
     EXPECT_EQ(s->ArrivalTimes()[19'999'999], 19'999'999);
-    // One batch took its share, not the whole store's; the full store at
-    // least the values and times, at most 24 bytes a reading in all.
-    EXPECT_LT(afterOneBatch, std::size_t{24} * kBatch + (6u << 20));
+    // One batch took its share, not the whole store's (each of its 13 arrays
+    // opens memory a step at a time); the full store at least the values and
+    // times, at most 24 bytes a reading in all.
+    EXPECT_LT(afterOneBatch, std::size_t{24} * kBatch + 13 * plat::CReservedMemory::kCommitStep);
     EXPECT_GT(s->MemoryBytes(), std::size_t{16} * CPlotStore::kStoreSize);
     EXPECT_LT(s->MemoryBytes(), std::size_t{24} * CPlotStore::kStoreSize);
     // The memory is really taken: the process grew by at least the values and times.
@@ -239,6 +240,8 @@ TEST(PlotChartStore, Holds20MillionReadingsTakingMemoryAsTheyArrive) {
     CExactSum sum;
     s->AddRangeSum(sum, 0, CPlotStore::kStoreSize);
     EXPECT_EQ(sum.Rounded(), 20'000.0 * 499'500.0);  // 20,000 times 0 + 1 + ... + 999
+    EXPECT_EQ(s->RangeSum(s->SumMark(0), s->SumMark(CPlotStore::kStoreSize), sum), 20'000.0 * 499'500.0);
+    EXPECT_EQ(s->RangeSum(s->SumMark(3), s->SumMark(19'999'990), sum), 20'000.0 * 499'500.0 - 3.0 - 9945.0);
 
     // A clear gives it all back.
     const std::size_t residentFull = plat::ResidentBytes();
