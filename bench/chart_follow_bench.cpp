@@ -7,14 +7,19 @@
 // settle over kWarmReadings readings, then counts its own CPU time over
 // kMeasuredReadings readings (the serial worker, the record file, the
 // readouts and the chart's paints all included). Then it paints the whole
-// chart kRepaints times into a surface of its size (the kept chart
-// forgotten before each) and counts the CPU per paint. The
-// goal: a reading costs at most 0.35 of a whole repaint. Medians of
-// kRuns children. The window runs offscreen first; then, where Xvfb is
-// installed, on an X server this program starts, whose CPU is counted over
-// the same readings and against the server's work for one whole repaint of
-// the chart pushed to it (each measure closed by a round trip to the server).
+// chart kRepaints times in a row into a surface of its size (the kept chart
+// forgotten before each) and counts the CPU per paint: the goal, a reading
+// costs at most 0.35 of such a repaint. Last it shows the whole chart
+// kPacedRepaints times at the readings' pace (a timer, the widget painted
+// whole and pushed to the display), which counts a wake from rest as a
+// reading does. Medians of kRuns children.
+//
+// The window runs offscreen first; then, where Xvfb is installed, on an X
+// server this program starts, whose CPU is counted over the same readings
+// and over the paced whole charts (each measure closed by a round trip to
+// the server, so it has handled all it was sent).
 #include <QApplication>
+#include <QTimer>
 #include <QWidget>
 #ifdef QUILLON_BENCH_XCB
 #include <QGuiApplication>
@@ -50,6 +55,7 @@ constexpr int kRate = 10;
 constexpr std::uint64_t kWarmReadings = 20;
 constexpr std::uint64_t kMeasuredReadings = 60;
 constexpr int kRepaints = 200;
+constexpr int kPacedRepaints = 30;
 constexpr int kRuns = 5;
 constexpr auto kLimit = std::chrono::minutes(3);
 const std::string kBin = QUILLON_BIN_DIR;
@@ -91,7 +97,8 @@ double XServerCpu(int pid) {
     return plat::ProcessCpuSeconds(pid).value_or(0);
 }
 
-// Prints "cpu-per-reading cpu-per-repaint x-per-reading x-per-repaint" in seconds.
+// Prints "cpu-per-reading cpu-per-repaint cpu-per-paced-repaint x-per-reading
+// x-per-paced-repaint" in seconds.
 int Child(int argc, char** argv) {
     const char* xPid = std::getenv("QUILLON_BENCH_XSERVER_PID");
     const int xServer = xPid ? std::atoi(xPid) : 0;
@@ -123,26 +130,32 @@ int Child(int argc, char** argv) {
     }
     const double perRepaint = (plat::OwnCpuSeconds() - cpu1) / kRepaints;
 
-    // The X server's share of a whole repaint: the chart's widget painted
-    // whole and pushed to the server, which takes every pixel of it.
-    double xPerRepaint = 0;
-    if (xServer > 0) {
-        QWidget* chart = dlg.Chart();
-        const double x1 = XServerCpu(xServer);
-        for (int i = 0; i < kRepaints; ++i) {
-            dlg.m_chart.RedrawWhole();
-            chart->repaint();
-            XServerCpu(xServer);  // one push at a time, as readings come
-        }
-        xPerRepaint = (XServerCpu(xServer) - x1) / kRepaints;
-    }
-    std::printf("%.9f %.9f %.9f %.9f\n", perReading, perRepaint, xPerReading, xPerRepaint);
+    // Whole repaints of the chart's widget at the readings' pace, pushed to
+    // the display as a reading's changes are: what the window and the X
+    // server spend to show a whole new chart each time, their wakes from
+    // rest included (on this machine a wake costs more than the pixels).
+    QWidget* chart = dlg.Chart();
+    int paced = 0;
+    QTimer pace;
+    pace.setInterval(1000 / kRate);
+    QObject::connect(&pace, &QTimer::timeout, [&] {
+        dlg.m_chart.RedrawWhole();
+        chart->repaint();
+        if (++paced == kPacedRepaints) pace.stop();
+    });
+    const double x1 = XServerCpu(xServer);
+    const double cpu2 = plat::OwnCpuSeconds();
+    pace.start();
+    while (paced < kPacedRepaints) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double perPaced = (plat::OwnCpuSeconds() - cpu2) / kPacedRepaints;
+    const double xPerPaced = (XServerCpu(xServer) - x1) / kPacedRepaints;
+    std::printf("%.9f %.9f %.9f %.9f %.9f\n", perReading, perRepaint, perPaced, xPerReading, xPerPaced);
     std::fflush(stdout);
     return 0;
 }
 
 struct Run {
-    double perReading = 0, perRepaint = 0, xPerReading = 0, xPerRepaint = 0;
+    double perReading = 0, perRepaint = 0, perPaced = 0, xPerReading = 0, xPerPaced = 0;
     bool ok = false;
 };
 
@@ -183,8 +196,8 @@ Run RunOnce(const std::string& self, const XServer* x) {
     const auto line = window.ReadLine(kLimit);
     const auto st = window.WaitExit(kLimit);
     r.ok = line && st && st->code == 0 &&
-           std::sscanf(line->c_str(), "%lf %lf %lf %lf", &r.perReading, &r.perRepaint, &r.xPerReading,
-                       &r.xPerRepaint) == 4;
+           std::sscanf(line->c_str(), "%lf %lf %lf %lf %lf", &r.perReading, &r.perRepaint, &r.perPaced,
+                       &r.xPerReading, &r.xPerPaced) == 5;
     if (!r.ok) std::fprintf(stderr, "the window child failed: %s\n", window.Stderr().c_str());
     return r;
 }
@@ -200,21 +213,24 @@ double Median(std::vector<double> v) {
 int main(int argc, char** argv) {
     if (argc >= 2 && std::string(argv[1]) == "--child") return Child(argc, argv);
     const std::string self = fs::canonical("/proc/self/exe").string();
-    std::vector<double> ratios, readings, repaints;
+    std::vector<double> ratios, paced, readings, repaints;
     for (int i = 0; i < kRuns; ++i) {
         const Run r = RunOnce(self, nullptr);
-        if (!r.ok || !(r.perRepaint > 0)) continue;
+        if (!r.ok || !(r.perRepaint > 0) || !(r.perPaced > 0)) continue;
         ratios.push_back(r.perReading / r.perRepaint);
+        paced.push_back(r.perReading / r.perPaced);
         readings.push_back(r.perReading);
         repaints.push_back(r.perRepaint);
-        std::printf("run %d: %.1f us a reading, %.1f us a whole repaint, ratio %.3f\n", i + 1, 1e6 * r.perReading,
-                    1e6 * r.perRepaint, r.perReading / r.perRepaint);
+        std::printf("run %d: %.1f us a reading, %.1f us a whole repaint, %.1f us a whole repaint at the readings' pace\n",
+                    i + 1, 1e6 * r.perReading, 1e6 * r.perRepaint, 1e6 * r.perPaced);
     }
     std::printf("\n");
     PrintGoal("following at 10 readings/s: window CPU per reading / CPU of one whole chart repaint", Median(ratios),
               1.0, 0.35);
     std::printf("  medians of %zu runs: %.1f us a reading (%.3f%% of a core at 10/s), %.1f us a whole repaint\n",
                 ratios.size(), 1e6 * Median(readings), Median(readings) * kRate * 100.0, 1e6 * Median(repaints));
+    std::printf("INFO window CPU per reading / CPU of a whole chart repaint shown at the readings' pace = %.3g\n",
+                Median(paced));
     if (ratios.empty()) return 1;
 
 #ifdef QUILLON_BENCH_XCB
@@ -223,21 +239,25 @@ int main(int argc, char** argv) {
         std::printf("\n(no Xvfb: the X server's share is not measured)\n");
         return 0;
     }
-    std::vector<double> xRatios, xReadings, xRepaints;
+    std::vector<double> xRatios, xReadings, xRepaints, xWindow;
     for (int i = 0; i < kRuns; ++i) {
         const Run r = RunOnce(self, &x);
-        if (!r.ok || !(r.xPerRepaint > 0)) continue;
-        xRatios.push_back(r.xPerReading / r.xPerRepaint);
+        if (!r.ok || !(r.xPerPaced > 0) || !(r.perPaced > 0)) continue;
+        xRatios.push_back(r.xPerReading / r.xPerPaced);
         xReadings.push_back(r.xPerReading);
-        xRepaints.push_back(r.xPerRepaint);
-        std::printf("X run %d: the server %.1f us a reading, %.1f us a whole chart repaint, ratio %.3f; the window %.1f us a reading\n",
-                    i + 1, 1e6 * r.xPerReading, 1e6 * r.xPerRepaint, r.xPerReading / r.xPerRepaint, 1e6 * r.perReading);
+        xRepaints.push_back(r.xPerPaced);
+        xWindow.push_back(r.perReading / r.perPaced);
+        std::printf("X run %d: the server %.1f us a reading, %.1f us a whole chart shown; the window %.1f us a reading, "
+                    "%.1f us a whole chart shown\n",
+                    i + 1, 1e6 * r.xPerReading, 1e6 * r.xPerPaced, 1e6 * r.perReading, 1e6 * r.perPaced);
     }
     std::printf("\n");
-    PrintGoal("following at 10 readings/s on X: X server CPU per reading / X server CPU of one whole chart repaint",
+    PrintGoal("following at 10 readings/s on X: X server CPU per reading / X server CPU per whole chart shown at that pace",
               Median(xRatios), 1.0, 0.35);
-    std::printf("  medians of %zu runs: the server %.1f us a reading (%.4f%% of a core at 10/s), %.1f us a whole repaint\n",
+    std::printf("  medians of %zu runs: the server %.1f us a reading (%.4f%% of a core at 10/s), %.1f us a whole chart\n",
                 xRatios.size(), 1e6 * Median(xReadings), Median(xReadings) * kRate * 100.0, 1e6 * Median(xRepaints));
+    std::printf("INFO on X: window CPU per reading / window CPU per whole chart shown at that pace = %.3g\n",
+                Median(xWindow));
 #endif
     return 0;
 }
