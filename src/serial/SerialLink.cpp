@@ -60,13 +60,24 @@ void TraceLink(const std::string& text) { plat::Trace("serial", text); }
 // The most the worker holds for the owner; a fuller store is left to the owner.
 constexpr std::size_t kGatherBytes = 16 * 1024;
 
+// A line end closes what the worker took at once when the line had been
+// quiet this many gathering delays: a lone reading is not held back, and
+// gathering pays only while lines come close together.
+constexpr unsigned kQuietDelays = 5;
+
+bool EndsLine(const std::vector<std::uint8_t>& bytes) {
+    return !bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r');
+}
+
 // For `delayMs` after the first byte, the worker takes what arrives off the
 // driver into st.gathered, so a line that hangs up meanwhile loses nothing.
-// Ends early at a hang-up, a wake (a stop) or a full store. True when it
-// ended with the driver's queue read empty and room left in the store.
-bool Gather(WorkerState& st, int fd, unsigned delayMs) {
+// Ends early at a hang-up, a wake (a stop) or a full store, and after the
+// first read when `wholeLineEnds` and it took the driver's queue empty up to
+// a line end. True when it ended with the driver's queue read empty and
+// room left in the store.
+bool Gather(WorkerState& st, int fd, unsigned delayMs, bool wholeLineEnds) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs);
-    for (;;) {
+    for (bool first = true;; first = false) {
         bool empty = false;
         {
             std::lock_guard g(st.readLock);
@@ -77,6 +88,7 @@ bool Gather(WorkerState& st, int fd, unsigned delayMs) {
             st.gathered.resize(at + static_cast<std::size_t>(std::max(n, 0L)));
             if (n < 0) return false;
             empty = static_cast<std::size_t>(n) < kGatherBytes - at;
+            if (first && wholeLineEnds && empty && EndsLine(st.gathered)) return true;
         }
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         if (left.count() <= 0) return empty;
@@ -364,6 +376,7 @@ std::uint32_t CSerialLink::WatchLoop(int fd) {
         return 1;
     }
 
+    auto lastPost = std::chrono::steady_clock::time_point{};  // long ago
     while (m_running) {
         plat::TtyEvents ev = plat::WaitTty(fd, st->rxArmed.load(), st->wake.Fd());
         if (!m_running) break;
@@ -388,8 +401,11 @@ std::uint32_t CSerialLink::WatchLoop(int fd) {
             // one notification; they are taken off the driver meanwhile, and
             // a stop or a hang-up cuts the wait short.
             bool drained = false;
-            if (const unsigned delay = m_notifyDelayMs.load(); delay > 0 && !m_lineBusy.load())
-                drained = Gather(*st, fd, delay);
+            const auto now = std::chrono::steady_clock::now();
+            if (const unsigned delay = m_notifyDelayMs.load(); delay > 0 && !m_lineBusy.load()) {
+                const bool quiet = now - lastPost >= std::chrono::milliseconds(std::uint64_t{delay} * kQuietDelays);
+                drained = Gather(*st, fd, delay, quiet);
+            }
             // The worker itself read the driver's queue empty: what arrives
             // next is news for the owner whether or not it has read yet, so
             // the watch stays on and no re-arm has to wake this thread
@@ -398,6 +414,7 @@ std::uint32_t CSerialLink::WatchLoop(int fd) {
             // and re-arms the watch.
             if (drained) st->rxArmed = true;
             Post(WM_COMM_RECEIVE, 0);
+            lastPost = std::chrono::steady_clock::now();
         }
     }
     return 0;

@@ -55,6 +55,8 @@ public:
     // frame gains nothing from a notification per line. A line so busy that
     // half the link's read or more came between two empty queues is not
     // held: the driver's queue is small, and waiting would stall the sender.
+    // Nor is a line that was quiet for five such delays and whose first bytes
+    // end at a line end: a slow instrument's lone reading goes on at once.
     void SetNotifyDelay(unsigned ms) { m_notifyDelayMs = ms; }
 
     // Stops the worker (it is woken and joined, never killed) and closes the

@@ -637,10 +637,31 @@ TEST(SerialLink, AGatheringOwnerGetsALinesBurstInOneNotification) {
     b.Aim(link);
     link.SetNotifyDelay(1000);
     ASSERT_TRUE(link.OpenPort(b.port));
-    ASSERT_TRUE(b.pty.Write("a\n"));
-    ASSERT_TRUE(b.pty.Write("b\n"));
+    // A first part without its line end is held until the rest has come.
+    ASSERT_TRUE(b.pty.Write("a"));
+    ASSERT_TRUE(b.pty.Write("\nb\n"));
     ASSERT_TRUE(b.rec.WaitFor(WM_COMM_RECEIVE, kWait));
     EXPECT_EQ(Drain(link), "a\nb\n");
+    // Lines close behind a notification are gathered too.
+    ASSERT_TRUE(b.pty.Write("c\n"));
+    ASSERT_TRUE(b.pty.Write("d\n"));
+    ASSERT_TRUE(b.rec.WaitFor(WM_COMM_RECEIVE, kWait));
+    EXPECT_EQ(Drain(link), "c\nd\n");
+}
+
+// A whole line after a quiet spell is not held: with a ten-minute gathering
+// delay it still arrives within the wait. The worker read the queue empty
+// itself, so the next line brings a notification without the owner's read.
+TEST(SerialLink, ALoneLineAfterAQuietSpellIsHandedOnAtOnce) {
+    Bench b;
+    CSerialLink link;
+    b.Aim(link);
+    link.SetNotifyDelay(600000);
+    ASSERT_TRUE(link.OpenPort(b.port));
+    ASSERT_TRUE(b.pty.Write("9.999 998 8 MHz\r\n"));
+    ASSERT_TRUE(b.rec.WaitFor(WM_COMM_RECEIVE, kWait));
+    EXPECT_EQ(Drain(link), "9.999 998 8 MHz\r\n");
+    EXPECT_EQ(link.ClosePort(), 1);
 }
 
 TEST(SerialLink, ABusyLineIsNotHeldAndAStopEndsTheGathering) {

@@ -1,5 +1,7 @@
 #include "platform/qt/DialogWindow.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QHelpEvent>
 #include <QToolTip>
@@ -23,6 +25,7 @@ constexpr qint64 kFrameMs = 16;
 
 DialogWindow::DialogWindow(CDialog::Impl& impl, QWidget* parent, Qt::WindowFlags flags)
     : QWidget(parent, flags), m_impl(&impl) {
+    m_clock.start();
     m_nextFrame.setSingleShot(true);
     connect(&m_nextFrame, &QTimer::timeout, this, [this] {
         QEvent draw(QEvent::UpdateRequest);
@@ -41,14 +44,15 @@ bool DialogWindow::event(QEvent* e) {
         return true;
     }
     if (e->type() == QEvent::UpdateRequest) {
-        // Too soon after the last drawing: what changed meanwhile is drawn
-        // together at the next frame.
-        const qint64 since = m_lastFrame.isValid() ? m_lastFrame.elapsed() : kFrameMs;
-        if (since < kFrameMs) {
-            if (!m_nextFrame.isActive()) m_nextFrame.start(int(kFrameMs - since));
+        // One drawing a frame on average, and one more may come early: past
+        // that, what changed meanwhile is drawn together when the pace allows.
+        const qint64 now = m_clock.elapsed();
+        const qint64 wait = m_frameDue - now - kFrameMs;
+        if (wait > 0) {
+            if (!m_nextFrame.isActive()) m_nextFrame.start(int(wait));
             return true;
         }
-        m_lastFrame.start();
+        m_frameDue = std::max(m_frameDue, now) + kFrameMs;
     }
     return QWidget::event(e);
 }

@@ -36,9 +36,13 @@ protected:
 
 private:
     CDialog::Impl* m_impl;
-    // The window is drawn at most once a display frame: a readout that
+    // The window is drawn at most about once a display frame: a readout that
     // changes a thousand times a second is seen sixty times a second anyway.
-    QElapsedTimer m_lastFrame;
+    // Two drawings may follow each other closely (a reading just after a
+    // timer's labels) while the window keeps to a frame's pace on average:
+    // a wake only to draw would cost more than the drawing.
+    QElapsedTimer m_clock;
+    qint64 m_frameDue = 0;  // m_clock's ms at which the pace would allow the next drawing
     QTimer m_nextFrame;
 };
 

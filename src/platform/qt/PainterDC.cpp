@@ -195,6 +195,10 @@ void PainterDCT<Base>::Ellipse(const RECT& box) {
     m_painter->drawEllipse(QRect(box.left, box.top, box.right - box.left - 1, box.bottom - box.top - 1));
 }
 
+namespace {
+constexpr int kBlitBandPixels = 8192;
+}  // namespace
+
 template <class Base>
 void PainterDCT<Base>::BitBlt(int x, int y, int w, int h, CDC& src, int sx, int sy) {
     if (!Active() || w <= 0 || h <= 0) return;
@@ -211,7 +215,13 @@ void PainterDCT<Base>::BitBlt(int x, int y, int w, int h, CDC& src, int sx, int 
     if (image == SurfaceImage()) {
         m_painter->drawImage(to, image->copy(from));  // a copy within one surface
     } else {
-        m_painter->drawImage(to, *image, from);
+        // In bands of a few thousand pixels: Qt hands a larger copy to its
+        // thread pool, whose wakes cost more than the copy itself.
+        const int bandRows = std::max(1, kBlitBandPixels / std::max(1, from.width()));
+        for (int row = 0; row < from.height(); row += bandRows) {
+            const QRect band(from.x(), from.y() + row, from.width(), std::min(bandRows, from.height() - row));
+            m_painter->drawImage(QRectF(x, y + row / r, w, band.height() / r), *image, band);
+        }
     }
     m_painter->setCompositionMode(mode);
 }
