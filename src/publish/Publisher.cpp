@@ -50,11 +50,16 @@ bool CPublisher::Start(const PublishSettings& settings, const PublishMeta& meta,
     plat::Trace("mqtt", "publishing to " + FormatBrokerUrl(settings.url) + " as " + settings.name +
                             (o.user.empty() ? std::string() : " (user " + o.user + ")"));
     m_running = true;
+    m_connecting = true;
+    m_quit = false;
+    m_offlineSent = false;
     if (!m_client.Start(o, std::move(ev), error)) {
         m_running = false;
+        m_connecting = false;
         m_client.Stop();
         return false;
     }
+    m_handOver = std::thread([this] { HandOverLoop(); });
     return true;
 }
 
@@ -68,6 +73,8 @@ void CPublisher::SetState(PublishState s, const std::string& why) {
 
 void CPublisher::OnConnected(int rc, const std::string& why) {
     std::lock_guard g(m_lock);
+    m_connecting = false;
+    m_changed.notify_all();
     if (rc != 0) {
         // A wrong password stays wrong: said once, while the client keeps
         // trying with its back-off in case the broker's list changes.
@@ -86,6 +93,7 @@ void CPublisher::OnConnected(int rc, const std::string& why) {
 void CPublisher::OnDisconnected(const std::string& why) {
     std::lock_guard g(m_lock);
     m_connected = false;
+    m_connecting = false;
     m_changed.notify_all();
     if (m_stopping) return;  // our own clean end
     // Readings already handed over stay with the client, which sends them
@@ -99,8 +107,14 @@ void CPublisher::OnPublished(int mid) {
         if (m_inflight > 0) --m_inflight;
         ++m_sent;
     }
-    Pump();
+    // Only what is due: a batch in the making waits for its deadline, not
+    // for the acknowledgements of the one before.
+    if (!m_queue.Empty() && HandOverDue(std::chrono::steady_clock::now())) Pump();
     m_changed.notify_all();
+}
+
+bool CPublisher::HandOverDue(std::chrono::steady_clock::time_point now) const {
+    return m_stopping || m_queue.Size() >= kBatch || (m_waitingSince && now - *m_waitingSince >= kHandOverDelay);
 }
 
 void CPublisher::Pump() {
@@ -110,14 +124,51 @@ void CPublisher::Pump() {
         m_queue.Pop();
         ++m_inflight;
     }
+    if (m_queue.Empty()) m_waitingSince.reset();
+    // The last word of a clean end comes after the last reading.
+    if (m_stopping && m_connected && m_queue.Empty() && !m_offlineSent) {
+        int mid = 0;
+        if (m_client.Publish(m_statusTopic, "offline", true, &mid) == 0) m_controlMids.insert(mid);
+        m_offlineSent = true;
+    }
+}
+
+void CPublisher::HandOverLoop() {
+    std::unique_lock g(m_lock);
+    while (!m_quit) {
+        if (!m_waitingSince) {
+            m_batchStarted.wait(g);
+            continue;
+        }
+        const auto due = *m_waitingSince + kHandOverDelay;
+        if (std::chrono::steady_clock::now() < due) {
+            m_batchStarted.wait_until(g, due);
+            continue;
+        }
+        Pump();
+        // Some still wait: the window is full or the broker away. The
+        // acknowledgements and the connection hand them over; this is the
+        // fallback should neither come.
+        if (m_waitingSince && !m_quit) m_batchStarted.wait_for(g, kHandOverDelay);
+    }
 }
 
 void CPublisher::Publish(std::int64_t unixMs, std::string_view value, std::uint32_t count) {
     std::string payload = ReadingPayload(m_settings.format, m_settings.name, unixMs, value, count);
-    std::lock_guard g(m_lock);
-    if (!m_running) return;
-    m_queue.Push(std::move(payload));
-    Pump();
+    const auto now = std::chrono::steady_clock::now();
+    bool batchStarted = false;
+    {
+        std::lock_guard g(m_lock);
+        if (!m_running) return;
+        m_queue.Push(std::move(payload));
+        if (!m_waitingSince) {
+            m_waitingSince = now;
+            batchStarted = true;
+        }
+        if (HandOverDue(now)) Pump();
+    }
+    // Outside the lock, so the hand-over thread does not wake into a held one.
+    if (batchStarted) m_batchStarted.notify_one();
 }
 
 CPublisher::Totals CPublisher::Counts() const {
@@ -140,18 +191,22 @@ CPublisher::Totals CPublisher::Stop(std::chrono::milliseconds drainFor) {
     {
         std::unique_lock g(m_lock);
         m_stopping = true;
-        if (m_connected) {
-            int mid = 0;
-            if (m_client.Publish(m_statusTopic, "offline", true, &mid) == 0) m_controlMids.insert(mid);
-        }
+        Pump();
+        // A recording shorter than the first connection still reaches the
+        // broker; a broker known to be away or refusing is not waited for.
         m_changed.wait_for(g, drainFor, [this] {
-            return !m_connected || (m_queue.Empty() && m_inflight == 0 && m_controlMids.empty());
+            if (m_connecting) return false;
+            return !m_connected || (m_offlineSent && m_queue.Empty() && m_inflight == 0 && m_controlMids.empty());
         });
+        m_quit = true;
     }
+    m_batchStarted.notify_all();
+    if (m_handOver.joinable()) m_handOver.join();
     m_client.Stop();
     std::lock_guard g(m_lock);
     m_running = false;
     m_stopping = false;
     m_connected = false;
+    m_connecting = false;
     return {m_sent, m_queue.Dropped(), m_queue.Size() + static_cast<std::uint64_t>(m_inflight)};
 }

@@ -1,15 +1,22 @@
 // Publishes every counted reading to an MQTT broker. The recording hands a
 // reading over and goes on: the client's own network thread does the rest,
 // so a slow or absent broker never holds the record file.
+//
+// Readings reach the client in batches: a message handed to libmosquitto
+// from our side wakes its network thread, and at a reading a millisecond
+// that wake, not the reading, was most of the cost. A batch goes when it is
+// full or when its first reading has waited kHandOverDelay.
 #pragma once
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "platform/mqtt/MqttClient.h"
@@ -34,6 +41,9 @@ public:
     static constexpr std::size_t kMaxQueuedBytes = 64u << 20;
     // Messages handed to the client and not yet acknowledged.
     static constexpr int kWindow = 1000;
+    // A batch: this many readings, or what came within this delay.
+    static constexpr std::size_t kBatch = 100;
+    static constexpr std::chrono::milliseconds kHandOverDelay{50};
 
     // Called on the client's network thread when the connection changes.
     using StateChanged = std::function<void(PublishState state, const std::string& why)>;
@@ -59,8 +69,9 @@ public:
     PublishState State() const;
     // The state with the broker's or the network's reason.
     std::pair<PublishState, std::string> StateAndWhy() const;
-    // A clean end: "offline" is published, and what waits is given up to
-    // `drainFor` to reach the broker. Then the connection ends.
+    // A clean end: what waits and then "offline" are given up to `drainFor`
+    // to reach the broker (a first connection still on its way is waited
+    // for too). Then the connection ends.
     Totals Stop(std::chrono::milliseconds drainFor);
     bool IsRunning() const { return m_running; }
 
@@ -68,8 +79,13 @@ private:
     void OnConnected(int rc, const std::string& why);
     void OnDisconnected(const std::string& why);
     void OnPublished(int mid);
-    // Hands queued readings to the client while the window allows. m_lock held.
+    // Whether the queued readings are to be handed over now. m_lock held.
+    bool HandOverDue(std::chrono::steady_clock::time_point now) const;
+    // Hands queued readings to the client while the window allows; when
+    // stopping and all are handed over, "offline" follows. m_lock held.
     void Pump();
+    // The thread that hands over a batch whose delay has passed.
+    void HandOverLoop();
     void SetState(PublishState s, const std::string& why);  // m_lock held
 
     PublishSettings m_settings;
@@ -78,10 +94,17 @@ private:
     plat::CMqttClient m_client;
     mutable std::mutex m_lock;
     std::condition_variable m_changed;
+    std::condition_variable m_batchStarted;
     CPublishQueue m_queue{kMaxQueued, kMaxQueuedBytes};
+    // When the oldest reading not handed over yet was queued; none: all are.
+    std::optional<std::chrono::steady_clock::time_point> m_waitingSince;
+    std::thread m_handOver;
+    bool m_quit = false;  // the hand-over thread ends
     bool m_connected = false;
+    bool m_connecting = false;  // the first connection attempt has not answered yet
     bool m_running = false;
     bool m_stopping = false;  // Stop has begun: the disconnection is ours
+    bool m_offlineSent = false;
     PublishState m_state = PublishState::NotConnected;
     std::string m_stateWhy;
     int m_inflight = 0;          // readings handed over, not acknowledged
