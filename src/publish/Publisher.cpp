@@ -137,19 +137,21 @@ void CPublisher::HandOverLoop() {
     std::unique_lock g(m_lock);
     while (!m_quit) {
         if (!m_waitingSince) {
+            m_handOverIdle = true;
             m_batchStarted.wait(g);
+            m_handOverIdle = false;
             continue;
         }
-        const auto due = *m_waitingSince + kHandOverDelay;
-        if (std::chrono::steady_clock::now() < due) {
-            m_batchStarted.wait_until(g, due);
-            continue;
+        // While readings come, a tick each delay hands over what came
+        // within it: one wake a batch. A tick that finds none ends it. A
+        // queue the window or an away broker holds is tried again each tick
+        // too; the acknowledgements and the connection hand it over sooner.
+        bool handed = true;
+        while (handed && !m_quit) {
+            m_batchStarted.wait_for(g, kHandOverDelay);
+            handed = m_waitingSince.has_value();
+            if (handed && !m_quit) Pump();
         }
-        Pump();
-        // Some still wait: the window is full or the broker away. The
-        // acknowledgements and the connection hand them over; this is the
-        // fallback should neither come.
-        if (m_waitingSince && !m_quit) m_batchStarted.wait_for(g, kHandOverDelay);
     }
 }
 
@@ -163,7 +165,7 @@ void CPublisher::Publish(std::int64_t unixMs, std::string_view value, std::uint3
         m_queue.Push(std::move(payload));
         if (!m_waitingSince) {
             m_waitingSince = now;
-            batchStarted = true;
+            batchStarted = m_handOverIdle;
         }
         if (HandOverDue(now)) Pump();
     }

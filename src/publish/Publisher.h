@@ -5,7 +5,7 @@
 // Readings reach the client in batches: a message handed to libmosquitto
 // from our side wakes its network thread, and at a reading a millisecond
 // that wake, not the reading, was most of the cost. A batch goes when it is
-// full or when its first reading has waited kHandOverDelay.
+// full, or at the latest kHandOverDelay after its first reading.
 #pragma once
 #include <chrono>
 #include <condition_variable>
@@ -99,7 +99,8 @@ private:
     // When the oldest reading not handed over yet was queued; none: all are.
     std::optional<std::chrono::steady_clock::time_point> m_waitingSince;
     std::thread m_handOver;
-    bool m_quit = false;  // the hand-over thread ends
+    bool m_quit = false;          // the hand-over thread ends
+    bool m_handOverIdle = false;  // it waits for a first reading, not on a tick
     bool m_connected = false;
     bool m_connecting = false;  // the first connection attempt has not answered yet
     bool m_running = false;
