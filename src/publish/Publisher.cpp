@@ -49,9 +49,11 @@ bool CPublisher::Start(const PublishSettings& settings, const PublishMeta& meta,
     ev.published = [this](int mid) { OnPublished(mid); };
     plat::Trace("mqtt", "publishing to " + FormatBrokerUrl(settings.url) + " as " + settings.name +
                             (o.user.empty() ? std::string() : " (user " + o.user + ")"));
+    ev.tick = [this] { return OnTick(); };
+    o.tickEvery = kHandOverDelay;
+    o.maxInflight = kWindow + 3;  // and the status and meta messages
     m_running = true;
     m_connecting = true;
-    m_quit = false;
     m_offlineSent = false;
     if (!m_client.Start(o, std::move(ev), error)) {
         m_running = false;
@@ -59,7 +61,6 @@ bool CPublisher::Start(const PublishSettings& settings, const PublishMeta& meta,
         m_client.Stop();
         return false;
     }
-    m_handOver = std::thread([this] { HandOverLoop(); });
     return true;
 }
 
@@ -133,44 +134,30 @@ void CPublisher::Pump() {
     }
 }
 
-void CPublisher::HandOverLoop() {
-    std::unique_lock g(m_lock);
-    while (!m_quit) {
-        if (!m_waitingSince) {
-            m_handOverIdle = true;
-            m_batchStarted.wait(g);
-            m_handOverIdle = false;
-            continue;
-        }
-        // While readings come, a tick each delay hands over what came
-        // within it: one wake a batch. A tick that finds none ends it. A
-        // queue the window or an away broker holds is tried again each tick
-        // too; the acknowledgements and the connection hand it over sooner.
-        bool handed = true;
-        while (handed && !m_quit) {
-            m_batchStarted.wait_for(g, kHandOverDelay);
-            handed = m_waitingSince.has_value();
-            if (handed && !m_quit) Pump();
-        }
-    }
+bool CPublisher::OnTick() {
+    std::lock_guard g(m_lock);
+    // A tick that finds nothing new ends the ticking; a queue the window
+    // or an away broker holds keeps it going, a try each tick.
+    const bool handing = m_waitingSince.has_value() || (m_stopping && !m_offlineSent);
+    if (handing) Pump();
+    m_ticking = handing;
+    return handing;
 }
 
 void CPublisher::Publish(std::int64_t unixMs, std::string_view value, std::uint32_t count) {
     std::string payload = ReadingPayload(m_settings.format, m_settings.name, unixMs, value, count);
     const auto now = std::chrono::steady_clock::now();
-    bool batchStarted = false;
+    bool wake = false;
     {
         std::lock_guard g(m_lock);
         if (!m_running) return;
         m_queue.Push(std::move(payload));
-        if (!m_waitingSince) {
-            m_waitingSince = now;
-            batchStarted = m_handOverIdle;
-        }
-        if (HandOverDue(now)) Pump();
+        if (!m_waitingSince) m_waitingSince = now;
+        // Not ticking: the first reading starts it. A full batch goes at once.
+        wake = !m_ticking || m_queue.Size() == kBatch;
+        m_ticking = true;
     }
-    // Outside the lock, so the hand-over thread does not wake into a held one.
-    if (batchStarted) m_batchStarted.notify_one();
+    if (wake) m_client.Wake();
 }
 
 CPublisher::Totals CPublisher::Counts() const {
@@ -193,17 +180,17 @@ CPublisher::Totals CPublisher::Stop(std::chrono::milliseconds drainFor) {
     {
         std::unique_lock g(m_lock);
         m_stopping = true;
-        Pump();
+        m_ticking = true;
+        g.unlock();
+        m_client.Wake();
+        g.lock();
         // A recording shorter than the first connection still reaches the
         // broker; a broker known to be away or refusing is not waited for.
         m_changed.wait_for(g, drainFor, [this] {
             if (m_connecting) return false;
             return !m_connected || (m_offlineSent && m_queue.Empty() && m_inflight == 0 && m_controlMids.empty());
         });
-        m_quit = true;
     }
-    m_batchStarted.notify_all();
-    if (m_handOver.joinable()) m_handOver.join();
     m_client.Stop();
     std::lock_guard g(m_lock);
     m_running = false;

@@ -2,9 +2,9 @@
 // reading over and goes on: the client's own network thread does the rest,
 // so a slow or absent broker never holds the record file.
 //
-// Readings reach the client in batches: a message handed to libmosquitto
-// from our side wakes its network thread, and at a reading a millisecond
-// that wake, not the reading, was most of the cost. A batch goes when it is
+// Readings reach the client in batches, on its network thread's ticks: at a
+// reading a millisecond, waking that thread for each message and each
+// acknowledgement cost more than the reading itself. A batch goes when it is
 // full, or at the latest kHandOverDelay after its first reading.
 #pragma once
 #include <chrono>
@@ -16,7 +16,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 
 #include "platform/mqtt/MqttClient.h"
@@ -79,13 +78,15 @@ private:
     void OnConnected(int rc, const std::string& why);
     void OnDisconnected(const std::string& why);
     void OnPublished(int mid);
+    // The client's tick: hands over what came since the last one; true
+    // while readings come.
+    bool OnTick();
     // Whether the queued readings are to be handed over now. m_lock held.
     bool HandOverDue(std::chrono::steady_clock::time_point now) const;
     // Hands queued readings to the client while the window allows; when
-    // stopping and all are handed over, "offline" follows. m_lock held.
+    // stopping and all are handed over, "offline" follows. m_lock held, on
+    // the client's network thread.
     void Pump();
-    // The thread that hands over a batch whose delay has passed.
-    void HandOverLoop();
     void SetState(PublishState s, const std::string& why);  // m_lock held
 
     PublishSettings m_settings;
@@ -94,13 +95,10 @@ private:
     plat::CMqttClient m_client;
     mutable std::mutex m_lock;
     std::condition_variable m_changed;
-    std::condition_variable m_batchStarted;
     CPublishQueue m_queue{kMaxQueued, kMaxQueuedBytes};
     // When the oldest reading not handed over yet was queued; none: all are.
     std::optional<std::chrono::steady_clock::time_point> m_waitingSince;
-    std::thread m_handOver;
-    bool m_quit = false;          // the hand-over thread ends
-    bool m_handOverIdle = false;  // it waits for a first reading, not on a tick
+    bool m_ticking = false;  // the client ticks or is woken to: no wake needed
     bool m_connected = false;
     bool m_connecting = false;  // the first connection attempt has not answered yet
     bool m_running = false;
