@@ -56,7 +56,8 @@ public:
     // False with the reason for settings that cannot work: a bad name, an
     // unreadable or shared credentials file, a CA file that does not load.
     bool Start(const PublishSettings& settings, const PublishMeta& meta, StateChanged onState, std::string& error);
-    // A reading whose record line is written. Never waits.
+    // A reading whose record line is written. Never waits. From the thread
+    // that calls Stop.
     void Publish(std::int64_t unixMs, std::string_view value, std::uint32_t count);
 
     struct Totals {

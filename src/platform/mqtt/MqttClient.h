@@ -55,7 +55,8 @@ public:
     bool Start(const Options& options, Events events, std::string& error);
     // Hands a message to the client; it goes out when the connection allows.
     // Never waits on the network. 0 on success, else the library's error.
-    // Called in the events (the network thread), it goes out at once.
+    // Only the network thread writes it: after the event or tick that handed
+    // it over, so from elsewhere a Wake is due.
     int Publish(const std::string& topic, const std::string& payload, bool retain, int* mid);
     // Has `tick` called soon on the network thread. Any thread; never waits.
     void Wake();
