@@ -62,7 +62,7 @@ public:
 
     struct Totals {
         std::uint64_t sent = 0;     // acknowledged by the broker
-        std::uint64_t dropped = 0;  // pushed out of a full queue
+        std::uint64_t dropped = 0;  // pushed out of a full queue (or refused by the client)
         std::uint64_t pending = 0;  // not acknowledged (yet)
     };
     Totals Counts() const;
@@ -85,9 +85,11 @@ private:
     // Whether the queued readings are to be handed over now. m_lock held.
     bool HandOverDue(std::chrono::steady_clock::time_point now) const;
     // Hands queued readings to the client while the window allows; when
-    // stopping and all are handed over, "offline" follows. m_lock held, on
-    // the client's network thread.
-    void Pump();
+    // stopping and all are handed over, "offline" follows. On the client's
+    // network thread only, so the order holds while m_lock (held on entry
+    // and return) is let go for the client's work: the recording never
+    // waits for a batch being handed over.
+    void Pump(std::unique_lock<std::mutex>& g);
     void SetState(PublishState s, const std::string& why);  // m_lock held
 
     PublishSettings m_settings;
@@ -110,6 +112,7 @@ private:
     int m_inflight = 0;          // readings handed over, not acknowledged
     std::set<int> m_controlMids;  // status and meta messages not acknowledged
     std::uint64_t m_sent = 0;
+    std::uint64_t m_refused = 0;  // readings the client would not take (no memory)
 };
 
 const char* PublishStateName(PublishState s);

@@ -48,6 +48,8 @@ std::chrono::milliseconds ReconnectDelay(int failures) {
 
 }  // namespace
 
+const int CMqttClient::kNotConnected = MOSQ_ERR_NO_CONN;
+
 void CMqttClient::Deleter::operator()(mosquitto* m) const { mosquitto_destroy(m); }
 
 CMqttClient::CMqttClient() = default;

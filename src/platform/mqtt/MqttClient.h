@@ -53,6 +53,9 @@ public:
     // that is not there yet is tried again later. False with the reason when
     // the client itself cannot be set up (a bad CA file, no memory).
     bool Start(const Options& options, Events events, std::string& error);
+    // Publish's answer when there is no connection: the client keeps the
+    // message all the same and sends it after the next one.
+    static const int kNotConnected;
     // Hands a message to the client; it goes out when the connection allows.
     // Never waits on the network. 0 on success, else the library's error.
     // Only the network thread writes it: after the event or tick that handed
