@@ -27,6 +27,11 @@ public:
         m_bytes -= m_queue.front().size();
         m_queue.pop_front();
     }
+    std::string TakeFront() {
+        std::string payload = std::move(m_queue.front());
+        Pop();
+        return payload;
+    }
     std::uint64_t Dropped() const { return m_dropped; }
 
 private:

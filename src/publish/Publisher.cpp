@@ -1,5 +1,7 @@
 #include "publish/Publisher.h"
 
+#include <vector>
+
 #include "platform/Credentials.h"
 #include "platform/Trace.h"
 
@@ -49,9 +51,15 @@ bool CPublisher::Start(const PublishSettings& settings, const PublishMeta& meta,
     ev.published = [this](int mid) { OnPublished(mid); };
     plat::Trace("mqtt", "publishing to " + FormatBrokerUrl(settings.url) + " as " + settings.name +
                             (o.user.empty() ? std::string() : " (user " + o.user + ")"));
+    ev.tick = [this] { return OnTick(); };
+    o.tickEvery = kHandOverDelay;
+    o.maxInflight = kWindow + 3;  // and the status and meta messages
     m_running = true;
+    m_connecting = true;
+    m_offlineSent = false;
     if (!m_client.Start(o, std::move(ev), error)) {
         m_running = false;
+        m_connecting = false;
         m_client.Stop();
         return false;
     }
@@ -67,7 +75,9 @@ void CPublisher::SetState(PublishState s, const std::string& why) {
 }
 
 void CPublisher::OnConnected(int rc, const std::string& why) {
-    std::lock_guard g(m_lock);
+    std::unique_lock g(m_lock);
+    m_connecting = false;
+    m_changed.notify_all();
     if (rc != 0) {
         // A wrong password stays wrong: said once, while the client keeps
         // trying with its back-off in case the broker's list changes.
@@ -80,12 +90,13 @@ void CPublisher::OnConnected(int rc, const std::string& why) {
         if (m_client.Publish(topic, payload, true, &mid) == 0) m_controlMids.insert(mid);
     }
     SetState(PublishState::Connected, "");
-    Pump();
+    Pump(g);
 }
 
 void CPublisher::OnDisconnected(const std::string& why) {
     std::lock_guard g(m_lock);
     m_connected = false;
+    m_connecting = false;
     m_changed.notify_all();
     if (m_stopping) return;  // our own clean end
     // Readings already handed over stay with the client, which sends them
@@ -94,35 +105,81 @@ void CPublisher::OnDisconnected(const std::string& why) {
 }
 
 void CPublisher::OnPublished(int mid) {
-    std::lock_guard g(m_lock);
+    std::unique_lock g(m_lock);
     if (m_controlMids.erase(mid) == 0) {
         if (m_inflight > 0) --m_inflight;
         ++m_sent;
     }
-    Pump();
+    // Only what is due: a batch in the making waits for its deadline, not
+    // for the acknowledgements of the one before.
+    if (!m_queue.Empty() && HandOverDue(std::chrono::steady_clock::now())) Pump(g);
     m_changed.notify_all();
 }
 
-void CPublisher::Pump() {
+bool CPublisher::HandOverDue(std::chrono::steady_clock::time_point now) const {
+    return m_stopping || m_queue.Size() >= kBatch || (m_waitingSince && now - *m_waitingSince >= kHandOverDelay);
+}
+
+void CPublisher::Pump(std::unique_lock<std::mutex>& g) {
+    std::vector<std::string> batch;
     while (m_connected && m_inflight < kWindow && !m_queue.Empty()) {
-        int mid = 0;
-        if (m_client.Publish(m_readingTopic, m_queue.Front(), false, &mid) != 0) break;
-        m_queue.Pop();
+        batch.push_back(m_queue.TakeFront());
         ++m_inflight;
     }
+    if (m_queue.Empty()) m_waitingSince.reset();
+    // The last word of a clean end comes after the last reading.
+    const bool offline = m_stopping && m_connected && m_queue.Empty() && !m_offlineSent;
+    if (offline) m_offlineSent = true;
+    if (batch.empty() && !offline) return;
+    g.unlock();
+    std::uint64_t refused = 0;
+    for (const std::string& payload : batch) {
+        int mid = 0;
+        // Not connected after all: the client keeps it and sends it after
+        // the next connection. Anything else (no memory) loses it, counted.
+        const int rc = m_client.Publish(m_readingTopic, payload, false, &mid);
+        if (rc != 0 && rc != plat::CMqttClient::kNotConnected) ++refused;
+    }
+    int offlineMid = 0;
+    const bool offlineTaken = offline && m_client.Publish(m_statusTopic, "offline", true, &offlineMid) == 0;
+    g.lock();
+    if (offlineTaken) m_controlMids.insert(offlineMid);
+    if (refused > 0) {
+        m_inflight -= static_cast<int>(refused);
+        m_refused += refused;
+        plat::Trace("mqtt", std::to_string(refused) + " readings were refused by the client");
+    }
+}
+
+bool CPublisher::OnTick() {
+    std::unique_lock g(m_lock);
+    // A tick that finds nothing new ends the ticking; a queue the window
+    // or an away broker holds keeps it going, a try each tick.
+    const bool handing = m_waitingSince.has_value() || (m_stopping && !m_offlineSent);
+    if (handing) Pump(g);
+    m_ticking = handing;
+    return handing;
 }
 
 void CPublisher::Publish(std::int64_t unixMs, std::string_view value, std::uint32_t count) {
     std::string payload = ReadingPayload(m_settings.format, m_settings.name, unixMs, value, count);
-    std::lock_guard g(m_lock);
-    if (!m_running) return;
-    m_queue.Push(std::move(payload));
-    Pump();
+    const auto now = std::chrono::steady_clock::now();
+    bool wake = false;
+    {
+        std::lock_guard g(m_lock);
+        if (!m_running) return;
+        m_queue.Push(std::move(payload));
+        if (!m_waitingSince) m_waitingSince = now;
+        // Not ticking: the first reading starts it. A full batch goes at once.
+        wake = !m_ticking || m_queue.Size() == kBatch;
+        m_ticking = true;
+    }
+    if (wake) m_client.Wake();
 }
 
 CPublisher::Totals CPublisher::Counts() const {
     std::lock_guard g(m_lock);
-    return {m_sent, m_queue.Dropped(), m_queue.Size() + static_cast<std::uint64_t>(m_inflight)};
+    return {m_sent, m_queue.Dropped() + m_refused, m_queue.Size() + static_cast<std::uint64_t>(m_inflight)};
 }
 
 PublishState CPublisher::State() const {
@@ -140,12 +197,15 @@ CPublisher::Totals CPublisher::Stop(std::chrono::milliseconds drainFor) {
     {
         std::unique_lock g(m_lock);
         m_stopping = true;
-        if (m_connected) {
-            int mid = 0;
-            if (m_client.Publish(m_statusTopic, "offline", true, &mid) == 0) m_controlMids.insert(mid);
-        }
+        m_ticking = true;
+        g.unlock();
+        m_client.Wake();
+        g.lock();
+        // A recording shorter than the first connection still reaches the
+        // broker; a broker known to be away or refusing is not waited for.
         m_changed.wait_for(g, drainFor, [this] {
-            return !m_connected || (m_queue.Empty() && m_inflight == 0 && m_controlMids.empty());
+            if (m_connecting) return false;
+            return !m_connected || (m_offlineSent && m_queue.Empty() && m_inflight == 0 && m_controlMids.empty());
         });
     }
     m_client.Stop();
@@ -153,5 +213,6 @@ CPublisher::Totals CPublisher::Stop(std::chrono::milliseconds drainFor) {
     m_running = false;
     m_stopping = false;
     m_connected = false;
-    return {m_sent, m_queue.Dropped(), m_queue.Size() + static_cast<std::uint64_t>(m_inflight)};
+    m_connecting = false;
+    return {m_sent, m_queue.Dropped() + m_refused, m_queue.Size() + static_cast<std::uint64_t>(m_inflight)};
 }

@@ -1,12 +1,18 @@
 // Publishes every counted reading to an MQTT broker. The recording hands a
 // reading over and goes on: the client's own network thread does the rest,
 // so a slow or absent broker never holds the record file.
+//
+// Readings reach the client in batches, on its network thread's ticks: at a
+// reading a millisecond, waking that thread for each message and each
+// acknowledgement cost more than the reading itself. A batch goes when it is
+// full, or at the latest kHandOverDelay after its first reading.
 #pragma once
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -34,6 +40,9 @@ public:
     static constexpr std::size_t kMaxQueuedBytes = 64u << 20;
     // Messages handed to the client and not yet acknowledged.
     static constexpr int kWindow = 1000;
+    // A batch: this many readings, or what came within this delay.
+    static constexpr std::size_t kBatch = 100;
+    static constexpr std::chrono::milliseconds kHandOverDelay{50};
 
     // Called on the client's network thread when the connection changes.
     using StateChanged = std::function<void(PublishState state, const std::string& why)>;
@@ -47,20 +56,22 @@ public:
     // False with the reason for settings that cannot work: a bad name, an
     // unreadable or shared credentials file, a CA file that does not load.
     bool Start(const PublishSettings& settings, const PublishMeta& meta, StateChanged onState, std::string& error);
-    // A reading whose record line is written. Never waits.
+    // A reading whose record line is written. Never waits. From the thread
+    // that calls Stop.
     void Publish(std::int64_t unixMs, std::string_view value, std::uint32_t count);
 
     struct Totals {
         std::uint64_t sent = 0;     // acknowledged by the broker
-        std::uint64_t dropped = 0;  // pushed out of a full queue
+        std::uint64_t dropped = 0;  // pushed out of a full queue (or refused by the client)
         std::uint64_t pending = 0;  // not acknowledged (yet)
     };
     Totals Counts() const;
     PublishState State() const;
     // The state with the broker's or the network's reason.
     std::pair<PublishState, std::string> StateAndWhy() const;
-    // A clean end: "offline" is published, and what waits is given up to
-    // `drainFor` to reach the broker. Then the connection ends.
+    // A clean end: what waits and then "offline" are given up to `drainFor`
+    // to reach the broker (a first connection still on its way is waited
+    // for too). Then the connection ends.
     Totals Stop(std::chrono::milliseconds drainFor);
     bool IsRunning() const { return m_running; }
 
@@ -68,8 +79,17 @@ private:
     void OnConnected(int rc, const std::string& why);
     void OnDisconnected(const std::string& why);
     void OnPublished(int mid);
-    // Hands queued readings to the client while the window allows. m_lock held.
-    void Pump();
+    // The client's tick: hands over what came since the last one; true
+    // while readings come.
+    bool OnTick();
+    // Whether the queued readings are to be handed over now. m_lock held.
+    bool HandOverDue(std::chrono::steady_clock::time_point now) const;
+    // Hands queued readings to the client while the window allows; when
+    // stopping and all are handed over, "offline" follows. On the client's
+    // network thread only, so the order holds while m_lock (held on entry
+    // and return) is let go for the client's work: the recording never
+    // waits for a batch being handed over.
+    void Pump(std::unique_lock<std::mutex>& g);
     void SetState(PublishState s, const std::string& why);  // m_lock held
 
     PublishSettings m_settings;
@@ -79,14 +99,20 @@ private:
     mutable std::mutex m_lock;
     std::condition_variable m_changed;
     CPublishQueue m_queue{kMaxQueued, kMaxQueuedBytes};
+    // When the oldest reading not handed over yet was queued; none: all are.
+    std::optional<std::chrono::steady_clock::time_point> m_waitingSince;
+    bool m_ticking = false;  // the client ticks or is woken to: no wake needed
     bool m_connected = false;
+    bool m_connecting = false;  // the first connection attempt has not answered yet
     bool m_running = false;
     bool m_stopping = false;  // Stop has begun: the disconnection is ours
+    bool m_offlineSent = false;
     PublishState m_state = PublishState::NotConnected;
     std::string m_stateWhy;
     int m_inflight = 0;          // readings handed over, not acknowledged
     std::set<int> m_controlMids;  // status and meta messages not acknowledged
     std::uint64_t m_sent = 0;
+    std::uint64_t m_refused = 0;  // readings the client would not take (no memory)
 };
 
 const char* PublishStateName(PublishState s);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -53,7 +54,14 @@ public:
         m_proc.reset();
         return ok;
     }
-    ~TestBroker() { Stop(); }
+    // A broker that has stopped answering: connections are accepted by the
+    // system, but nothing comes back until Resume.
+    bool Pause() { return m_proc && m_proc->Signal(SIGSTOP); }
+    bool Resume() { return m_proc && m_proc->Signal(SIGCONT); }
+    ~TestBroker() {
+        Resume();
+        Stop();
+    }
 
 private:
     std::filesystem::path m_dir;

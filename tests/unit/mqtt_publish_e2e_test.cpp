@@ -114,6 +114,77 @@ TEST_P(Formats, EveryReadingOnceInOrderWithStatusAndMeta) {
 
 INSTANTIATE_TEST_SUITE_P(Mqtt, Formats, ::testing::Values("json", "influx"));
 
+TEST(Mqtt, ALoneReadingGoesWithoutWaitingForMoreAndABurstKeepsItsOrder) {
+    NEED_BROKER();
+    TempDir dir;
+    TestBroker broker(dir / "broker");
+    ASSERT_TRUE(broker.Start());
+    TestSubscriber sub;
+    ASSERT_TRUE(sub.Start(broker.Port(), "lab/+/reading"));
+    RecOnPty r;
+    ASSERT_TRUE(r.Start(dir.path(), {"--mqtt", "mqtt://127.0.0.1:" + std::to_string(broker.Port()) + "/lab",
+                                     "--name", "solo", "--mqtt-format", "influx"}));
+    const auto next = [&sub] {
+        const auto line = sub.Next();
+        std::smatch m;
+        return line && std::regex_search(*line, m, std::regex(R"(count=(\d+)i)")) ? std::stoi(m[1].str()) : -1;
+    };
+    // Readings handed over in batches: one reading alone is no batch, and
+    // still arrives while nothing follows it.
+    ASSERT_TRUE(r.Send("1234\r\n" + Lines(1, 1)));
+    EXPECT_EQ(next(), 2);
+    // More than a batch at once: each once, in order.
+    ASSERT_TRUE(r.Send(Lines(2, 400)));
+    for (int count = 3; count <= 401; ++count) ASSERT_EQ(next(), count);
+    ASSERT_TRUE(r.Send(Lines(401, 401)));
+    EXPECT_EQ(next(), 402);
+    const auto exit = r.Stop();
+    ASSERT_TRUE(exit);
+    EXPECT_EQ(exit->code, 0);
+    EXPECT_NE(r.rec.Stderr().find("401 readings published, 0 dropped"), std::string::npos) << r.rec.Stderr();
+}
+
+// A short recording on a loaded machine ends before the broker has answered
+// the connection: what it recorded still goes, within the drain time.
+TEST(Mqtt, ARecordingShorterThanTheFirstConnectionStillReachesTheBroker) {
+    NEED_BROKER();
+    TempDir dir;
+    TestBroker broker(dir / "broker");
+    ASSERT_TRUE(broker.Start());
+    TestSubscriber sub;
+    ASSERT_TRUE(sub.Start(broker.Port(), "lab/#"));
+    ASSERT_TRUE(broker.Pause());
+
+    constexpr int kLines = 50;
+    WriteFile(dir / "in.txt", "1234\n" + Lines(1, kLines));
+    plat::CChildProcess rec;
+    plat::SpawnOptions o;
+    o.argv = {kRec, "-", "--mqtt", "mqtt://127.0.0.1:" + std::to_string(broker.Port()) + "/lab", "--name", "short",
+              "--mqtt-format", "influx"};
+    o.cwd = dir.path().string();
+    o.stdinFile = (dir / "in.txt").string();
+    o.discardStdout = true;
+    ASSERT_TRUE(rec.Start(o));
+    ASSERT_TRUE(rec.WaitForStderr("end of input", kWait));
+    ASSERT_TRUE(broker.Resume());
+    const auto exit = rec.WaitExit(kWait);
+    ASSERT_TRUE(exit);
+    EXPECT_EQ(exit->code, 0) << rec.Stderr();
+    EXPECT_NE(rec.Stderr().find(std::to_string(kLines) + " readings published, 0 dropped"), std::string::npos)
+        << rec.Stderr();
+
+    const auto meta = sub.Next();
+    ASSERT_TRUE(meta);
+    EXPECT_EQ(meta->rfind("lab/short/meta ", 0), 0u) << *meta;
+    EXPECT_EQ(sub.Next(), "lab/short/status online");
+    for (int i = 1; i <= kLines; ++i) {
+        const auto line = sub.Next();
+        ASSERT_TRUE(line) << "reading " << i;
+        EXPECT_NE(line->find("count=" + std::to_string(i + 1) + "i"), std::string::npos) << *line;
+    }
+    EXPECT_EQ(sub.Next(), "lab/short/status offline");
+}
+
 TEST(Mqtt, LastWillSaysOfflineWhenTheRecorderVanishes) {
     NEED_BROKER();
     TempDir dir;

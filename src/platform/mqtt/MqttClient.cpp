@@ -1,8 +1,15 @@
 #include "platform/mqtt/MqttClient.h"
 
 #include <mosquitto.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <mutex>
+#include <optional>
 
 #include "platform/Trace.h"
 
@@ -18,7 +25,30 @@ void InitLibraryOnce() {
 
 CMqttClient::Events& EventsOf(void* obj) { return *static_cast<CMqttClient::Events*>(obj); }
 
+// The library reads packets until errno says EAGAIN, and an event that
+// publishes may leave an EAGAIN of its own behind (the library's wake-up
+// pipe is full when no loop of its own reads it): kept as it was, a batch of
+// acknowledgements is read in one go.
+class KeepErrno {
+public:
+    KeepErrno() : m_saved(errno) {}
+    ~KeepErrno() { errno = m_saved; }
+    KeepErrno(const KeepErrno&) = delete;
+    KeepErrno& operator=(const KeepErrno&) = delete;
+
+private:
+    int m_saved;
+};
+
+// A broker that is away is tried again after 1 s, 4 s, 9 s... up to every 30 s.
+std::chrono::milliseconds ReconnectDelay(int failures) {
+    const int s = std::min(30, (failures + 1) * (failures + 1));
+    return std::chrono::seconds(s);
+}
+
 }  // namespace
+
+const int CMqttClient::kNotConnected = MOSQ_ERR_NO_CONN;
 
 void CMqttClient::Deleter::operator()(mosquitto* m) const { mosquitto_destroy(m); }
 
@@ -31,6 +61,16 @@ std::string CMqttClient::ErrorText(int rc) { return mosquitto_strerror(rc); }
 bool CMqttClient::Start(const Options& o, Events events, std::string& error) {
     InitLibraryOnce();
     m_events = std::move(events);
+    // After a connection the retries start again from the shortest delay.
+    m_events.connected = [this, connected = std::move(m_events.connected)](int rc, const std::string& why) {
+        m_online = rc == 0;
+        if (rc == 0) m_retries = 0;
+        if (connected) connected(rc, why);
+    };
+    m_events.disconnected = [this, disconnected = std::move(m_events.disconnected)](const std::string& why) {
+        m_online = false;
+        if (disconnected) disconnected(why);
+    };
     m_mosq.reset(mosquitto_new(nullptr, true, &m_events));
     if (!m_mosq) {
         error = "cannot make an MQTT client";
@@ -38,9 +78,12 @@ bool CMqttClient::Start(const Options& o, Events events, std::string& error) {
     }
     mosquitto* m = m_mosq.get();
     mosquitto_int_option(m, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
-    mosquitto_max_inflight_messages_set(m, 100);
-    // Away brokers are tried again after 1 s, then up to every 30 s.
-    mosquitto_reconnect_delay_set(m, 1, 30, true);
+    // The owner keeps a window of its own; the library's must not be the
+    // smaller one while acknowledgements are read at the ticks.
+    mosquitto_max_inflight_messages_set(m, static_cast<unsigned>(o.maxInflight));
+    // Only our network thread writes to the socket, whoever publishes.
+    mosquitto_threaded_set(m, true);
+    m_tickEvery = o.tickEvery;
     if (!o.user.empty() && mosquitto_username_pw_set(m, o.user.c_str(), o.password.c_str()) != MOSQ_ERR_SUCCESS) {
         error = "cannot set the MQTT login";
         return false;
@@ -64,17 +107,25 @@ bool CMqttClient::Start(const Options& o, Events events, std::string& error) {
         }
     }
     mosquitto_connect_callback_set(m, [](mosquitto*, void* obj, int rc) {
+        const KeepErrno keep;
         auto& ev = EventsOf(obj);
         if (ev.connected) ev.connected(rc, rc == 0 ? std::string() : mosquitto_connack_string(rc));
     });
     mosquitto_disconnect_callback_set(m, [](mosquitto*, void* obj, int rc) {
+        const KeepErrno keep;
         auto& ev = EventsOf(obj);
         if (ev.disconnected) ev.disconnected(rc == 0 ? "disconnected" : ErrorText(rc));
     });
     mosquitto_publish_callback_set(m, [](mosquitto*, void* obj, int mid) {
+        const KeepErrno keep;
         auto& ev = EventsOf(obj);
         if (ev.published) ev.published(mid);
     });
+    m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (m_wakeFd < 0) {
+        error = "cannot make the MQTT network thread's wake-up";
+        return false;
+    }
     // A broker that is not there yet is no fault: the network thread keeps
     // trying. Only a setup error stops us here.
     const int rc = mosquitto_connect_async(m, o.host.c_str(), o.port, o.keepaliveSeconds);
@@ -86,14 +137,77 @@ bool CMqttClient::Start(const Options& o, Events events, std::string& error) {
         Trace("mqtt", "first connection to " + o.host + ":" + std::to_string(o.port) + " failed (" +
                           ErrorText(rc) + "); retrying");
         if (m_events.disconnected) m_events.disconnected(ErrorText(rc));
+        m_retries = 1;
     }
-    const int lrc = mosquitto_loop_start(m);
-    if (lrc != MOSQ_ERR_SUCCESS) {
-        error = "cannot start the MQTT network thread: " + ErrorText(lrc);
-        return false;
-    }
-    m_started = true;
+    m_quit = false;
+    m_thread = std::thread([this] { Run(); });
     return true;
+}
+
+void CMqttClient::Wake() {
+    const std::uint64_t one = 1;
+    if (m_wakeFd >= 0 && ::write(m_wakeFd, &one, sizeof one) < 0) {
+        // Full counter: a wake is pending anyway.
+    }
+}
+
+void CMqttClient::Run() {
+    using Clock = std::chrono::steady_clock;
+    mosquitto* m = m_mosq.get();
+    std::optional<Clock::time_point> nextTick;
+    bool hadSocket = mosquitto_socket(m) >= 0;
+    Clock::time_point reconnectAt = Clock::now() + (hadSocket ? std::chrono::milliseconds(0) : ReconnectDelay(0));
+    while (!m_quit) {
+        const int sock = mosquitto_socket(m);
+        auto now = Clock::now();
+        if (sock < 0 && hadSocket) {
+            // The library has said so through the disconnect event.
+            hadSocket = false;
+            reconnectAt = now + ReconnectDelay(m_retries++);
+        }
+        // At least each second for the keep-alive.
+        Clock::time_point until = now + std::chrono::seconds(1);
+        if (nextTick) until = std::min(until, *nextTick);
+        if (sock < 0) until = std::min(until, reconnectAt);
+        pollfd fds[2] = {{m_wakeFd, POLLIN, 0}, {sock, 0, 0}};
+        if (sock >= 0) {
+            // While ticking, what the broker sends is read at the ticks; the
+            // way to a connection is read as it comes.
+            const bool lazy = nextTick && m_online;
+            fds[1].events = static_cast<short>((lazy ? 0 : POLLIN) | (mosquitto_want_write(m) ? POLLOUT : 0));
+        }
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
+        ::poll(fds, sock >= 0 ? 2 : 1, static_cast<int>(std::max<long long>(0, wait)));
+        if (m_quit) break;
+        bool tick = false;
+        if (fds[0].revents & POLLIN) {
+            std::uint64_t count = 0;
+            if (::read(m_wakeFd, &count, sizeof count) < 0) {
+                // Already read: nothing to do.
+            }
+            tick = true;
+        }
+        now = Clock::now();
+        if (nextTick && now >= *nextTick) tick = true;
+        if (sock >= 0 && mosquitto_socket(m) >= 0 && (tick || (fds[1].revents & (POLLIN | POLLHUP | POLLERR)))) {
+            errno = 0;
+            mosquitto_loop_read(m, 1);
+        }
+        if (tick) nextTick = m_events.tick && m_events.tick() ? std::optional(now + m_tickEvery) : std::nullopt;
+        if (mosquitto_socket(m) >= 0) {
+            mosquitto_loop_misc(m);
+            if (mosquitto_socket(m) >= 0 && mosquitto_want_write(m)) mosquitto_loop_write(m, 1);
+        } else if (!hadSocket && now >= reconnectAt) {
+            if (mosquitto_reconnect_async(m) == MOSQ_ERR_SUCCESS && mosquitto_socket(m) >= 0) {
+                hadSocket = true;
+            } else {
+                reconnectAt = now + ReconnectDelay(m_retries++);
+            }
+        }
+    }
+    // A clean end: DISCONNECT goes out after what is queued, as far as the socket takes it.
+    if (mosquitto_socket(m) >= 0 && mosquitto_disconnect(m) == MOSQ_ERR_SUCCESS && mosquitto_socket(m) >= 0)
+        mosquitto_loop_write(m, 1);
 }
 
 int CMqttClient::Publish(const std::string& topic, const std::string& payload, bool retain, int* mid) {
@@ -103,15 +217,14 @@ int CMqttClient::Publish(const std::string& topic, const std::string& payload, b
 }
 
 void CMqttClient::Stop() {
-    if (!m_mosq) return;
-    if (m_started) {
-        // Connected: the thread sends DISCONNECT and ends. Not connected: it
-        // may sit in a reconnect wait, which is cut short.
-        const bool connected = mosquitto_disconnect(m_mosq.get()) == MOSQ_ERR_SUCCESS;
-        mosquitto_loop_stop(m_mosq.get(), !connected);
-        m_started = false;
+    if (m_thread.joinable()) {
+        m_quit = true;
+        Wake();
+        m_thread.join();
     }
     m_mosq.reset();
+    if (m_wakeFd >= 0) ::close(m_wakeFd);
+    m_wakeFd = -1;
 }
 
 }  // namespace plat
