@@ -196,7 +196,7 @@ void PainterDCT<Base>::Ellipse(const RECT& box) {
 }
 
 namespace {
-constexpr int kBlitBandPixels = 8192;
+constexpr int kBlitBandPixels = 32768;
 }  // namespace
 
 template <class Base>
@@ -215,8 +215,9 @@ void PainterDCT<Base>::BitBlt(int x, int y, int w, int h, CDC& src, int sx, int 
     if (image == SurfaceImage()) {
         m_painter->drawImage(to, image->copy(from));  // a copy within one surface
     } else {
-        // In bands of a few thousand pixels: Qt hands a larger copy to its
-        // thread pool, whose wakes cost more than the copy itself.
+        // In bands of at most kBlitBandPixels: Qt hands a larger copy to its
+        // thread pool (seen from 64K pixels on), and waking the pool's threads
+        // for a chart's few hundred kilobytes costs more than the copy.
         const int bandRows = std::max(1, kBlitBandPixels / std::max(1, from.width()));
         for (int row = 0; row < from.height(); row += bandRows) {
             const QRect band(from.x(), from.y() + row, from.width(), std::min(bandRows, from.height() - row));
