@@ -395,15 +395,15 @@ std::uint32_t CSerialLink::WatchLoop(int fd) {
             break;
         }
         // poll is level-triggered: one notification, then silence until the
-        // owner has read the queue empty.
+        // queue has been read empty (by the owner, or by the gathering below).
         if (ev.input && st->rxArmed.exchange(false)) {
             // An owner that asked for it gets the bytes of a short while in
             // one notification; they are taken off the driver meanwhile, and
             // a stop or a hang-up cuts the wait short.
             bool drained = false;
-            const auto now = std::chrono::steady_clock::now();
             if (const unsigned delay = m_notifyDelayMs.load(); delay > 0 && !m_lineBusy.load()) {
-                const bool quiet = now - lastPost >= std::chrono::milliseconds(std::uint64_t{delay} * kQuietDelays);
+                const bool quiet = std::chrono::steady_clock::now() - lastPost >=
+                                   std::chrono::milliseconds(std::uint64_t{delay} * kQuietDelays);
                 drained = Gather(*st, fd, delay, quiet);
             }
             // The worker itself read the driver's queue empty: what arrives
