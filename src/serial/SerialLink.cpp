@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -376,7 +377,9 @@ std::uint32_t CSerialLink::WatchLoop(int fd) {
         return 1;
     }
 
-    auto lastPost = std::chrono::steady_clock::time_point{};  // long ago
+    // Nothing was posted yet: the line counts as quiet. (The steady clock
+    // starts near boot, so "long ago" cannot be its zero.)
+    std::optional<std::chrono::steady_clock::time_point> lastPost;
     while (m_running) {
         plat::TtyEvents ev = plat::WaitTty(fd, st->rxArmed.load(), st->wake.Fd());
         if (!m_running) break;
@@ -402,8 +405,8 @@ std::uint32_t CSerialLink::WatchLoop(int fd) {
             // a stop or a hang-up cuts the wait short.
             bool drained = false;
             if (const unsigned delay = m_notifyDelayMs.load(); delay > 0 && !m_lineBusy.load()) {
-                const bool quiet = std::chrono::steady_clock::now() - lastPost >=
-                                   std::chrono::milliseconds(std::uint64_t{delay} * kQuietDelays);
+                const bool quiet = !lastPost || std::chrono::steady_clock::now() - *lastPost >=
+                                                    std::chrono::milliseconds(std::uint64_t{delay} * kQuietDelays);
                 drained = Gather(*st, fd, delay, quiet);
             }
             // The worker itself read the driver's queue empty: what arrives
