@@ -32,10 +32,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "MedianTimes.h"
 #include "ScratchDir.h"
@@ -76,6 +80,42 @@ public:
     }
 };
 
+// Each thread's wakes (voluntary context switches: waits that ended) and CPU
+// nanoseconds so far, by thread id: where a reading's cost goes.
+struct ThreadUse {
+    long wakes = 0;
+    double cpuNs = 0;
+};
+std::map<std::string, ThreadUse> ThreadUses() {
+    std::map<std::string, ThreadUse> uses;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream status(task.path() / "status"), sched(task.path() / "schedstat");
+        ThreadUse& u = uses[task.path().filename().string()];
+        sched >> u.cpuNs;
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) u.wakes = std::atol(line.c_str() + 24);
+    }
+    return uses;
+}
+
+// "main 2.40 wakes 431 us, 1234 1.00 wakes 120 us" for each thread that woke.
+std::string PerReading(const std::map<std::string, ThreadUse>& before, const std::map<std::string, ThreadUse>& after,
+                       std::uint64_t readings) {
+    const std::string self = std::to_string(getpid());
+    std::string text;
+    for (const auto& [tid, u] : after) {
+        const auto b = before.find(tid);
+        const ThreadUse was = b == before.end() ? ThreadUse{} : b->second;
+        if (u.wakes == was.wakes) continue;
+        char buf[128];
+        std::snprintf(buf, sizeof buf, "%s%s %.2f wakes %.0f us", text.empty() ? "" : ", ",
+                      tid == self ? "main" : ("thread " + tid).c_str(), double(u.wakes - was.wakes) / readings,
+                      (u.cpuNs - was.cpuNs) / 1e3 / readings);
+        text += buf;
+    }
+    return text;
+}
+
 bool WaitForCount(FollowDlg& dlg, std::uint64_t count, Clock::time_point start) {
     while (dlg.m_recording.RecordCount() < count) {
         if (Clock::now() - start > kLimit) return false;
@@ -114,9 +154,11 @@ int Child(int argc, char** argv) {
     if (!dlg.m_comm.IsOpen()) return 1;
     if (!WaitForCount(dlg, kWarmReadings, start)) return 1;
     const double x0 = XServerCpu(xServer);
+    const auto uses0 = ThreadUses();
     const double cpu0 = plat::OwnCpuSeconds();
     if (!WaitForCount(dlg, kWarmReadings + kMeasuredReadings, start)) return 1;
     const double perReading = (plat::OwnCpuSeconds() - cpu0) / kMeasuredReadings;
+    const std::string wakeText = " " + PerReading(uses0, ThreadUses(), kMeasuredReadings);
     const double xPerReading = (XServerCpu(xServer) - x0) / kMeasuredReadings;
     dlg.OnConnect();  // disconnect: nothing more arrives while the repaints are counted
 
@@ -149,13 +191,15 @@ int Child(int argc, char** argv) {
     while (paced < kPacedRepaints) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double perPaced = (plat::OwnCpuSeconds() - cpu2) / kPacedRepaints;
     const double xPerPaced = (XServerCpu(xServer) - x1) / kPacedRepaints;
-    std::printf("%.9f %.9f %.9f %.9f %.9f\n", perReading, perRepaint, perPaced, xPerReading, xPerPaced);
+    std::printf("%.9f %.9f %.9f %.9f %.9f%s\n", perReading, perRepaint, perPaced, xPerReading, xPerPaced,
+                wakeText.c_str());
     std::fflush(stdout);
     return 0;
 }
 
 struct Run {
     double perReading = 0, perRepaint = 0, perPaced = 0, xPerReading = 0, xPerPaced = 0;
+    std::string wakes;  // each thread's wakes per reading
     bool ok = false;
 };
 
@@ -195,9 +239,11 @@ Run RunOnce(const std::string& self, const XServer* x) {
     if (!window.Start({{self, "--child"}, env, (dir.path / "rec").string(), {}, false})) return r;
     const auto line = window.ReadLine(kLimit);
     const auto st = window.WaitExit(kLimit);
+    int used = 0;
     r.ok = line && st && st->code == 0 &&
-           std::sscanf(line->c_str(), "%lf %lf %lf %lf %lf", &r.perReading, &r.perRepaint, &r.perPaced,
-                       &r.xPerReading, &r.xPerPaced) == 5;
+           std::sscanf(line->c_str(), "%lf %lf %lf %lf %lf%n", &r.perReading, &r.perRepaint, &r.perPaced,
+                       &r.xPerReading, &r.xPerPaced, &used) == 5;
+    if (r.ok) r.wakes = line->substr(static_cast<std::size_t>(used));
     if (!r.ok) std::fprintf(stderr, "the window child failed: %s\n", window.Stderr().c_str());
     return r;
 }
@@ -221,8 +267,9 @@ int main(int argc, char** argv) {
         paced.push_back(r.perReading / r.perPaced);
         readings.push_back(r.perReading);
         repaints.push_back(r.perRepaint);
-        std::printf("run %d: %.1f us a reading, %.1f us a whole repaint, %.1f us a whole repaint at the readings' pace\n",
-                    i + 1, 1e6 * r.perReading, 1e6 * r.perRepaint, 1e6 * r.perPaced);
+        std::printf("run %d: %.1f us a reading, %.1f us a whole repaint, %.1f us a whole repaint at the readings' pace\n"
+                    "  a reading:%s\n",
+                    i + 1, 1e6 * r.perReading, 1e6 * r.perRepaint, 1e6 * r.perPaced, r.wakes.c_str());
     }
     std::printf("\n");
     PrintGoal("following at 10 readings/s: window CPU per reading / CPU of one whole chart repaint", Median(ratios),

@@ -1,11 +1,19 @@
 // The Tx and Rx lamps. Their state is kept here and they are drawn with the
 // dialog's own paint, so a repaint of the window never loses them.
+#include <chrono>
+
 #include "app/LoggerDlg.h"
 
 namespace {
 constexpr plat::COLORREF kLampOff = 0x00AFAFAF;
 constexpr plat::COLORREF kLampOn = 0x0000FF00;
 constexpr plat::UINT kLampMs = 400;  // a lit lamp stays lit this long
+// A notification that finds the Rx lamp lit this long puts it out itself:
+// the lamp blinks as its timer would blink it between steady readings (out,
+// then lit by the next one), and the thread is not woken for the timer a
+// moment before that reading. Kept clear of multiples of 100 ms, the
+// interval of the usual instrument rates.
+constexpr auto kBlinkOutAfter = std::chrono::milliseconds(270);
 
 // 13 units right of the left edge of its label (at y 5, 8 units high),
 // centred on its height. The label moves when a narrow window closes up its row.
@@ -55,5 +63,11 @@ void CLoggerDlg::SetTxLamp(int state) {
 void CLoggerDlg::SetRxLamp(int state) {
     if (state == m_nRxLamp) return;
     m_nRxLamp = state;
+    if (state == LAMP_ON) m_rxLampLit = std::chrono::steady_clock::now();
     LampChanged(RxLampPos(), TIMER_RX_LAMP, state);
+}
+
+void CLoggerDlg::BlinkRxLamp() {
+    const bool litLong = m_nRxLamp == LAMP_ON && std::chrono::steady_clock::now() - m_rxLampLit >= kBlinkOutAfter;
+    SetRxLamp(litLong ? LAMP_OFF : LAMP_ON);
 }

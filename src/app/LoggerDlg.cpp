@@ -20,7 +20,6 @@
 namespace {
 constexpr plat::COLORREF kGrooveDark = 0x006F6F6F;
 constexpr plat::COLORREF kGrooveLight = 0x00EFEFEF;
-constexpr plat::UINT kViewMs = 100;
 constexpr unsigned kReceiveGatherMs = 10;
 }  // namespace
 
@@ -162,8 +161,24 @@ void CLoggerDlg::WakeViewTimers() {
     if (m_bViewResting && HasWindow()) {
         m_bViewResting = false;
         SetTimer(TIMER_VIEW, kViewMs);
+        m_viewShare.Restarted();
     }
     m_chart.Wake();
+}
+
+bool CLoggerDlg::ShareReadingWake() {
+    // The chart first: its tick lays out the frame whose labels and extremes
+    // the view tick then shows.
+    m_chart.ShareWake();
+    if (!HasWindow()) return false;
+    const CTickShare::Share share = m_viewShare.Shared(CTickShare::Clock::now());
+    if (share.timerMs) {
+        m_nQuietViewTicks = 0;
+        m_bViewResting = false;
+        SetTimer(TIMER_VIEW, *share.timerMs);
+    }
+    if (share.run) RefreshViewControls();
+    return share.run;
 }
 
 // Escape never ends the main window.

@@ -1,6 +1,7 @@
 // The main window: one dialog that owns the chart, the serial port, the
 // record file and the readouts for the whole life of the program.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "chart/PlotCtrl.h"
+#include "chart/TickShare.h"
 #include "instruments/InstrumentTalk.h"
 #include "instruments/ProfileFile.h"
 #include "platform/DeviceWatch.h"
@@ -120,11 +122,19 @@ public:
     // while the lamp is lit; a change repaints the lamp's square alone.
     void SetTxLamp(int state);
     void SetRxLamp(int state);
+    // A notification's blink of the Rx lamp: lit, or put out when it has
+    // been lit nearly as long as its timer would keep it.
+    void BlinkRxLamp();
 
     // The view timer refreshes what follows the chart (labels, extremes,
     // buttons, scroll bar). After a few ticks with nothing new it rests;
     // input, messages, demo readings and chart paints wake it.
     void WakeViewTimers();
+    // In a reading's notification: the chart's repaint tick and the view
+    // tick run there when they are nearly due, so following an instrument
+    // costs the thread one wake a reading. False when the view tick was not due.
+    bool ShareReadingWake();
+    static constexpr plat::UINT kViewMs = 100;  // the view timer's period
 
     // A record-file write or flush failed (the file is closed already): one
     // message with the reason; acquisition goes on in the chart.
@@ -194,6 +204,7 @@ public:
     int m_wndHScroll = res::IDC_HSCROLL;  // the scroll bar is a control of the dialog's window
     int m_nTxLamp = LAMP_OFF;
     int m_nRxLamp = LAMP_OFF;
+    std::chrono::steady_clock::time_point m_rxLampLit;  // when the Rx lamp was last lit
     // Tells this window of serial ports that come and go.
     plat::DeviceWatch m_deviceWatch;
     // Takes the requests of later starts while this window runs.
@@ -201,6 +212,7 @@ public:
     bool m_bViewReady = false;  // the chart is configured and the label ids are known
     bool m_bViewResting = false;  // the view timer is stopped until something wakes it
     int m_nQuietViewTicks = 0;    // view ticks since the last wake
+    CTickShare m_viewShare{kViewMs};  // view ticks taken in a reading's wake
     std::string m_szPortStatus;  // the Rx lamp's tooltip
     // The port the user chose (typed or picked), kept while the list is
     // refilled, and the text the last refill chose by itself.

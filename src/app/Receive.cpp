@@ -46,6 +46,13 @@ struct ShownReadings {
         dlg.UpdateYAxisLabels();
         dlg.RefreshReadouts(static_cast<std::int32_t>(count), last);
     }
+    // The same in a notification, whose wake may also take the chart's and
+    // the view's ticks (a view tick lays out the Y labels itself).
+    void ShowSharingWake() const {
+        if (!any) return;
+        if (!dlg.ShareReadingWake()) dlg.UpdateYAxisLabels();
+        dlg.RefreshReadouts(static_cast<std::int32_t>(count), last);
+    }
 };
 
 void TellBatch(CLoggerDlg& dlg, const CRecording::Batch& batch) {
@@ -60,7 +67,7 @@ void TellBatch(CLoggerDlg& dlg, const CRecording::Batch& batch) {
 void CLoggerDlg::OnCommReceive(plat::WPARAM wParam, plat::LPARAM lParam) {
     (void)lParam;
     if (wParam != m_connectedPort || !m_comm.IsOpen()) return;
-    SetRxLamp(LAMP_ON);
+    BlinkRxLamp();
 
     std::size_t reads = 0;
     bool more = false;
@@ -76,7 +83,7 @@ void CLoggerDlg::OnCommReceive(plat::WPARAM wParam, plat::LPARAM lParam) {
     // run this handler again, which must find the pending bytes settled.
     ShownReadings shown{*this};
     const CRecording::Batch batch = m_recording.Receive(read, shown.Sink());
-    shown.Show();
+    shown.ShowSharingWake();
 
     if (more) plat::PostMessage(GetSafeHwnd(), WM_COMM_RECEIVE, m_connectedPort, 0);
     LinesTaken(batch.receive.linesCut);

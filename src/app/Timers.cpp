@@ -26,6 +26,7 @@ void CLoggerDlg::OnTimer(plat::UINT id) {
         }
         case TIMER_QUERY: OnQueryTimer(); break;
         case TIMER_VIEW:
+            if (m_viewShare.Ticked(CTickShare::Clock::now())) SetTimer(TIMER_VIEW, kViewMs);
             RefreshViewControls();
             if (++m_nQuietViewTicks >= kQuietViewTicksBeforeRest) {
                 KillTimer(TIMER_VIEW);

@@ -12,6 +12,7 @@
 
 #include "chart/PlotLayer.h"
 #include "chart/PlotStore.h"
+#include "chart/TickShare.h"
 #include "platform/Gdi.h"
 #include "platform/OwnerDraw.h"
 #include "platform/Types.h"
@@ -236,6 +237,11 @@ public:
     // mode, navigation) wakes it.
     void OnTimer(plat::UINT nIDEvent) override;
     void Wake();
+    // A wake of the window's thread for something else (a reading's
+    // notification): the repaint tick runs in it when the chart changed and
+    // the tick is nearly due, and the timer is put off, so a reading and the
+    // repaint cost one wake.
+    void ShareWake();
     bool NeedsRepaint() const { return !(PaintStampNow() == m_lastPaint); }
     // Called after every paint (the dialog refreshes what follows the paint).
     void SetPaintListener(std::function<void()> listener) { m_onPainted = std::move(listener); }
@@ -251,6 +257,8 @@ private:
     // The column capacity of the plot's width at the column step, with the
     // display columns cut to it.
     void FitColumnsToWidth();
+    // The repaint timer's work, from its own tick or a shared wake.
+    void RepaintTick();
 
     // What a paint shows, apart from the samples themselves: the store's
     // count and clears, the view, the Y range and the plot's size and look.
@@ -278,5 +286,7 @@ private:
     std::uint64_t m_nClears = 0;
     int m_nQuietTicks = 0;
     bool m_bRepaintResting = false;
+    static constexpr unsigned kRepaintMs = 200;  // the repaint timer's period
+    CTickShare m_repaintShare{kRepaintMs};
     std::function<void()> m_onPainted;
 };

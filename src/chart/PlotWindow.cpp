@@ -11,7 +11,6 @@
 namespace {
 constexpr int kRegionCorner = 10;      // corner ellipse of the rounded region
 constexpr plat::UINT kRepaintTimer = 1;
-constexpr plat::UINT kRepaintMs = 200;
 // Ticks with nothing new before the repaint timer rests: the paint asked for
 // by the last change has had time to come.
 constexpr int kQuietTicksBeforeRest = 2;
@@ -42,6 +41,7 @@ void CPlotCtrl::PreSubclassWindow() {
         m_pWnd->SetRoundRectRgn(0, 0, m_nPlotWidth, m_nPlotHeight, kRegionCorner, kRegionCorner, true);
         m_pWnd->SetTimer(kRepaintTimer, kRepaintMs);
         m_bRepaintResting = false;
+        m_repaintShare.Restarted();
     }
 }
 
@@ -66,6 +66,21 @@ void CPlotCtrl::FitColumnsToWidth() {
 void CPlotCtrl::OnTimer(plat::UINT nIDEvent) {
     (void)nIDEvent;  // every timer of the control repaints it
     if (!m_pWnd) return;
+    if (m_repaintShare.Ticked(CTickShare::Clock::now())) m_pWnd->SetTimer(kRepaintTimer, kRepaintMs);
+    RepaintTick();
+}
+
+void CPlotCtrl::ShareWake() {
+    if (!m_pWnd || !NeedsRepaint()) return;
+    const CTickShare::Share share = m_repaintShare.Shared(CTickShare::Clock::now());
+    if (share.timerMs) {
+        m_pWnd->SetTimer(kRepaintTimer, *share.timerMs);
+        m_bRepaintResting = false;
+    }
+    if (share.run) RepaintTick();
+}
+
+void CPlotCtrl::RepaintTick() {
     if (NeedsRepaint()) {
         m_nQuietTicks = 0;
         // The frame is made now, so only the areas that differ from the
@@ -98,6 +113,7 @@ void CPlotCtrl::Wake() {
     if (!m_bRepaintResting || !m_pWnd) return;
     m_bRepaintResting = false;
     m_pWnd->SetTimer(kRepaintTimer, kRepaintMs);
+    m_repaintShare.Restarted();
 }
 
 CPlotCtrl::PaintStamp CPlotCtrl::PaintStampNow() const {
