@@ -9,15 +9,19 @@
 // readouts and the chart's paints all included). Then it paints the whole
 // chart kRepaints times in a row into a surface of its size (the kept chart
 // forgotten before each) and counts the CPU per paint: the goal, a reading
-// costs at most 0.35 of such a repaint. Last it shows the whole chart
+// costs at most 0.35 of such a repaint. Then it shows the whole chart
 // kPacedRepaints times at the readings' pace (a timer, the widget painted
 // whole and pushed to the display), which counts a wake from rest as a
-// reading does. Medians of kRuns children.
+// reading does. Last come the floors of a reading: the window's thread
+// woken at that pace by another thread's post with nothing to do (as the
+// serial worker posts a notification), and one pixel of the chart pushed
+// to the display at that pace. Each reading's wakes and CPU are told by
+// thread. Medians of kRuns children.
 //
 // The window runs offscreen first; then, where Xvfb is installed, on an X
-// server this program starts, whose CPU is counted over the same readings
-// and over the paced whole charts (each measure closed by a round trip to
-// the server, so it has handled all it was sent).
+// server this program starts, whose CPU is counted over the same readings,
+// the paced whole charts and the paced single pixels (each measure closed
+// by a round trip to the server, so it has handled all it was sent).
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
@@ -37,6 +41,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -191,14 +196,44 @@ int Child(int argc, char** argv) {
     while (paced < kPacedRepaints) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double perPaced = (plat::OwnCpuSeconds() - cpu2) / kPacedRepaints;
     const double xPerPaced = (XServerCpu(xServer) - x1) / kPacedRepaints;
-    std::printf("%.9f %.9f %.9f %.9f %.9f%s\n", perReading, perRepaint, perPaced, xPerReading, xPerPaced,
-                wakeText.c_str());
+
+    // The least a reading can cost: the window's thread woken at the
+    // readings' pace by another thread's post, as the serial worker posts a
+    // notification, with nothing to do and nothing drawn. The process's
+    // CPU over it, the poster's own wakes included.
+    int bare = 0;
+    const double cpu3 = plat::OwnCpuSeconds();
+    std::thread poster([&] {
+        for (int i = 0; i < kPacedRepaints; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000 / kRate));
+            QMetaObject::invokeMethod(qApp, [&] { ++bare; }, Qt::QueuedConnection);
+        }
+    });
+    while (bare < kPacedRepaints) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    poster.join();
+    const double perBare = (plat::OwnCpuSeconds() - cpu3) / kPacedRepaints;
+
+    // The least a reading costs the X server: one pixel of the chart shown
+    // at the readings' pace, so one push a reading.
+    int pixels = 0;
+    QTimer pixelPace;
+    pixelPace.setInterval(1000 / kRate);
+    QObject::connect(&pixelPace, &QTimer::timeout, [&] {
+        chart->repaint(0, chart->height() / 2, 1, 1);
+        if (++pixels == kPacedRepaints) pixelPace.stop();
+    });
+    const double x4 = XServerCpu(xServer);
+    pixelPace.start();
+    while (pixels < kPacedRepaints) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double xPerPixel = (XServerCpu(xServer) - x4) / kPacedRepaints;
+    std::printf("%.9f %.9f %.9f %.9f %.9f %.9f %.9f%s\n", perReading, perRepaint, perPaced, xPerReading, xPerPaced,
+                perBare, xPerPixel, wakeText.c_str());
     std::fflush(stdout);
     return 0;
 }
 
 struct Run {
-    double perReading = 0, perRepaint = 0, perPaced = 0, xPerReading = 0, xPerPaced = 0;
+    double perReading = 0, perRepaint = 0, perPaced = 0, xPerReading = 0, xPerPaced = 0, perBare = 0, xPerPixel = 0;
     std::string wakes;  // each thread's wakes per reading
     bool ok = false;
 };
@@ -241,8 +276,8 @@ Run RunOnce(const std::string& self, const XServer* x) {
     const auto st = window.WaitExit(kLimit);
     int used = 0;
     r.ok = line && st && st->code == 0 &&
-           std::sscanf(line->c_str(), "%lf %lf %lf %lf %lf%n", &r.perReading, &r.perRepaint, &r.perPaced,
-                       &r.xPerReading, &r.xPerPaced, &used) == 5;
+           std::sscanf(line->c_str(), "%lf %lf %lf %lf %lf %lf %lf%n", &r.perReading, &r.perRepaint, &r.perPaced,
+                       &r.xPerReading, &r.xPerPaced, &r.perBare, &r.xPerPixel, &used) == 7;
     if (r.ok) r.wakes = line->substr(static_cast<std::size_t>(used));
     if (!r.ok) std::fprintf(stderr, "the window child failed: %s\n", window.Stderr().c_str());
     return r;
@@ -259,17 +294,20 @@ double Median(std::vector<double> v) {
 int main(int argc, char** argv) {
     if (argc >= 2 && std::string(argv[1]) == "--child") return Child(argc, argv);
     const std::string self = fs::canonical("/proc/self/exe").string();
-    std::vector<double> ratios, paced, readings, repaints;
+    std::vector<double> ratios, paced, readings, repaints, bare, bareRatios;
     for (int i = 0; i < kRuns; ++i) {
         const Run r = RunOnce(self, nullptr);
-        if (!r.ok || !(r.perRepaint > 0) || !(r.perPaced > 0)) continue;
+        if (!r.ok || !(r.perRepaint > 0) || !(r.perPaced > 0) || !(r.perBare > 0)) continue;
         ratios.push_back(r.perReading / r.perRepaint);
         paced.push_back(r.perReading / r.perPaced);
         readings.push_back(r.perReading);
         repaints.push_back(r.perRepaint);
-        std::printf("run %d: %.1f us a reading, %.1f us a whole repaint, %.1f us a whole repaint at the readings' pace\n"
-                    "  a reading:%s\n",
-                    i + 1, 1e6 * r.perReading, 1e6 * r.perRepaint, 1e6 * r.perPaced, r.wakes.c_str());
+        bare.push_back(r.perBare);
+        bareRatios.push_back(r.perBare / r.perRepaint);
+        std::printf("run %d: %.1f us a reading, %.1f us a whole repaint, %.1f us a whole repaint at the readings' pace, "
+                    "%.1f us a bare posted wake\n  a reading:%s\n",
+                    i + 1, 1e6 * r.perReading, 1e6 * r.perRepaint, 1e6 * r.perPaced, 1e6 * r.perBare,
+                    r.wakes.c_str());
     }
     std::printf("\n");
     PrintGoal("following at 10 readings/s: window CPU per reading / CPU of one whole chart repaint", Median(ratios),
@@ -278,6 +316,10 @@ int main(int argc, char** argv) {
                 ratios.size(), 1e6 * Median(readings), Median(readings) * kRate * 100.0, 1e6 * Median(repaints));
     std::printf("INFO window CPU per reading / CPU of a whole chart repaint shown at the readings' pace = %.3g\n",
                 Median(paced));
+    std::printf("INFO a bare wake of the window's thread posted at the readings' pace (nothing done, nothing drawn)"
+                " / CPU of one whole chart repaint = %.3g\n  (%.1f us: the least a reading costs, against the"
+                " goal's %.1f us)\n",
+                Median(bareRatios), 1e6 * Median(bare), 0.35 * 1e6 * Median(repaints));
     if (ratios.empty()) return 1;
 
 #ifdef QUILLON_BENCH_XCB
@@ -286,7 +328,7 @@ int main(int argc, char** argv) {
         std::printf("\n(no Xvfb: the X server's share is not measured)\n");
         return 0;
     }
-    std::vector<double> xRatios, xReadings, xRepaints, xWindow;
+    std::vector<double> xRatios, xReadings, xRepaints, xWindow, xPixelRatios, xPixels;
     for (int i = 0; i < kRuns; ++i) {
         const Run r = RunOnce(self, &x);
         if (!r.ok || !(r.xPerPaced > 0) || !(r.perPaced > 0)) continue;
@@ -294,6 +336,8 @@ int main(int argc, char** argv) {
         xReadings.push_back(r.xPerReading);
         xRepaints.push_back(r.xPerPaced);
         xWindow.push_back(r.perReading / r.perPaced);
+        xPixelRatios.push_back(r.xPerPixel / r.xPerPaced);
+        xPixels.push_back(r.xPerPixel);
         std::printf("X run %d: the server %.1f us a reading, %.1f us a whole chart shown; the window %.1f us a reading, "
                     "%.1f us a whole chart shown\n",
                     i + 1, 1e6 * r.xPerReading, 1e6 * r.xPerPaced, 1e6 * r.perReading, 1e6 * r.perPaced);
@@ -305,6 +349,9 @@ int main(int argc, char** argv) {
                 xRatios.size(), 1e6 * Median(xReadings), Median(xReadings) * kRate * 100.0, 1e6 * Median(xRepaints));
     std::printf("INFO on X: window CPU per reading / window CPU per whole chart shown at that pace = %.3g\n",
                 Median(xWindow));
+    std::printf("INFO on X: X server CPU per single pixel shown at that pace / X server CPU per whole chart shown = %.3g\n"
+                "  (%.1f us: the least a reading that shows anything costs the server)\n",
+                Median(xPixelRatios), 1e6 * Median(xPixels));
 #endif
     return 0;
 }
