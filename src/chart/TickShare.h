@@ -1,17 +1,20 @@
 // A periodic job (a timer's tick) that may also run in a wake the thread has
 // anyway, such as a reading's notification. Every wake from rest costs more
-// than the job's work, so a job whose period is mostly over runs in that
-// wake, and its timer is put off to one and a half periods after the job's
-// last run. A wake that comes too soon puts the timer off the same way
-// without running the job, so readings and a timer at the same pace never
-// keep taking turns waking the thread (the timer just before each reading,
-// or halfway between them): the job runs at most one and a half periods
-// apart, and from the next reading on in the readings' wakes.
+// than the job's work, so the job runs in such a wake when waiting for the
+// next one (expected after as long again as since the last) would leave it
+// late, and its timer is put off to one and a half periods after
+// the job's last run. A wake that comes too soon puts the timer off the same
+// way without running the job. So readings and a timer at the same pace
+// never keep taking turns waking the thread (the timer just before each
+// reading, or halfway between them), readings far apart from the period
+// still get the job about once a period, and it runs at most one and a half
+// periods apart.
 //
 // The owner keeps the timer: Shared() says whether to run the job now and
 // when to arm the timer; Ticked() is told of every tick of the timer itself
 // and says when the timer must get its own period back.
 #pragma once
+#include <algorithm>
 #include <chrono>
 #include <optional>
 
@@ -26,11 +29,17 @@ public:
         std::optional<unsigned> timerMs;   // restart the timer with this interval
     };
 
-    // A wake that is not the job's own. The job runs when it never ran or
-    // three fifths of its period have passed since it last ran.
+    // A wake that is not the job's own.
     Share Shared(Clock::time_point now) {
+        const auto period = std::chrono::milliseconds(m_period);
         const auto putOff = std::chrono::milliseconds(m_period + m_period / 2);
-        if (!m_last || now - *m_last >= std::chrono::milliseconds(m_period * 3 / 5)) {
+        // The next wake is expected as far ahead as the last one lies behind
+        // (a period when there was none).
+        const Clock::duration ahead = m_lastWake ? std::min<Clock::duration>(now - *m_lastWake, period) : period;
+        m_lastWake = now;
+        // The job runs now when waiting for that wake would leave it more
+        // than a tenth of a period late.
+        if (!m_last || now - *m_last + ahead > period + period / 10) {
             m_last = now;
             m_bPutOff = true;
             return {true, static_cast<unsigned>(putOff.count())};
@@ -55,6 +64,7 @@ public:
 
 private:
     unsigned m_period;
-    std::optional<Clock::time_point> m_last;
+    std::optional<Clock::time_point> m_last;      // the job's last run
+    std::optional<Clock::time_point> m_lastWake;  // the last shared wake
     bool m_bPutOff = false;
 };

@@ -119,6 +119,28 @@ TEST(TickShare, SlowerReadingsAndTheirEndLeaveTheTimerItsPeriod) {
     }
 }
 
+// Wakes much more frequent than the job (a fast instrument) give it about
+// one run a period, not one at every wake.
+TEST(TickShare, FrequentWakesRunTheJobAboutOnceAPeriod) {
+    for (int intervalMs : {1, 10, 20, 30}) {
+        const Clock::time_point start{};
+        Owner owner(start);
+        owner.TicksUntil(start + kAlone);
+        const std::size_t before = owner.runs.size();
+        Clock::time_point t = start + kAlone + milliseconds(3);
+        const Clock::time_point end = t + milliseconds(2000);
+        for (; t < end; t += milliseconds(intervalMs)) owner.Reading(t);
+        const std::size_t runs = owner.runs.size() - before;
+        // It runs at the first wake after which the next would leave it a
+        // tenth of a period late: between 1.1 periods less a wake's interval
+        // and 1.1 periods apart.
+        const int late = kPeriod + kPeriod / 10;
+        EXPECT_GE(runs, 2000u / late) << intervalMs;
+        EXPECT_LE(runs, 2000u / (late - intervalMs) + 1) << intervalMs;
+        EXPECT_EQ(owner.TimerWakesAfter(start + kAlone + milliseconds(3)), 0) << intervalMs;
+    }
+}
+
 // The first reading after a rest (the timer just started afresh) runs the
 // job at once rather than a period later.
 TEST(TickShare, TheFirstReadingAfterARestRunsTheJob) {
