@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace plat {
 namespace {
@@ -170,13 +171,26 @@ PtyWait CPty::WaitDrained(int stopFd, int timeoutMs) {
     if (m_slave < 0) return PtyWait::Failed;
     const bool bounded = timeoutMs >= 0;
     const auto deadline = Clock::now() + std::chrono::milliseconds(bounded ? timeoutMs : 0);
+    // The line must be found empty for a while, not once: a reader's read
+    // empties the line discipline's buffer a moment before it lets the
+    // pty's own buffer refill it, and a look in between would call a line
+    // with kilobytes still on their way drained (they are lost when the
+    // line then hangs up).
+    constexpr auto kEmptyFor = std::chrono::milliseconds(20);
+    std::optional<Clock::time_point> emptySince;
     for (;;) {
         // poll on our own slave descriptor also pushes bytes still on their
         // way through the pty, so "not readable" means the reader took them all.
         pollfd p{m_slave, POLLIN, 0};
         int r = poll(&p, 1, 0);
         if (r < 0 && errno != EINTR) return PtyWait::Failed;
-        if (r == 0) return PtyWait::Ready;
+        if (r == 0) {
+            const auto now = Clock::now();
+            if (!emptySince) emptySince = now;
+            if (now - *emptySince >= kEmptyFor) return PtyWait::Ready;
+        } else if (r > 0) {
+            emptySince.reset();
+        }
         int left = Remaining(bounded, deadline);
         if (left == 0) return PtyWait::TimedOut;
         // No event tells us the reader has read, so look again shortly.
