@@ -2,13 +2,13 @@
 // anyway, such as a reading's notification. Every wake from rest costs more
 // than the job's work, so the job runs in such a wake when waiting for the
 // next one (expected after as long again as since the last) would leave it
-// late, and its timer is put off to one and a half periods after
-// the job's last run. A wake that comes too soon puts the timer off the same
-// way without running the job. So readings and a timer at the same pace
-// never keep taking turns waking the thread (the timer just before each
-// reading, or halfway between them), readings far apart from the period
-// still get the job about once a period, and it runs at most one and a half
-// periods apart.
+// late, and its timer is put off to one and a half periods after the job's
+// last run. A wake that comes too soon puts the timer off the same way
+// without running the job. So readings and a timer at the same pace never
+// keep taking turns waking the thread (the timer just before each reading,
+// or halfway between them), a fast instrument's many wakes still give the
+// job about one run a period, and it runs at most one and a half periods
+// apart.
 //
 // The owner keeps the timer: Shared() says whether to run the job now and
 // when to arm the timer; Ticked() is told of every tick of the timer itself
