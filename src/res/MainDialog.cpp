@@ -48,6 +48,9 @@ constexpr DlgControl kFixedControls[] = {
     {IDC_MODE_AVERAGE, CtlKind::AutoRadio, "Average", 399, 182, 44, 10, WS_TABSTOP | DA_RIGHT | DA_SQUEEZE_Y},
     {IDC_MODE_PEAK_TO_PEAK, CtlKind::AutoRadio, "Peak to Peak", 399, 196, 64, 10, WS_TABSTOP | DA_RIGHT | DA_SQUEEZE_Y},
     {IDC_CHART, CtlKind::PushButton, "Button1", 71, 33, 320, 221, WS_TABSTOP | DA_GROW_X | DA_GROW_Y},
+    // The instrument strip: hidden with one instrument; with more it takes
+    // its rows from the top of the chart (placed by the window).
+    {IDC_INSTRUMENTS, CtlKind::PushButton, "", 7, 27, 384, 4, DA_GROW_X},
     {IDC_TX_LABEL, CtlKind::Static, "Tx", 87, 5, 24, 8, DA_SQUEEZE_X},
     {IDC_RX_LABEL, CtlKind::Static, "Rx", 112, 5, 24, 8, DA_SQUEEZE_X},
     {-1, CtlKind::Static, "Maximum:", 397, 67, 66, 8, DA_RIGHT | DA_SQUEEZE_Y},
@@ -80,7 +83,7 @@ constexpr std::array<DlgControl, kControlCount> BuildControls() {
     return all;
 }
 constexpr std::array<DlgControl, kControlCount> kControls = BuildControls();
-static_assert(kControlCount == 69);
+static_assert(kControlCount == 70);
 
 constexpr const char* kBaudItems[] = {"1200 bps",  "2400 bps",  "4800 bps",  "9600 bps", "14400 bps",
                                       "19200 bps", "38400 bps", "57600 bps", "115200bps"};
@@ -110,6 +113,15 @@ constexpr plat::MenuItem kViewItems[] = {
     {ID_VIEW_TIME_AXIS, "&Time axis", true},
 };
 
+constexpr plat::MenuItem kInstrumentItems[] = {
+    {ID_INSTRUMENT_ADD, "&Add instrument"},
+    {ID_INSTRUMENT_RENAME, "Re&name instrument..."},
+    {ID_INSTRUMENT_REMOVE, "&Remove instrument"},
+    {0, ""},
+    {ID_CONNECT_ALL, "&Connect all"},
+    {ID_DISCONNECT_ALL, "&Disconnect all"},
+};
+
 constexpr plat::MenuItem kAnalysisItems[] = {
     {ID_ANALYSIS_STATISTICS, "&Statistics..."},
 };
@@ -124,6 +136,6 @@ constexpr plat::MenuItem kOptionsItems[] = {
 
 const plat::DlgTemplate& MainDialogTemplate() { return kMainDialog; }
 
-std::vector<plat::MenuPopup> MainMenu() { return {{"&File", kFileItems}, {"&View", kViewItems}, {"&Analysis", kAnalysisItems}, {"&Options", kOptionsItems}}; }
+std::vector<plat::MenuPopup> MainMenu() { return {{"&File", kFileItems}, {"&View", kViewItems}, {"&Instruments", kInstrumentItems}, {"&Analysis", kAnalysisItems}, {"&Options", kOptionsItems}}; }
 
 }  // namespace res

@@ -523,7 +523,7 @@ std::uint32_t CSerialLink::WatchLoop(int fd) {
             // of the bytes is kept). Otherwise the owner drains the driver
             // and re-arms the watch.
             if (drained) st->rxArmed = true;
-            Post(WM_COMM_RECEIVE, 0);
+            Post(WM_COMM_RECEIVE, m_notifyTag);
             lastPost = std::chrono::steady_clock::now();
         }
     }

@@ -52,6 +52,8 @@ public:
     // Where notifications go, and how many bytes must wait before one is
     // posted (the tty's VMIN, at most 255; taken at OpenPort).
     void SetNotifyWindow(plat::HWND wnd) { m_notifyWnd = wnd; }
+    // WM_COMM_RECEIVE's lParam: which of the window's links the bytes are on.
+    void SetNotifyTag(plat::LPARAM tag) { m_notifyTag = tag; }
     plat::HWND NotifyWindow() const { return m_notifyWnd; }
     void SetNotifyThreshold(std::uint32_t bytes) { m_notifyThreshold = bytes; }
     // How long the worker lets bytes gather after the first before it
@@ -191,6 +193,7 @@ private:
     int m_handle = -1;  // tty descriptor, -1 when closed
     LineSettings m_dcb;
     plat::HWND m_notifyWnd = 0;
+    plat::LPARAM m_notifyTag = 0;
     std::uint32_t m_notifyThreshold = 0;
     std::atomic<unsigned> m_notifyDelayMs{0};
     std::atomic<bool> m_running{false};
