@@ -48,9 +48,6 @@ constexpr DlgControl kFixedControls[] = {
     {IDC_MODE_AVERAGE, CtlKind::AutoRadio, "Average", 399, 182, 44, 10, WS_TABSTOP | DA_RIGHT | DA_SQUEEZE_Y},
     {IDC_MODE_PEAK_TO_PEAK, CtlKind::AutoRadio, "Peak to Peak", 399, 196, 64, 10, WS_TABSTOP | DA_RIGHT | DA_SQUEEZE_Y},
     {IDC_CHART, CtlKind::PushButton, "Button1", 71, 33, 320, 221, WS_TABSTOP | DA_GROW_X | DA_GROW_Y},
-    // The instrument strip: hidden with one instrument; with more it takes
-    // its rows from the top of the chart (placed by the window).
-    {IDC_INSTRUMENTS, CtlKind::PushButton, "", 7, 27, 384, 4, DA_GROW_X},
     {IDC_TX_LABEL, CtlKind::Static, "Tx", 87, 5, 24, 8, DA_SQUEEZE_X},
     {IDC_RX_LABEL, CtlKind::Static, "Rx", 112, 5, 24, 8, DA_SQUEEZE_X},
     {-1, CtlKind::Static, "Maximum:", 397, 67, 66, 8, DA_RIGHT | DA_SQUEEZE_Y},
@@ -65,6 +62,9 @@ constexpr DlgControl kFixedControls[] = {
     {-1, CtlKind::Static, "Device:", 293, 5, 29, 8, DA_SQUEEZE_X},
     // Empty unless readings are published to a broker: then its state.
     {IDC_MQTT_STATE, CtlKind::Static, "", 397, 212, 66, 20, plat::SS_MULTILINE | DA_RIGHT | DA_SQUEEZE_Y},
+    // The instrument strip: hidden with one instrument; with more it takes
+    // its rows from the top of the chart (placed by the window).
+    {IDC_INSTRUMENTS, CtlKind::PushButton, "", 7, 27, 384, 4, DA_GROW_X},
 };
 constexpr int kFixedCount = static_cast<int>(std::size(kFixedControls));
 constexpr int kControlCount = kFixedCount + 2 * kAxisLabelCount;

@@ -62,7 +62,7 @@ constexpr int IDC_MODE_AVERAGE = 1052;
 constexpr int IDC_MODE_PEAK_TO_PEAK = 1053;
 constexpr int IDC_HSCROLL = 1054;
 // The "Tx" and "Rx" labels: each lamp stands just right of its label.
-constexpr int IDC_INSTRUMENTS = 1060;  // the instrument strip (owner-drawn)
+constexpr int IDC_INSTRUMENTS = 1300;  // the instrument strip (owner-drawn)
 constexpr int IDC_TX_LABEL = 1090;
 constexpr int IDC_RX_LABEL = 1091;
 
