@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "acquisition/InstrumentName.h"
 #include "app/LoggerDlg.h"
 #include "app/PortStatus.h"
 #include "platform/PortNames.h"
@@ -134,10 +135,12 @@ void CLoggerDlg::Connect(std::uint32_t baud) {
     const plat::SYSTEMTIME now = plat::GetLocalTime();
     std::string reason;
     // With several instruments each one's files carry its name.
-    m_acq->SetName(RecordingName());
+    const std::string name = RecordingName();
+    m_acq->SetName(name);
+    m_recording->SetFileNamePrefix(name.empty() ? std::string() : RecordFilePrefix(name));
     if (!m_acq->StartRecording(now, &reason)) {
         m_acq->ClosePort();
-        MessageBox(res::text::FileCreateFailed(FullPath(MakeRecordFileName(now)), reason), res::text::kWrong,
+        MessageBox(res::text::FileCreateFailed(FullPath(m_recording->FileNamePrefix() + MakeRecordFileName(now)), reason), res::text::kWrong,
                    plat::MB_OK);
         return;
     }

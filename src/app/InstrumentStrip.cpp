@@ -65,9 +65,12 @@ int CInstrumentStrip::CellAt(int x, int y) const {
     return -1;
 }
 
-void CInstrumentStrip::OnMouseMoveEvent(plat::UINT nFlags, int x, int y) {
+void CInstrumentStrip::OnMouseMoveEvent(plat::UINT nFlags, int x, int y) { (void)nFlags, (void)x, (void)y; }
+
+void CInstrumentStrip::OnLButtonDown(plat::UINT nFlags, int x, int y) {
     (void)nFlags;
-    m_ptLast = {x, y};
+    const int cell = CellAt(x, y);
+    if (cell >= 0 && m_onChoose) m_onChoose(cell);
 }
 
 void CInstrumentStrip::DrawItem(plat::CDC& dc) {

@@ -35,12 +35,13 @@ public:
     // Cell i's box (strip pixels), and the cell under a point (-1: none).
     plat::RECT CellRect(std::size_t i) const;
     int CellAt(int x, int y) const;
-    // The cell under the pointer when it last moved over the strip (a click's cell).
-    int PointedCell() const { return CellAt(m_ptLast.x, m_ptLast.y); }
 
     void DrawItem(plat::CDC& dc) override;
     void OnMouseMoveEvent(plat::UINT nFlags, int x, int y) override;
     void OnMouseWheelEvent(plat::UINT, int, int, int) override {}
+    // A press on a cell chooses it.
+    void OnLButtonDown(plat::UINT nFlags, int x, int y) override;
+    void SetOnChoose(std::function<void(int cell)> f) { m_onChoose = std::move(f); }
     void OnKeyDownEvent(plat::UINT) override {}
     void OnTimer(plat::UINT) override {}
     void SetInvalidate(std::function<void()> f) { m_invalidate = std::move(f); }
@@ -48,6 +49,6 @@ public:
 private:
     std::vector<Cell> m_cells;
     int m_nWidth = 0, m_nRowHeight = 0;
-    plat::POINT m_ptLast{-1, -1};
     std::function<void()> m_invalidate;
+    std::function<void(int)> m_onChoose;
 };

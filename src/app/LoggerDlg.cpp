@@ -52,6 +52,7 @@ void CLoggerDlg::DoDataExchange() {
     m_chart.AttachWindow(SubclassDlgItem(res::IDC_CHART, m_chart));
     if (plat::IControlWindow* strip = SubclassDlgItem(res::IDC_INSTRUMENTS, m_strip))
         m_strip.SetInvalidate([strip] { strip->Invalidate(false); });
+    m_strip.SetOnChoose([this](int cell) { SelectInstrument(std::size_t(cell)); });
     ShowDlgItem(res::IDC_INSTRUMENTS, false);
 }
 
@@ -162,9 +163,6 @@ void CLoggerDlg::OnCommand(plat::UINT id) {
         case res::ID_INSTRUMENT_RENAME: OnRenameInstrument(); break;
         case res::ID_CONNECT_ALL: OnConnectAll(); break;
         case res::ID_DISCONNECT_ALL: OnDisconnectAll(); break;
-        case res::IDC_INSTRUMENTS:
-            if (const int cell = m_strip.PointedCell(); cell >= 0) SelectInstrument(std::size_t(cell));
-            break;
         case res::IDC_MODE_EQUIDISTANT: OnModeEquidistant(); break;
         case res::IDC_MODE_AVERAGE: OnModeAverage(); break;
         case res::IDC_MODE_PEAK_TO_PEAK: OnModePeakToPeak(); break;
