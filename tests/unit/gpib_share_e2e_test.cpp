@@ -70,13 +70,19 @@ protected:
         fs::create_directories(ports);
         fs::create_directories(rec);
     }
-    void StartAdapter(std::vector<std::string> args) {
-        std::vector<std::string> argv = {kBin + "/quillon-instrument", "--log", log.string(), "--ports",
-                                         ports.string(), "--com", "4"};
+    std::string where = "COM4";  // the adapter's port, or its tcp:// address
+    void StartAdapter(std::vector<std::string> args, bool tcp = false) {
+        std::vector<std::string> argv = {kBin + "/quillon-instrument", "--log", log.string()};
+        if (tcp)
+            argv.insert(argv.end(), {"--tcp", "0"});
+        else
+            argv.insert(argv.end(), {"--ports", ports.string(), "--com", "4"});
         argv.insert(argv.end(), args.begin(), args.end());
         std::string reason;
         ASSERT_TRUE(adapter.Start({argv, {}, {}, {}, false}, &reason)) << reason;
-        ASSERT_TRUE(adapter.ReadLine(kWait) && adapter.ReadLine(kWait)) << adapter.Stderr();
+        const auto first = adapter.ReadLine(kWait);
+        ASSERT_TRUE(first && adapter.ReadLine(kWait)) << adapter.Stderr();
+        if (tcp) where = *first;
     }
     void StartRecorder(std::vector<std::string> args) {
         std::vector<std::string> argv = {kBin + "/quillon-rec"};
@@ -142,25 +148,30 @@ protected:
     }
 };
 
-// The same two instruments from the command line and from a session file.
+// The same two instruments from the command line and from a session
+// file, and behind the adapter's Ethernet model.
 struct TwoOnOne {
     const char* name;
     bool session;
+    bool tcp;
 };
 
 class GpibShareTwo : public GpibShare, public ::testing::WithParamInterface<TwoOnOne> {};
 
 TEST_P(GpibShareTwo, EachInstrumentGetsOnlyItsOwnAnswersOneReadAtATime) {
     // Each read takes a while, so a message sent during another's read shows.
-    StartAdapter({"--gpib-adapter", "5,9", "--reply-delay", "0.02"});
+    StartAdapter({"--gpib-adapter", "5,9", "--reply-delay", "0.02"}, GetParam().tcp);
     if (GetParam().session) {
-        std::ofstream(dir / "bench.ini") << "[volts5]\nport = COM4\nbaud = 115200\ngpib = 5\nquery = READ?\ninterval = 0\n"
-                                            "\n[volts9]\nport = COM4\nbaud = 115200\ngpib = 9\n"
+        std::ofstream(dir / "bench.ini") << "[volts5]\nport = " << where
+                                         << "\nbaud = 115200\ngpib = 5\nquery = READ?\ninterval = 0\n"
+                                            "\n[volts9]\nport = "
+                                         << where
+                                         << "\nbaud = 115200\ngpib = 9\n"
                                             "query = MEAS:VOLT:DC? 10,+0.001\ninterval = 0\n";
         StartRecorder({"--session", (dir / "bench.ini").string()});
     } else {
-        StartRecorder({"COM4", "115200", "--gpib", "5", "--query", "READ?", "--interval", "0", "--name", "volts5",
-                       "COM4", "115200", "--gpib", "9", "--query", "MEAS:VOLT:DC? 10,+0.001", "--interval", "0",
+        StartRecorder({where, "115200", "--gpib", "5", "--query", "READ?", "--interval", "0", "--name", "volts5",
+                       where, "115200", "--gpib", "9", "--query", "MEAS:VOLT:DC? 10,+0.001", "--interval", "0",
                        "--name", "volts9"});
     }
     TakeReadings({"volts5", "volts9"}, 10);
@@ -207,7 +218,8 @@ TEST_P(GpibShareTwo, EachInstrumentGetsOnlyItsOwnAnswersOneReadAtATime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, GpibShareTwo,
-                         ::testing::Values(TwoOnOne{"CommandLine", false}, TwoOnOne{"SessionFile", true}),
+                         ::testing::Values(TwoOnOne{"CommandLine", false, false}, TwoOnOne{"SessionFile", true, false},
+                                           TwoOnOne{"EthernetModel", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // An address with no instrument: its reads end only at the adapter's read
