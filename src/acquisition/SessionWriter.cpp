@@ -26,6 +26,21 @@ bool CSessionWriter::Create(const std::string& folder, const Session& session, s
     return false;
 }
 
+bool CSessionWriter::Put(std::size_t index, const SessionInstrument& instrument, std::string& reason) {
+    std::lock_guard g(m_lock);
+    if (m_path.empty() || index > m_session.instruments.size()) return true;
+    if (index == m_session.instruments.size()) {
+        m_session.instruments.push_back(instrument);
+    } else {
+        SessionInstrument& in = m_session.instruments[index];
+        if (in.name == instrument.name && in.port == instrument.port && in.baud == instrument.baud &&
+            in.device == instrument.device && in.files == instrument.files && in.state == instrument.state)
+            return true;
+        in = instrument;
+    }
+    return Write(reason);
+}
+
 bool CSessionWriter::SetFiles(std::size_t index, const std::vector<std::string>& files, std::string& reason) {
     std::lock_guard g(m_lock);
     if (m_path.empty() || index >= m_session.instruments.size()) return true;

@@ -20,6 +20,13 @@ public:
     // reason when the file could not be written (said once by the caller).
     bool SetFiles(std::size_t index, const std::vector<std::string>& files, std::string& reason);
     bool SetState(std::size_t index, const std::string& state, std::string& reason);
+    // Instrument `index` as it stands now (index = the count: one more, an
+    // instrument that joined the session later); written when it changed.
+    bool Put(std::size_t index, const SessionInstrument& instrument, std::string& reason);
+    std::size_t Count() {
+        std::lock_guard g(m_lock);
+        return m_session.instruments.size();
+    }
 
 private:
     bool Write(std::string& reason);  // m_lock held

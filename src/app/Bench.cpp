@@ -271,6 +271,7 @@ void CLoggerDlg::OnRemoveInstrument() {
     gone->acq.StopWaiting();
     if (gone->acq.Link().IsOpen()) gone->acq.ClosePort();
     std::erase_if(m_instruments, [gone](const auto& s) { return s.get() == gone; });
+    UpdateBenchSession();
     LayOutInstrumentStrip();
     RefreshInstrumentStrip();
     SaveInstruments();
@@ -287,6 +288,7 @@ void CLoggerDlg::OnConnectAll() {
         if (IsRecording() || s->portText.empty()) continue;
         ConnectCurrent();
     }
+    UpdateBenchSession();
     RefreshInstrumentStrip();
 }
 
@@ -302,6 +304,7 @@ void CLoggerDlg::OnDisconnectAll() {
         if (IsRecording()) Disconnect();
     }
     m_pSavedPaths = nullptr;
+    UpdateBenchSession();
     // One message for the files kept, not one for each instrument.
     if (saved.size() == 1) CDialog::MessageBox(res::text::SavedTo(saved.front()), res::text::kPrompt, plat::MB_OK);
     if (saved.size() > 1) CDialog::MessageBox(res::text::SavedToFiles(saved), res::text::kPrompt, plat::MB_OK);

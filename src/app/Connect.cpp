@@ -60,6 +60,7 @@ void CLoggerDlg::OnConnect() {
         Disconnect();
     else
         ConnectCurrent();
+    UpdateBenchSession();
     RefreshInstrumentStrip();
 }
 

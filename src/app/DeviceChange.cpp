@@ -25,6 +25,7 @@ void CLoggerDlg::OnDeviceChange(plat::WPARAM nEventType, plat::LPARAM dwData) {
         CurrentInstrument current(*this, *s);
         InstrumentDeviceChange(nEventType, hadPorts);
     }
+    UpdateBenchSession();
     RefreshInstrumentStrip();
 }
 

@@ -157,6 +157,7 @@ void CLoggerDlg::OnClose() {
             CloseRecordFile();
         }
         m_pSavedPaths = nullptr;
+        UpdateBenchSession();
         if (saved.size() == 1) CDialog::MessageBox(res::text::SavedTo(saved.front()), res::text::kPrompt, plat::MB_OK);
         if (saved.size() > 1) CDialog::MessageBox(res::text::SavedToFiles(saved), res::text::kPrompt, plat::MB_OK);
     }

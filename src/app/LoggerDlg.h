@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <chrono>
+#include <map>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "acquisition/Acquisition.h"
+#include "acquisition/SessionWriter.h"
 #include "app/InstrumentSlot.h"
 #include "app/InstrumentStrip.h"
 #include "chart/PlotCtrl.h"
@@ -339,6 +341,11 @@ public:
     std::string CurrentPortText() const;
     std::uint32_t CurrentBaud() const;
     static constexpr unsigned kReceiveGatherMs = 10;
+    // The session file while several instruments record together (BenchSession.cpp).
+    void UpdateBenchSession();
+    std::unique_ptr<CSessionWriter> m_benchSession;
+    std::vector<int> m_sessionSlots;  // the session's instruments, in its order (slot ids)
+    std::map<int, std::vector<std::string>> m_sessionFiles;  // each one's record files so far
     // A port came or went: the current instrument's part (hadPorts: the
     // list had ports before this news).
     void InstrumentDeviceChange(plat::WPARAM nEventType, bool hadPorts);

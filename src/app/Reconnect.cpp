@@ -66,6 +66,7 @@ void CLoggerDlg::PortLost() {
     // The device watcher tells of arrivals; this looks besides, once a second.
     SetTimer(ReconnectTimer(), static_cast<plat::UINT>(CPortReturn::kPollPeriod.count()));
     plat::Trace("reconnect", "waiting for " + back.Identity().name);
+    UpdateBenchSession();
 }
 
 void CLoggerDlg::TryPortReturn(bool deviceNews) {
@@ -89,6 +90,7 @@ void CLoggerDlg::OnPortReopened(const std::string& fileFailure) {
     ShowPortStatus(portstatus::Recording(m_comm->Port(), m_comm->Line().BaudRate));
     // A queried instrument is set up again and asked anew.
     OnPortOpened();
+    UpdateBenchSession();
     // Bytes may have come before the worker could tell us.
     plat::PostMessage(GetSafeHwnd(), WM_COMM_RECEIVE, m_connectedPort, m_pCur->id);
 }

@@ -35,6 +35,7 @@ void CLoggerDlg::OnTimer(plat::UINT id) {
             }
             // With no file there is nothing to sync until Connect starts it again.
             if (!anyFile) KillTimer(TIMER_FLUSH);
+            UpdateBenchSession();
             if (m_instruments.size() > 1) RefreshInstrumentStrip();
             break;
         }

@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QtTest/QTest>
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -56,6 +58,13 @@ void ChoosePort(TestLoggerDlg& dlg, const std::string& name) {
     ASSERT_EQ(dlg.GetDlgItemText(res::IDC_PORT_LIST), name);
 }
 
+// The session file's text with its line ends as "\n".
+std::string SessionText(const fs::path& file) {
+    std::string text = ReadWholeFile(file);
+    std::erase(text, '\r');
+    return text;
+}
+
 bool WaitCount(const CInstrumentSlot& s, std::uint32_t n) {
     return QTest::qWaitFor([&] { return s.acq.Recording().RecordCount() == n; }, kWaitMs);
 }
@@ -95,6 +104,11 @@ TEST(BenchWindow, TwoInstrumentsRecordEachIntoItsOwnFileAndStoreAndTheStripShows
     EXPECT_EQ(wf::TxtFiles(env.dir()),
               (std::set<std::string>{"instrument1_120118_153045.TXT", "instrument2_120118_153045.TXT"}));
     EXPECT_EQ(dlg.GetDlgItemText(res::IDC_CONNECT), "Disconnect");
+    // The two record together: a session file beside their files lists them.
+    const fs::path session = env.dir() / "SESSION_120118_153045.INI";
+    ASSERT_TRUE(fs::exists(session));
+    EXPECT_NE(SessionText(session).find("[instrument1]\nport = COM3\nbaud = 9600\n"), std::string::npos) << SessionText(session);
+    EXPECT_NE(SessionText(session).find("file = instrument2_120118_153045.TXT\nstate = recording"), std::string::npos);
 
     // The first line of a talk-only instrument may be partial: it is dropped.
     ASSERT_TRUE(counter.Send("junk\r\n10000000.1\r\n10000000.2\r\n10000000.3\r\n"));
@@ -142,6 +156,46 @@ TEST(BenchWindow, TwoInstrumentsRecordEachIntoItsOwnFileAndStoreAndTheStripShows
               (std::vector<std::string>{"10000000.100000", "10000000.200000", "10000000.300000"}));
     EXPECT_EQ(Values(env.dir() / "instrument2_120118_153045.TXT"), (std::vector<std::string>{"25.010000", "25.020000", "25.030000"}));
     EXPECT_EQ(dlg.GetDlgItemText(res::IDC_CONNECT), "Connect");
+    EXPECT_NE(SessionText(session).find("file = instrument1_120118_153045.TXT\nstate = ended"), std::string::npos)
+        << SessionText(session);
+}
+
+// On one clock: a line that reaches both instruments at once is recorded at
+// nearly the same time in both files.
+TEST(BenchWindow, LinesSentTogetherToTwoInstrumentsGetRecordTimesMillisecondsApart) {
+    OneInstrumentSettings settings;
+    LoggerDlgEnv env;
+    wf::HeldPort a(env, 3), b(env, 4);
+    TestLoggerDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    ChoosePort(dlg, "COM3");
+    AddInstrument(dlg);
+    ChoosePort(dlg, "COM4");
+    Menu(dlg, "&Instruments", "&Connect all");
+    ASSERT_TRUE(a.WaitForReader());
+    ASSERT_TRUE(b.WaitForReader());
+    ASSERT_TRUE(a.Send("x\r\n"));
+    ASSERT_TRUE(b.Send("x\r\n"));
+    ASSERT_TRUE(WaitCount(dlg.Instrument(0), 1));
+    ASSERT_TRUE(WaitCount(dlg.Instrument(1), 1));
+    constexpr int kRounds = 7;
+    for (int i = 0; i < kRounds; ++i) {
+        ASSERT_TRUE(a.Send("1.0\r\n"));
+        ASSERT_TRUE(b.Send("2.0\r\n"));
+        ASSERT_TRUE(WaitCount(dlg.Instrument(0), std::uint32_t(i + 2)));
+        ASSERT_TRUE(WaitCount(dlg.Instrument(1), std::uint32_t(i + 2)));
+    }
+    const CPlotStore& shown = dlg.m_chart.Store();
+    const CPlotStore& other = *dlg.Instrument(0).store;
+    ASSERT_EQ(shown.Count(), kRounds);
+    ASSERT_EQ(other.Count(), kRounds);
+    // The median of the rounds, so one round held up by a loaded machine does not decide.
+    std::vector<std::int64_t> apart;
+    for (int i = 0; i < kRounds; ++i)
+        apart.push_back(std::abs(shown.ArrivalTimes()[std::size_t(i)] - other.ArrivalTimes()[std::size_t(i)]));
+    std::sort(apart.begin(), apart.end());
+    EXPECT_LE(apart[kRounds / 2], 20) << "ms apart";
+    Menu(dlg, "&Instruments", "&Disconnect all");
 }
 
 TEST(BenchWindow, APortRecordedByOneInstrumentIsRefusedToAnotherWithItsName) {
