@@ -322,8 +322,10 @@ const CInstrumentSlot* CLoggerDlg::PortHolder(const PortId& port) const {
     for (const auto& s : m_instruments) {
         if (s.get() == m_pCur) continue;
         const CSerialLink& link = s->acq.Link();
-        if (link.IsOpen() && link.Port().Name() == port.Name()) return s.get();
-        if (s->acq.WaitingForPort() && s->acq.PortReturn().Port().Name() == port.Name()) return s.get();
+        const bool holds = (link.IsOpen() && link.Port().Name() == port.Name()) ||
+                           (s->acq.WaitingForPort() && s->acq.PortReturn().Port().Name() == port.Name());
+        // Instruments at addresses of their own behind a shared GPIB adapter share its port.
+        if (holds && !(link.SharesGpibAdapter() && m_pCur->gpib && s->gpib && *m_pCur->gpib != *s->gpib)) return s.get();
     }
     return nullptr;
 }

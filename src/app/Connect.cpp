@@ -99,7 +99,10 @@ void CLoggerDlg::Connect(std::uint32_t baud) {
     // One port carries one instrument (several GPIB addresses behind one
     // adapter are not shared by the window).
     if (const CInstrumentSlot* other = PortHolder(port)) {
-        MessageBox(res::text::PortUsedByInstrument(port.Label(), DisplayName(*other)), res::text::kWrong, plat::MB_OK);
+        const bool sameAddress = m_pCur->gpib && other->gpib && *m_pCur->gpib == *other->gpib;
+        MessageBox(sameAddress ? res::text::GpibAddressTaken(*m_pCur->gpib, port.Label(), DisplayName(*other))
+                               : res::text::PortUsedByInstrument(port.Label(), DisplayName(*other)),
+                   res::text::kWrong, plat::MB_OK);
         return;
     }
     // A profile that cannot be used is said before the port is touched.
@@ -109,7 +112,7 @@ void CLoggerDlg::Connect(std::uint32_t baud) {
         return;
     }
     m_acq->SetProfile(profile ? *profile : InstrumentProfile{});
-    if (!PrepareGpib()) return;
+    if (!PrepareGpib(port)) return;
     m_szUnansweredSince.clear();
     m_nShortLines = 0;
 

@@ -20,7 +20,17 @@ void CLoggerDlg::OnGpibOptions() {
         SaveGpibAddress(m_pShown->gpib);
 }
 
-bool CLoggerDlg::PrepareGpib() {
+const CInstrumentSlot* CLoggerDlg::GpibNeighbour(const PortId& port) const {
+    for (const auto& s : m_instruments) {
+        if (s.get() == m_pCur || !s->gpib) continue;
+        const CSerialLink& link = s->acq.Link();
+        const std::string name = link.IsOpen() || s->acq.WaitingForPort() ? link.Port().Name() : s->portText;
+        if (name == port.Name()) return s.get();
+    }
+    return nullptr;
+}
+
+bool CLoggerDlg::PrepareGpib(const PortId& port) {
     const std::optional<unsigned> address = m_pCur->gpib;
     // On GPIB an instrument speaks only when it is read: one that talks on
     // its own would never be heard.
@@ -29,7 +39,18 @@ bool CLoggerDlg::PrepareGpib() {
         MessageBox(res::text::GpibNeedsQuery(*address, talk.Profile().name), res::text::kWrong, plat::MB_OK);
         return false;
     }
-    m_comm->SetGpib(address, CGpibAdapter::ReadTimeoutMs(talk.Profile().timeoutS));
+    const int timeoutMs = CGpibAdapter::ReadTimeoutMs(talk.Profile().timeoutS);
+    // Several instruments of the bench behind one adapter share it: one
+    // owner of the port, one read at a time, each answer to its own.
+    if (address && GpibNeighbour(port)) {
+        if (!m_comm->AttachGpib(m_gpibAdapters.On(port), *address, timeoutMs)) {
+            MessageBox(res::text::GpibAddressTaken(*address, port.Label(), DisplayName(*GpibNeighbour(port))),
+                       res::text::kWrong, plat::MB_OK);
+            return false;
+        }
+        return true;
+    }
+    m_comm->SetGpib(address, timeoutMs);
     return true;
 }
 

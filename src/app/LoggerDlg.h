@@ -25,6 +25,7 @@
 #include "records/CsvExport.h"
 #include "records/Recording.h"
 #include "res/Resource.h"
+#include "serial/GpibShare.h"
 #include "serial/PortEnum.h"
 #include "serial/Reconnect.h"
 #include "serial/SerialLink.h"
@@ -235,7 +236,12 @@ public:
     void OnGpibOptions();
     // At Connect: the GPIB address given is set on the port, or the
     // connection is refused with a message (a talk-only Device).
-    bool PrepareGpib();
+    bool PrepareGpib(const PortId& port);
+    // Another instrument of the bench behind a GPIB adapter on `port`
+    // (the port's name as its instrument has it), or none.
+    const CInstrumentSlot* GpibNeighbour(const PortId& port) const;
+    // The GPIB adapters the window's instruments share, by port.
+    CGpibAdapters m_gpibAdapters;
     // Once the adapter is set up: the port's status names it and its version.
     void ShowGpibStatus();
     // View > Time axis: the X labels show the time of day the readings came

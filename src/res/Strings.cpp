@@ -63,6 +63,11 @@ std::string NameTaken(const std::string& name) {
     return "Another instrument is named \"" + name + "\" already: its files and topics would mix with this one's.";
 }
 
+std::string GpibAddressTaken(unsigned address, const std::string& port, const std::string& other) {
+    return "GPIB address " + std::to_string(address) + " on the adapter on " + port + " is " + other +
+           "'s: each instrument behind one adapter needs an address of its own.";
+}
+
 std::string SavedToFiles(const std::vector<std::string>& paths) {
     std::string text = " Datas have been saved to files:";
     for (const std::string& p : paths) text += "\n\"" + p + "\"";

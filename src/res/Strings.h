@@ -95,6 +95,8 @@ std::string PortCannotOpen(const std::string& where, const std::string& reason);
 std::string GpibStrayLines(std::uint64_t lines);
 // Connect with a GPIB address and a Device that only talks on its own.
 std::string GpibNeedsQuery(unsigned address, const std::string& device);
+// Two instruments of the window at one GPIB address behind one adapter.
+std::string GpibAddressTaken(unsigned address, const std::string& port, const std::string& other);
 // Connect with a tcp:// text that is no network port.
 std::string NetworkPortWrong(const std::string& typed, const std::string& why);
 // The port list's tooltip of the network port it remembers.

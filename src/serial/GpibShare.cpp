@@ -38,11 +38,13 @@ void CGpibSharedAdapter::Wake() {
     if (m_wake.IsValid()) m_wake.Signal();
 }
 
-bool CGpibSharedAdapter::Attach(unsigned address, plat::HWND notify, std::uint32_t portNumber, int readTimeoutMs) {
+bool CGpibSharedAdapter::Attach(unsigned address, plat::HWND notify, std::uint32_t portNumber, int readTimeoutMs,
+                                plat::LPARAM tag) {
     std::lock_guard g(m_lock);
     Member m;
     m.notify = notify;
     m.portNumber = portNumber;
+    m.tag = tag;
     m.readTimeoutMs = readTimeoutMs;
     if (!m_members.emplace(address, std::move(m)).second) return false;
     // One read timeout for the adapter: the longest any of its instruments needs.
@@ -58,11 +60,12 @@ void CGpibSharedAdapter::Detach(unsigned address) {
     m_members.erase(address);
 }
 
-void CGpibSharedAdapter::SetNotify(unsigned address, plat::HWND notify, std::uint32_t portNumber) {
+void CGpibSharedAdapter::SetNotify(unsigned address, plat::HWND notify, std::uint32_t portNumber, plat::LPARAM tag) {
     std::lock_guard g(m_lock);
     if (const auto it = m_members.find(address); it != m_members.end()) {
         it->second.notify = notify;
         it->second.portNumber = portNumber;
+        it->second.tag = tag;
     }
 }
 
@@ -318,6 +321,7 @@ void CGpibSharedAdapter::Run() {
         plat::HWND hwnd;
         plat::UINT msg;
         plat::WPARAM wParam;
+        plat::LPARAM lParam;
     };
     std::vector<Post> posts;
     while (!m_stop) {
@@ -365,17 +369,17 @@ void CGpibSharedAdapter::Run() {
         SortLocked(news);
         // A read that ended (answered or given up) lets the next message go.
         if (!lost) FlushLocked(now);
-        for (const auto& [address, m] : news) posts.push_back({m->notify, WM_COMM_RECEIVE, m->portNumber});
+        for (const auto& [address, m] : news) posts.push_back({m->notify, WM_COMM_RECEIVE, m->portNumber, m->tag});
         if (lost) {
             for (const auto& [address, m] : m_members)
                 if (m.openedOn == m_opening)
-                    posts.push_back({m.notify, plat::WM_DEVICECHANGE, plat::DBT_DEVICEREMOVECOMPLETE});
+                    posts.push_back({m.notify, plat::WM_DEVICECHANGE, plat::DBT_DEVICEREMOVECOMPLETE, 0});
             LoseLocked();
         }
         if (posts.empty()) continue;
         lk.unlock();
         for (const Post& p : posts)
-            if (plat::IsWindow(p.hwnd)) plat::PostMessage(p.hwnd, p.msg, p.wParam, 0);
+            if (plat::IsWindow(p.hwnd)) plat::PostMessage(p.hwnd, p.msg, p.wParam, p.lParam);
         posts.clear();
         lk.lock();
     }

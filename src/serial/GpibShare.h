@@ -52,9 +52,9 @@ public:
     // port's removal are posted to `notify` (wParam: portNumber). The
     // adapter's read timeout is the longest its instruments ask for.
     // False when another instrument has that address on this adapter.
-    bool Attach(unsigned address, plat::HWND notify, std::uint32_t portNumber, int readTimeoutMs);
+    bool Attach(unsigned address, plat::HWND notify, std::uint32_t portNumber, int readTimeoutMs, plat::LPARAM tag = 0);
     void Detach(unsigned address);
-    void SetNotify(unsigned address, plat::HWND notify, std::uint32_t portNumber);
+    void SetNotify(unsigned address, plat::HWND notify, std::uint32_t portNumber, plat::LPARAM tag = 0);
     // A descriptor that ends a connection being made when readable (Ctrl+C).
     void SetCancelFd(int fd);
 
@@ -97,6 +97,7 @@ private:
     struct Member {
         plat::HWND notify = 0;
         std::uint32_t portNumber = 0;
+        plat::LPARAM tag = 0;  // the lParam of its notifications (which instrument of a window)
         int readTimeoutMs = 1000;
         std::uint64_t openedOn = 0;  // the opening it has open, 0: closed
         std::string answers;         // sorted out, not yet read

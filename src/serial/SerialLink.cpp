@@ -114,7 +114,7 @@ CSerialLink::~CSerialLink() {
 
 void CSerialLink::SetNotifyWindow(plat::HWND wnd) {
     m_notifyWnd = wnd;
-    if (m_shared) m_shared->SetNotify(*m_gpibAddress, wnd, m_port.number);
+    if (m_shared) m_shared->SetNotify(*m_gpibAddress, wnd, m_port.number, m_notifyTag);
 }
 
 void CSerialLink::SetCancelFd(int fd) {
@@ -141,7 +141,7 @@ void CSerialLink::SetGpib(std::optional<unsigned> address, int readTimeoutMs) {
 
 bool CSerialLink::AttachGpib(std::shared_ptr<CGpibSharedAdapter> adapter, unsigned address, int readTimeoutMs) {
     SetGpib(std::nullopt);
-    if (!adapter || !adapter->Attach(address, m_notifyWnd, m_port.number, readTimeoutMs)) return false;
+    if (!adapter || !adapter->Attach(address, m_notifyWnd, m_port.number, readTimeoutMs, m_notifyTag)) return false;
     m_shared = std::move(adapter);
     m_gpibAddress = address;
     if (m_cancelFd >= 0) m_shared->SetCancelFd(m_cancelFd);
@@ -170,7 +170,7 @@ bool CSerialLink::SharedOpen(const PortId& port) {
     SetError(PortError::None, {});
     m_port = port;
     m_dcb = {};
-    m_shared->SetNotify(*m_gpibAddress, m_notifyWnd, m_port.number);
+    m_shared->SetNotify(*m_gpibAddress, m_notifyWnd, m_port.number, m_notifyTag);
     std::string error;
     PortError reason = PortError::None;
     if (!m_shared->Open(*m_gpibAddress, port, error, reason)) {

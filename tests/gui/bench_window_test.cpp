@@ -4,8 +4,6 @@
 // Disconnect all keeps every file, and the bench comes back at the next start.
 #include <gtest/gtest.h>
 
-#include <QMenu>
-#include <QMenuBar>
 #include <QtTest/QTest>
 #include <algorithm>
 #include <cstdlib>
@@ -27,19 +25,7 @@ struct OneInstrumentSettings {
     OneInstrumentSettings() { plat::WriteProfileString(CLoggerDlg::kInstrumentsSection, "Count", "1"); }
 };
 
-void Menu(TestLoggerDlg& dlg, const QString& popup, const QString& item) {
-    for (QMenuBar* bar : dlg.Window()->findChildren<QMenuBar*>())
-        for (QAction* a : bar->actions())
-            if (a->menu() && a->text() == popup)
-                for (QAction* i : a->menu()->actions())
-                    if (i->text() == item) {
-                        i->trigger();
-                        return;
-                    }
-    ADD_FAILURE() << "no menu item " << item.toStdString();
-}
-
-void AddInstrument(TestLoggerDlg& dlg) { Menu(dlg, "&Instruments", "&Add instrument"); }
+void AddInstrument(TestLoggerDlg& dlg) { wf::MenuItem(dlg, "&Instruments", "&Add instrument"); }
 
 // A click on the strip's cell i, as the user makes it.
 void ClickCell(TestLoggerDlg& dlg, std::size_t i) {
@@ -96,7 +82,7 @@ TEST(BenchWindow, TwoInstrumentsRecordEachIntoItsOwnFileAndStoreAndTheStripShows
     EXPECT_GT(dlg.GetDlgItemClientPos(res::IDC_CHART).top, dlg.GetDlgItemClientPos(res::IDC_INSTRUMENTS).bottom - 1);
     ChoosePort(dlg, "COM4");
 
-    Menu(dlg, "&Instruments", "&Connect all");
+    wf::MenuItem(dlg, "&Instruments", "&Connect all");
     ASSERT_TRUE(dlg.Instrument(0).acq.Link().IsOpen());
     ASSERT_TRUE(dlg.Instrument(1).acq.Link().IsOpen());
     ASSERT_TRUE(counter.WaitForReader());
@@ -145,7 +131,7 @@ TEST(BenchWindow, TwoInstrumentsRecordEachIntoItsOwnFileAndStoreAndTheStripShows
     EXPECT_EQ(dlg.GetDlgItemText(res::IDC_RECORDS), "4");
 
     env.prompter.Clear();
-    Menu(dlg, "&Instruments", "&Disconnect all");
+    wf::MenuItem(dlg, "&Instruments", "&Disconnect all");
     EXPECT_FALSE(dlg.Instrument(0).acq.IsRecording());
     EXPECT_FALSE(dlg.Instrument(1).acq.IsRecording());
     // One message names both files kept.
@@ -171,7 +157,7 @@ TEST(BenchWindow, LinesSentTogetherToTwoInstrumentsGetRecordTimesMillisecondsApa
     ChoosePort(dlg, "COM3");
     AddInstrument(dlg);
     ChoosePort(dlg, "COM4");
-    Menu(dlg, "&Instruments", "&Connect all");
+    wf::MenuItem(dlg, "&Instruments", "&Connect all");
     ASSERT_TRUE(a.WaitForReader());
     ASSERT_TRUE(b.WaitForReader());
     ASSERT_TRUE(a.Send("x\r\n"));
@@ -195,7 +181,7 @@ TEST(BenchWindow, LinesSentTogetherToTwoInstrumentsGetRecordTimesMillisecondsApa
         apart.push_back(std::abs(shown.ArrivalTimes()[std::size_t(i)] - other.ArrivalTimes()[std::size_t(i)]));
     std::sort(apart.begin(), apart.end());
     EXPECT_LE(apart[kRounds / 2], 20) << "ms apart";
-    Menu(dlg, "&Instruments", "&Disconnect all");
+    wf::MenuItem(dlg, "&Instruments", "&Disconnect all");
 }
 
 TEST(BenchWindow, APortRecordedByOneInstrumentIsRefusedToAnotherWithItsName) {
@@ -239,7 +225,7 @@ TEST(BenchWindow, AnUnpluggedInstrumentEndsAloneAndTheOtherGoesOn) {
     ChoosePort(dlg, "COM3");
     AddInstrument(dlg);
     ChoosePort(dlg, "COM4");
-    Menu(dlg, "&Instruments", "&Connect all");
+    wf::MenuItem(dlg, "&Instruments", "&Connect all");
     ASSERT_TRUE(counter.WaitForReader());
     ASSERT_TRUE(thermo.WaitForReader());
     ASSERT_TRUE(counter.Send("x\r\n1.5\r\n"));
@@ -280,12 +266,12 @@ TEST(BenchWindow, RemovingARecordingInstrumentAsksKeepsItsFileAndShowsAnother) {
     // Cancelled: nothing changes.
     env.prompter.Clear();
     env.prompter.QueueAnswer(plat::IDCANCEL);
-    Menu(dlg, "&Instruments", "&Remove instrument");
+    wf::MenuItem(dlg, "&Instruments", "&Remove instrument");
     EXPECT_EQ(dlg.InstrumentCount(), 2u);
     EXPECT_TRUE(dlg.m_comm->IsOpen());
 
     env.prompter.Clear();
-    Menu(dlg, "&Instruments", "&Remove instrument");
+    wf::MenuItem(dlg, "&Instruments", "&Remove instrument");
     ASSERT_GE(env.prompter.Boxes().size(), 1u);
     EXPECT_NE(env.prompter.Boxes()[0].text.find("Its record file is kept"), std::string::npos);
     EXPECT_EQ(dlg.InstrumentCount(), 1u);
@@ -308,7 +294,7 @@ TEST(BenchWindow, TheBenchAndEachInstrumentsSettingsComeBackAtTheNextStartNotCon
         dlg.ComboSetCurSel(res::IDC_BAUD_LIST, 8);
         dlg.ComboSetCurSel(res::IDC_DEVICE_LIST, 1);
         dlg.Instrument(1).name = "thermo";
-        Menu(dlg, "&Options", "&Reconnect automatically");
+        wf::MenuItem(dlg, "&Options", "&Reconnect automatically");
         dlg.OnFileExit();
     }
     TestLoggerDlg dlg;

@@ -242,6 +242,51 @@ TEST_F(NetworkWindow, AnInstrumentBehindTheGpibAdapterIsAskedAtItsAddress) {
     for (std::size_t i = 1; i < lines.size(); ++i) EXPECT_NEAR(std::stod(lines[i].substr(13)), 7.0, 0.5) << lines[i];
 }
 
+// Two instruments of the window behind one adapter: one owner of its port,
+// one read at a time, each answer in its own instrument's file; the same
+// address twice is refused with the other's name.
+TEST_F(NetworkWindow, TwoInstrumentsBehindOneGpibAdapterShareItEachWithItsOwnReadings) {
+    wf::Instrument adapter;
+    const fs::path log = env.dir() / "adapter.log";
+    ASSERT_TRUE(adapter.Start(env, 3, {"--gpib-adapter", "4,7", "--log", log.string()}));
+    SaveGpibAddress(4);
+    TestLoggerDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    ASSERT_EQ(dlg.GetDlgItemText(res::IDC_PORT_LIST), "COM3");
+    ChooseDevice(dlg, "Fast LAN");
+    wf::MenuItem(dlg, "&Instruments", "&Add instrument");
+    ASSERT_EQ(dlg.InstrumentCount(), 2u);
+    dlg.ComboSetCurSel(res::IDC_PORT_LIST, 0);
+    ChooseDevice(dlg, "Fast LAN");
+    dlg.Instrument(1).gpib = 4;
+    env.prompter.Clear();
+    wf::MenuItem(dlg, "&Instruments", "&Connect all");
+    ASSERT_TRUE(dlg.Instrument(0).acq.Link().IsOpen());
+    ASSERT_FALSE(dlg.Instrument(1).acq.IsRecording());
+    ASSERT_EQ(env.prompter.Boxes().size(), 1u);
+    EXPECT_EQ(env.prompter.Boxes()[0].text,
+              "Instrument 2: " + res::text::GpibAddressTaken(4, dlg.Instrument(0).acq.Link().Port().Label(), "Instrument 1"));
+
+    dlg.Instrument(1).gpib = 7;
+    wf::MenuItem(dlg, "&Instruments", "&Connect all");
+    ASSERT_TRUE(dlg.Instrument(1).acq.Link().IsOpen());
+    const auto counted = [&](std::size_t i, std::uint32_t n) {
+        return QTest::qWaitFor([&] { return dlg.Instrument(i).acq.Recording().RecordCount() >= n; }, kWaitMs);
+    };
+    ASSERT_TRUE(counted(0, 5));
+    ASSERT_TRUE(counted(1, 5));
+    wf::MenuItem(dlg, "&Instruments", "&Disconnect all");
+    const std::string text = ReadWholeFile(log);
+    // Never a message while another's answer is read.
+    EXPECT_EQ(text.find("! "), std::string::npos) << text;
+    EXPECT_NE(text.find("++addr 7"), std::string::npos) << text;
+    for (const auto& [file, volts] : {std::pair{"instrument1_120118_102030.TXT", 4.0}, {"instrument2_120118_102030.TXT", 7.0}}) {
+        const auto lines = wf::SplitLines(ReadWholeFile(env.dir() / file));
+        ASSERT_GE(lines.size(), 5u) << file;
+        for (std::size_t i = 1; i < lines.size(); ++i) EXPECT_NEAR(std::stod(lines[i].substr(13)), volts, 0.5) << lines[i];
+    }
+}
+
 TEST(GpibAddressText, AddressesFrom0To30OrNoneAreTakenAndOthersRefused) {
     const std::vector<std::pair<std::string, std::optional<unsigned>>> good = {
         {"0", 0u}, {"30", 30u}, {" 12 ", 12u}, {"", std::nullopt}, {"  ", std::nullopt}};

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 #include <algorithm>
@@ -126,6 +128,19 @@ private:
 };
 
 inline void Click(TestLoggerDlg& dlg, int id) { QTest::mouseClick(dlg.Item<QPushButton>(id), Qt::LeftButton); }
+
+// A menu item chosen as the user chooses it.
+inline void MenuItem(TestLoggerDlg& dlg, const QString& popup, const QString& item) {
+    for (QMenuBar* bar : dlg.Window()->findChildren<QMenuBar*>())
+        for (QAction* a : bar->actions())
+            if (a->menu() && a->text() == popup)
+                for (QAction* i : a->menu()->actions())
+                    if (i->text() == item) {
+                        i->trigger();
+                        return;
+                    }
+    ADD_FAILURE() << "no menu item " << item.toStdString();
+}
 
 inline bool WaitRecords(const TestLoggerDlg& dlg, std::uint32_t n) {
     return QTest::qWaitFor([&] { return dlg.m_recording->RecordCount() == n; }, kWaitMs);
