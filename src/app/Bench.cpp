@@ -270,7 +270,13 @@ void CLoggerDlg::OnRemoveInstrument() {
     KillTimer(gone->id == 0 ? TIMER_RECONNECT : kInstrumentTimerBase + 2 * plat::UINT(gone->id) + 1);
     gone->acq.StopWaiting();
     if (gone->acq.Link().IsOpen()) gone->acq.ClosePort();
+    const bool firstGone = gone == m_instruments.front().get();
     std::erase_if(m_instruments, [gone](const auto& s) { return s.get() == gone; });
+    // The new first instrument's publishing settings become the window's.
+    if (firstGone && m_instruments.front()->mqtt) {
+        SaveMqttOptions(*m_instruments.front()->mqtt);
+        m_instruments.front()->mqtt.reset();
+    }
     UpdateBenchSession();
     LayOutInstrumentStrip();
     RefreshInstrumentStrip();
@@ -346,10 +352,13 @@ void CLoggerDlg::SaveInstruments() {
         plat::WriteProfileString(section, "Device", s.device);
         plat::WriteProfileString(section, "Reconnect", reconnect ? "1" : "0");
         plat::WriteProfileString(section, "Gpib", s.gpib ? std::to_string(*s.gpib) : std::string());
+        if (i > 0 && s.mqtt) SaveMqttOptions(*s.mqtt, section);
         // The first instrument's options are also where a single-instrument window keeps them.
         if (i == 0) {
             plat::WriteProfileInt(kOptionsSection, kReconnectEntry, reconnect ? 1 : 0);
             SaveGpibAddress(s.gpib);
+            // A first instrument that had options of its own (the first was removed) keeps them.
+            if (s.mqtt) SaveMqttOptions(*s.mqtt);
         }
     }
 }
@@ -374,6 +383,7 @@ void CLoggerDlg::LoadInstruments() {
         std::string error;
         if (ParseGpibAddressText(plat::GetProfileString(section, "Gpib"), gpib, error)) slot->gpib = gpib;
         slot->parked.reconnect = plat::GetProfileInt(section, "Reconnect", 0) != 0;
+        if (!plat::GetProfileString(section, "MqttBroker").empty()) slot->mqtt = LoadMqttOptions(section);
         slot->parked.caption = res::LoadString(res::IDS_CAPTION);
         slot->parked.portStatus = portstatus::Idle();
         // Its port as it was chosen: typed in, so the list's refill keeps it.

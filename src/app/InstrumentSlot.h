@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "acquisition/Acquisition.h"
+#include "app/MqttDlg.h"
 #include "chart/PlotStore.h"
 #include "records/CsvExport.h"
 #include "records/LocalTime.h"
@@ -39,6 +40,9 @@ struct CInstrumentSlot {
     int baudItem = 3;      // the baud list's item ("9600 bps")
     std::string device;    // the Device list's profile name
     std::optional<unsigned> gpib;  // GPIB address behind an adapter, none: a plain port
+    // Publishing, but for the first instrument (whose are the window's, in
+    // the settings file's [Mqtt]): none, the first's broker under its own name.
+    std::optional<MqttOptions> mqtt;
 
     // The dialog's per-instrument members while another is current.
     struct Parked {

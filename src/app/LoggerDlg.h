@@ -240,6 +240,8 @@ public:
     // Another instrument of the bench behind a GPIB adapter on `port`
     // (the port's name as its instrument has it), or none.
     const CInstrumentSlot* GpibNeighbour(const PortId& port) const;
+    // An instrument's publishing settings.
+    MqttOptions MqttOf(const CInstrumentSlot& slot) const;
     // The GPIB adapters the window's instruments share, by port.
     CGpibAdapters m_gpibAdapters;
     // Once the adapter is set up: the port's status names it and its version.

@@ -31,7 +31,28 @@ void SaveMqttOptions(const MqttOptions& o) {
     plat::WriteProfileString(kSection, "format", o.input.format);
 }
 
-CMqttDlg::CMqttDlg(MqttOptions options) : CDialog(res::MqttDialogTemplate()), m_options(std::move(options)) {}
+MqttOptions LoadMqttOptions(const std::string& section) {
+    MqttOptions o;
+    o.enabled = plat::GetProfileBool(section, "MqttEnabled", false);
+    o.input.url = plat::GetProfileString(section, "MqttBroker", "mqtt://127.0.0.1/lab");
+    o.input.name = plat::GetProfileString(section, "MqttName");
+    o.input.authFile = plat::GetProfileString(section, "MqttLoginFile");
+    o.input.caFile = plat::GetProfileString(section, "MqttCaFile");
+    o.input.format = plat::GetProfileString(section, "MqttFormat", "json");
+    return o;
+}
+
+void SaveMqttOptions(const MqttOptions& o, const std::string& section) {
+    plat::WriteProfileBool(section, "MqttEnabled", o.enabled);
+    plat::WriteProfileString(section, "MqttBroker", o.input.url);
+    plat::WriteProfileString(section, "MqttName", o.input.name);
+    plat::WriteProfileString(section, "MqttLoginFile", o.input.authFile);
+    plat::WriteProfileString(section, "MqttCaFile", o.input.caFile);
+    plat::WriteProfileString(section, "MqttFormat", o.input.format);
+}
+
+CMqttDlg::CMqttDlg(MqttOptions options, bool save)
+    : CDialog(res::MqttDialogTemplate()), m_options(std::move(options)), m_bSave(save) {}
 
 bool CMqttDlg::OnInitDialog() {
     CheckDlgButton(res::IDC_MQTT_ENABLE, m_options.enabled);
@@ -60,6 +81,6 @@ void CMqttDlg::OnOK() {
         }
     }
     m_options = o;
-    SaveMqttOptions(m_options);
+    if (m_bSave) SaveMqttOptions(m_options);
     EndDialog(plat::IDOK);
 }

@@ -11,14 +11,29 @@
 #include "res/Version.h"
 
 void CLoggerDlg::OnPublishOptions() {
-    CMqttDlg dlg(LoadMqttOptions());
+    const bool first = m_pShown == m_instruments.front().get();
+    CMqttDlg dlg(MqttOf(*m_pShown), first);
     if (dlg.DoModal(this) != plat::IDOK) return;
+    // Another instrument's are its own.
+    if (!first) {
+        m_pShown->mqtt = dlg.Options();
+        SaveInstruments();
+    }
     // A recording goes on as it started; the next Connect takes the new settings.
     if (!Publisher()) ShowPublishState();
 }
 
+MqttOptions CLoggerDlg::MqttOf(const CInstrumentSlot& slot) const {
+    MqttOptions options = LoadMqttOptions();
+    if (&slot == m_instruments.front().get()) return options;
+    if (slot.mqtt) return *slot.mqtt;
+    // The first's broker, under the instrument's own name.
+    options.input.name.clear();
+    return options;
+}
+
 void CLoggerDlg::StartPublishing(const PortId& port, std::uint32_t baud) {
-    const MqttOptions options = LoadMqttOptions();
+    const MqttOptions options = MqttOf(*m_pCur);
     if (!options.enabled) return;
     std::string error;
     // With several instruments each publishes under its own name.
@@ -67,7 +82,7 @@ void CLoggerDlg::ShowPublishState() {
                    std::to_string(CPublisher::kMaxQueuedBytes >> 20) + " MiB): the oldest are being dropped\n";
         tip += std::to_string(counts.sent) + " readings published, " + std::to_string(counts.pending) +
                " waiting, " + std::to_string(counts.dropped) + " dropped";
-    } else if (LoadMqttOptions().enabled) {
+    } else if (MqttOf(*m_pCur).enabled) {
         text = "MQTT: at Connect";
         tip = "Readings are published from the next Connect on (Options > Publish to MQTT...)";
     }

@@ -122,6 +122,49 @@ TEST(PublishWindow, EveryRecordedReadingReachesTheBrokerAndTheStateIsShown) {
     EXPECT_EQ(dlg.GetDlgItemText(res::IDC_MQTT_STATE), "MQTT: at Connect");
 }
 
+// Each instrument of a bench publishes under its own name, with settings of
+// its own: here the first does not publish and the second does.
+TEST(PublishWindow, EachInstrumentOfABenchPublishesUnderItsOwnNameWithItsOwnSettings) {
+    if (!TestBroker::Available()) GTEST_SKIP() << "mosquitto is not installed (scripts/test installs it)";
+    LoggerDlgEnv env;
+    TestBroker broker(env.dir() / "broker");
+    ASSERT_TRUE(broker.Start());
+    TestSubscriber sub;
+    ASSERT_TRUE(sub.Start(broker.Port(), "lab/#"));
+    SaveMqttOptions({});  // the first instrument's (the window's): off
+    wf::TestClock clock{wf::Time(15, 30, 45, 0)};
+    wf::HeldPort counter{env, 3}, thermo{env, 4};
+    TestLoggerDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    wf::MenuItem(dlg, "&Instruments", "&Add instrument");
+    ASSERT_EQ(dlg.InstrumentCount(), 2u);
+    dlg.ComboSetCurSel(res::IDC_PORT_LIST, 1);
+    ASSERT_EQ(dlg.GetDlgItemText(res::IDC_PORT_LIST), "COM4");
+    MqttOptions options;
+    options.enabled = true;
+    options.input.url = "mqtt://127.0.0.1:" + std::to_string(broker.Port()) + "/lab";
+    options.input.format = "influx";
+    dlg.Instrument(1).mqtt = options;
+    dlg.Instrument(1).name = "thermo";
+    wf::MenuItem(dlg, "&Instruments", "&Connect all");
+    ASSERT_TRUE(counter.WaitForReader());
+    ASSERT_TRUE(thermo.WaitForReader());
+    EXPECT_EQ(dlg.Instrument(0).acq.Publisher(), nullptr);
+    ASSERT_NE(dlg.Instrument(1).acq.Publisher(), nullptr);
+    ASSERT_TRUE(counter.Send("x\r\n10.5 MHz\r\n"));
+    ASSERT_TRUE(thermo.Send("x\r\n25.5\r\n"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.Instrument(1).acq.Recording().RecordCount() == 2; }, kWaitMs));
+    const auto meta = sub.Next();
+    ASSERT_TRUE(meta);
+    EXPECT_EQ(meta->rfind("lab/thermo/meta ", 0), 0u) << *meta;
+    EXPECT_EQ(sub.Next(), "lab/thermo/status online");
+    const auto line = sub.Next();
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->rfind("lab/thermo/reading quillon,instrument=thermo value=25.500000", 0), 0u) << *line;
+    wf::MenuItem(dlg, "&Instruments", "&Disconnect all");
+    EXPECT_EQ(sub.Next(), "lab/thermo/status offline");
+}
+
 TEST(PublishWindow, ABrokerThatIsAwayNeverHoldsTheRecording) {
     LoggerDlgEnv env;
     MqttOptions options;
