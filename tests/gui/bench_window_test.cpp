@@ -20,10 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using wf::Click;
 
-// Each test starts from a single-instrument settings file.
-struct OneInstrumentSettings {
-    OneInstrumentSettings() { plat::WriteProfileString(CLoggerDlg::kInstrumentsSection, "Count", "1"); }
-};
 
 void AddInstrument(TestLoggerDlg& dlg) { wf::MenuItem(dlg, "&Instruments", "&Add instrument"); }
 
@@ -65,7 +61,6 @@ std::vector<std::string> Values(const fs::path& file) {
 }
 
 TEST(BenchWindow, TwoInstrumentsRecordEachIntoItsOwnFileAndStoreAndTheStripShowsEither) {
-    OneInstrumentSettings settings;
     LoggerDlgEnv env;
     wf::TestClock clock(wf::Time(15, 30, 45, 0));
     wf::HeldPort counter(env, 3), thermo(env, 4);
@@ -149,7 +144,6 @@ TEST(BenchWindow, TwoInstrumentsRecordEachIntoItsOwnFileAndStoreAndTheStripShows
 // On one clock: a line that reaches both instruments at once is recorded at
 // nearly the same time in both files.
 TEST(BenchWindow, LinesSentTogetherToTwoInstrumentsGetRecordTimesMillisecondsApart) {
-    OneInstrumentSettings settings;
     LoggerDlgEnv env;
     wf::HeldPort a(env, 3), b(env, 4);
     TestLoggerDlg dlg;
@@ -185,7 +179,6 @@ TEST(BenchWindow, LinesSentTogetherToTwoInstrumentsGetRecordTimesMillisecondsApa
 }
 
 TEST(BenchWindow, APortRecordedByOneInstrumentIsRefusedToAnotherWithItsName) {
-    OneInstrumentSettings settings;
     LoggerDlgEnv env;
     wf::TestClock clock(wf::Time(15, 30, 45, 0));
     wf::HeldPort counter(env, 3);
@@ -216,7 +209,6 @@ TEST(BenchWindow, APortRecordedByOneInstrumentIsRefusedToAnotherWithItsName) {
 }
 
 TEST(BenchWindow, AnUnpluggedInstrumentEndsAloneAndTheOtherGoesOn) {
-    OneInstrumentSettings settings;
     LoggerDlgEnv env;
     wf::TestClock clock(wf::Time(15, 30, 45, 0));
     wf::HeldPort counter(env, 3), thermo(env, 4);
@@ -250,7 +242,6 @@ TEST(BenchWindow, AnUnpluggedInstrumentEndsAloneAndTheOtherGoesOn) {
 }
 
 TEST(BenchWindow, RemovingARecordingInstrumentAsksKeepsItsFileAndShowsAnother) {
-    OneInstrumentSettings settings;
     LoggerDlgEnv env;
     wf::TestClock clock(wf::Time(15, 30, 45, 0));
     wf::HeldPort thermo(env, 4);
@@ -282,7 +273,6 @@ TEST(BenchWindow, RemovingARecordingInstrumentAsksKeepsItsFileAndShowsAnother) {
 }
 
 TEST(BenchWindow, TheBenchAndEachInstrumentsSettingsComeBackAtTheNextStartNotConnected) {
-    OneInstrumentSettings settings;
     LoggerDlgEnv env;
     wf::HeldPort counter(env, 3), thermo(env, 4);
     {

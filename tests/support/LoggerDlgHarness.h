@@ -13,6 +13,7 @@
 #include "ScriptedPrompter.h"
 #include "TempDir.h"
 #include "app/LoggerDlg.h"
+#include "platform/Profile.h"
 #include "platform/qt/DialogWindow.h"
 
 inline std::filesystem::path MakeDir(const std::filesystem::path& p) {
@@ -40,6 +41,9 @@ public:
           m_locale("LC_ALL", "zh_CN.UTF-8") {
         // Each dialog starts at its template size, whatever an earlier one saved.
         plat::ForgetWindowPlacement(CLoggerDlg::kPlacementKey);
+        // ...and with one instrument, whatever bench an earlier one left.
+        plat::WriteProfileString(CLoggerDlg::kInstrumentsSection, "Count", "1");
+        plat::WriteProfileString(CLoggerDlg::kInstrumentsSection, "Shown", "0");
     }
 
     const std::filesystem::path& dir() const { return m_tmp.path(); }
