@@ -57,6 +57,7 @@ struct ShownReadings {
         return [this](double reading, std::uint32_t n, std::int64_t arrivalMs) {
             // A file opened meanwhile has the chart and the readouts.
             if (dlg.m_chart.HasWindow() && dlg.m_szViewedFile.empty()) dlg.m_chart.AppendSample(reading, arrivalMs);
+            dlg.StripReading(0, reading, arrivalMs);
             any = true;
             count = n;
             last = reading;

@@ -51,6 +51,7 @@ void CLoggerDlg::PortLost() {
     TakeWaitingBytes();
     // The port closes, the record file says so, and the wait begins.
     const std::string failure = m_acq.PortLost();
+    StripPortLost(0);
     if (!failure.empty()) OnRecordFileFailed(failure);
     const CPortReturn& back = m_acq.PortReturn();
     // Nothing is asked while the instrument is away; its return asks anew.

@@ -179,6 +179,8 @@ void CLoggerDlg::RememberYAxis(bool few) {
 }
 
 void CLoggerDlg::UpdateYAxisLabels() {
+    // The strips stand in the labels' place; they are laid out when the chart is back.
+    if (m_bAllInstruments) return;
     // The labels keep what they show until there is a range to label, in
     // their places along the plot.
     const bool few = m_chart.ResetYGridWhenEmpty();
@@ -263,6 +265,7 @@ bool CLoggerDlg::XAxisAsLaidOut() {
 }
 
 void CLoggerDlg::UpdateXAxisLabels() {
+    if (m_bAllInstruments) return;
     if (m_chart.XGridSpacing() <= 0 || XAxisAsLaidOut()) return;
     std::swap(m_xAxisStamp, m_xAxisNow);
     if (m_chart.IsTimeAxis()) {
@@ -337,7 +340,8 @@ void CLoggerDlg::RefreshViewControls() {
     RefreshExtremes();
     RefreshRecordsTip();
     const bool autoY = !m_chart.IsAutoY();
-    const bool autoX = !m_chart.IsAutoX();
+    // Auto X stands for the strips' following while they show.
+    const bool autoX = m_bAllInstruments ? !m_strips.IsFollowing() : !m_chart.IsAutoX();
     const bool xScroll = !m_chart.IsAutoX() && !m_chart.IsXScroll();
     for (const auto& [item, enable] : {std::pair{&m_wndAutoY, autoY}, {&m_wndAutoX, autoX}, {&m_wndXScroll, xScroll}})
         if (IsDlgItemEnabled(*item) != enable) EnableDlgItem(*item, enable);
@@ -369,6 +373,12 @@ void CLoggerDlg::OnAutoY() {
 }
 
 void CLoggerDlg::OnAutoX() {
+    if (m_bAllInstruments) {
+        // Every run whole again, and following new readings.
+        m_strips.Follow();
+        EnableDlgItem(res::IDC_AUTO_X, false);
+        return;
+    }
     // The next paint fits every stored sample.
     m_chart.SetAutoX(true);
     EnableDlgItem(res::IDC_AUTO_X, false);

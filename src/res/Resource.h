@@ -34,6 +34,7 @@ constexpr unsigned ID_OPTIONS_RECONNECT = 32793;
 constexpr unsigned ID_OPTIONS_GPIB = 32811;
 constexpr unsigned ID_VIEW_TIME_AXIS = 32820;
 constexpr unsigned ID_FILE_OPEN_SEVERAL = 32821;
+constexpr unsigned ID_VIEW_ALL_INSTRUMENTS = 32830;
 
 // Controls of the main dialog.
 constexpr int IDC_CHART = 1000;
@@ -57,6 +58,8 @@ constexpr int IDC_HSCROLL = 1054;
 // The "Tx" and "Rx" labels: each lamp stands just right of its label.
 constexpr int IDC_TX_LABEL = 1090;
 constexpr int IDC_RX_LABEL = 1091;
+// The All instruments view: made by the window, not by its template.
+constexpr int IDC_STRIPS = 1250;
 
 // Controls of the statistics window.
 constexpr int IDC_STATS_ALL = 1100;
