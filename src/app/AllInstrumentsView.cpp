@@ -106,7 +106,7 @@ void CLoggerDlg::StripRecordingStarted(std::size_t instrument, const std::string
         m_strips.Clear();
     }
     m_strips.SetDay(RunDay{day.year, day.month, day.day});
-    while (m_strips.Runs().size() <= instrument) m_strips.AddRun({});
+    while (m_strips.Runs().size() <= instrument) m_strips.AddLiveRun(name);
     m_strips.ClearRun(instrument);
     m_strips.RenameRun(instrument, name);
     m_strips.Follow();
@@ -125,7 +125,12 @@ void CLoggerDlg::ClearAllInstrumentsView() {
         m_szSessionFile.clear();
         m_strips.Clear();
         // A recording goes on into the view from now.
-        if (IsRecording()) StripRecordingStarted(0, m_comm.Port().Label(), m_recordingDay);
+        if (IsRecording()) {
+            StripRecordingStarted(0, m_comm.Port().Label(), m_recordingDay);
+            ShowRecordingCaption();
+        } else {
+            SetWindowText(res::LoadString(res::IDS_CAPTION));
+        }
         return;
     }
     for (std::size_t i = 0; i < m_strips.Runs().size(); ++i) m_strips.ClearRun(i);

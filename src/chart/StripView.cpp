@@ -53,6 +53,13 @@ std::size_t CStripView::AddRun(StripRun run) {
     return m_runs.size() - 1;
 }
 
+std::size_t CStripView::AddLiveRun(std::string name, std::string unit) {
+    StripRun run;
+    run.name = std::move(name);
+    run.unit = std::move(unit);
+    return AddRun(std::move(run));
+}
+
 void CStripView::Clear() {
     m_runs.clear();
     m_extremes.clear();

@@ -52,6 +52,8 @@ public:
     // No runs at all.
     void Clear();
 
+    // An empty run for a live instrument.
+    std::size_t AddLiveRun(std::string name, std::string unit = {});
     // Live runs, by index. A reading that comes with a time before the last
     // one's (the clock was set back) is placed at the last one's time, so a
     // run stays in time order.
