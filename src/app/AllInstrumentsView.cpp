@@ -126,7 +126,7 @@ void CLoggerDlg::ClearAllInstrumentsView() {
         m_strips.Clear();
         // A recording goes on into the view from now.
         if (IsRecording()) {
-            StripRecordingStarted(0, m_comm.Port().Label(), m_recordingDay);
+            StripRecordingStarted(0, m_comm.Port().Name(), m_recordingDay);
             ShowRecordingCaption();
         } else {
             SetWindowText(res::LoadString(res::IDS_CAPTION));

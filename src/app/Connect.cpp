@@ -131,7 +131,7 @@ void CLoggerDlg::Connect(std::uint32_t baud) {
     m_chart.ResetForRecording();
     m_chart.ResetView();
     OnClearAll();
-    StripRecordingStarted(0, port.Label(), m_recordingDay);
+    StripRecordingStarted(0, port.Name(), m_recordingDay);
     RefreshRecordsTip();
     OnPortOpened();
     StartPublishing(port, baud);
