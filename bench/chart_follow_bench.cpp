@@ -123,7 +123,7 @@ std::string PerReading(const std::map<std::string, ThreadUse>& before, const std
 }
 
 bool WaitForCount(FollowDlg& dlg, std::uint64_t count, Clock::time_point start) {
-    while (dlg.m_recording.RecordCount() < count) {
+    while (dlg.m_recording->RecordCount() < count) {
         if (Clock::now() - start > kLimit) return false;
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
@@ -158,7 +158,7 @@ int Child(int argc, char** argv) {
         if (dlg.ComboGetLBText(res::IDC_PORT_LIST, i) == "COM4") dlg.ComboSetCurSel(res::IDC_PORT_LIST, i);
     const auto start = Clock::now();
     dlg.OnConnect();
-    if (!dlg.m_comm.IsOpen()) return 1;
+    if (!dlg.m_comm->IsOpen()) return 1;
     if (!WaitForCount(dlg, kWarmReadings, start)) return 1;
     const double x0 = XServerCpu(xServer);
     const auto uses0 = ThreadUses();

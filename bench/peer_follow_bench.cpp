@@ -142,7 +142,7 @@ int WindowChild(int argc, char** argv) {
     FirstDrawn drawn(dlg, start);
     dlg.Chart()->installEventFilter(&drawn);
     dlg.OnConnect();
-    if (!dlg.m_comm.IsOpen()) return 1;
+    if (!dlg.m_comm->IsOpen()) return 1;
     return QApplication::exec();
 }
 

@@ -261,9 +261,9 @@ int Child(int argc, char** argv) {
     const auto start = Clock::now();
     const double cpu = plat::OwnCpuSeconds();
     dlg.OnConnect();
-    if (!dlg.m_comm.IsOpen()) return 1;
+    if (!dlg.m_comm->IsOpen()) return 1;
     // Every line counted (the first one included, which is dropped).
-    while (dlg.m_recording.RecordCount() < lines) {
+    while (dlg.m_recording->RecordCount() < lines) {
         if (Clock::now() - start > kLimit) return 1;
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }

@@ -62,10 +62,30 @@ CRecording::ReadingShown CAcquisition::Published(const CRecording::ReadingShown&
     };
 }
 
+CInstrumentTalk::Events CAcquisition::QueryStart() {
+    const auto start = m_link.GpibQueryStart();
+    if (!start) return {};
+    return m_talk.QueryStarted(start->at, start->waiting);
+}
+
+namespace {
+// Both events' news.
+CInstrumentTalk::Events Joined(CInstrumentTalk::Events a, const CInstrumentTalk::Events& b) {
+    a.sendFailed = a.sendFailed || b.sendFailed;
+    a.unansweredRunStarted = a.unansweredRunStarted || b.unansweredRunStarted;
+    a.fellBehind = a.fellBehind || b.fellBehind;
+    return a;
+}
+}  // namespace
+
 CAcquisition::Received CAcquisition::Receive(const ByteReader& read, const CRecording::ReadingShown& shown) {
     Received r;
     r.batch = m_recording.Receive(read, Published(shown));
-    if (m_talk.Queried() && m_link.IsOpen()) r.talk = m_talk.LinesArrived(Now(), r.batch.receive.linesCut, Sender());
+    if (m_talk.Queried() && m_link.IsOpen()) {
+        // Behind a shared adapter the answer's query may have waited for another's read.
+        const CInstrumentTalk::Events started = QueryStart();
+        r.talk = Joined(started, m_talk.LinesArrived(Now(), r.batch.receive.linesCut, Sender()));
+    }
     return r;
 }
 
@@ -75,7 +95,9 @@ CRecording::Batch CAcquisition::EndOfInput(const CRecording::ReadingShown& shown
 
 CInstrumentTalk::Events CAcquisition::TalkTick() {
     if (!m_talk.Queried() || !m_link.IsOpen()) return {};
-    return m_talk.Tick(Now(), Sender());
+    // A query that still waits for a shared adapter is not timed out: its timeout runs from its start.
+    const CInstrumentTalk::Events started = QueryStart();
+    return Joined(started, m_talk.Tick(Now(), Sender()));
 }
 
 int CAcquisition::TalkDueMs() const {

@@ -150,6 +150,9 @@ public:
 
 private:
     CInstrumentTalk::Sender Sender();
+    // Behind an adapter shared with other instruments: when the query in
+    // flight went to the instrument (or that it still waits), told to the talk.
+    CInstrumentTalk::Events QueryStart();
     // `shown`, each reading published besides while publishing.
     CRecording::ReadingShown Published(const CRecording::ReadingShown& shown);
 

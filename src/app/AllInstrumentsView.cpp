@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/InstrumentSlot.h"
 #include "app/LoggerDlg.h"
 #include "app/SessionRuns.h"
 #include "res/Strings.h"
@@ -86,12 +87,13 @@ void CLoggerDlg::OpenSessionFile(const std::string& chosen) {
     if (path.has_parent_path()) std::filesystem::current_path(path.parent_path(), ec);
     StopDemo();
     m_strips.Clear();
+    m_stripSlotIds.clear();
     m_strips.SetDay(load.runs.day0);
     for (StripRun& run : load.runs.runs) m_strips.AddRun(std::move(run));
     m_strips.Follow();
     m_szSessionFile = path.filename().string();
     const std::string recordFile =
-        m_recording.IsFileOpen() ? std::filesystem::path(m_recording.FilePath()).filename().string() : std::string();
+        m_recording->IsFileOpen() ? std::filesystem::path(m_recording->FilePath()).filename().string() : std::string();
     SetWindowText(recordFile.empty() ? res::text::SessionCaption(m_szSessionFile)
                                      : res::text::OpenedWhileRecordingCaption(m_szSessionFile, recordFile));
     ShowAllInstruments(true);
@@ -99,39 +101,70 @@ void CLoggerDlg::OpenSessionFile(const std::string& chosen) {
         MessageBox(res::text::SessionFilesUnread(load.runs.errors), res::text::kWarning, plat::MB_OK);
 }
 
-void CLoggerDlg::StripRecordingStarted(std::size_t instrument, const std::string& name, CivilDate day) {
+std::size_t CLoggerDlg::StripRunOf(const CInstrumentSlot& slot) {
     // A session file shown gives the view back to the instruments.
     if (!m_szSessionFile.empty()) {
         m_szSessionFile.clear();
         m_strips.Clear();
+        m_stripSlotIds.clear();
     }
-    m_strips.SetDay(RunDay{day.year, day.month, day.day});
-    while (m_strips.Runs().size() <= instrument) m_strips.AddLiveRun(name);
-    m_strips.ClearRun(instrument);
-    m_strips.RenameRun(instrument, name);
+    for (std::size_t i = 0; i < m_stripSlotIds.size(); ++i)
+        if (m_stripSlotIds[i] == slot.id) return i;
+    m_stripSlotIds.push_back(slot.id);
+    return m_strips.AddLiveRun(DisplayName(slot));
+}
+
+void CLoggerDlg::StripRecordingStarted(const CInstrumentSlot& slot, CivilDate day) {
+    const std::size_t run = StripRunOf(slot);
+    // Every instrument's arrival times count from midnight of the day the
+    // first of the shown runs began.
+    bool others = false;
+    for (std::size_t i = 0; i < m_strips.Runs().size(); ++i)
+        others = others || (i != run && !m_strips.Runs()[i].values.empty());
+    if (!others) m_strips.SetDay(RunDay{day.year, day.month, day.day});
+    m_strips.ClearRun(run);
+    m_strips.RenameRun(run, DisplayName(slot));
     m_strips.Follow();
 }
 
-void CLoggerDlg::StripReading(std::size_t instrument, double value, std::int64_t arrivalMs) {
-    if (m_szSessionFile.empty()) m_strips.Append(instrument, value, arrivalMs);
+void CLoggerDlg::StripReading(const CInstrumentSlot& slot, double value, std::int64_t arrivalMs) {
+    if (!m_szSessionFile.empty()) return;
+    std::size_t run = 0;
+    for (; run < m_stripSlotIds.size() && m_stripSlotIds[run] != slot.id; ++run) {
+    }
+    if (run < m_stripSlotIds.size()) m_strips.Append(run, value, arrivalMs);
 }
 
-void CLoggerDlg::StripPortLost(std::size_t instrument) {
-    if (m_szSessionFile.empty()) m_strips.MarkGap(instrument);
+void CLoggerDlg::StripPortLost(const CInstrumentSlot& slot) {
+    if (!m_szSessionFile.empty()) return;
+    for (std::size_t run = 0; run < m_stripSlotIds.size(); ++run)
+        if (m_stripSlotIds[run] == slot.id) m_strips.MarkGap(run);
+}
+
+void CLoggerDlg::StripInstrumentRemoved(const CInstrumentSlot& slot) {
+    for (std::size_t run = 0; run < m_stripSlotIds.size(); ++run)
+        if (m_stripSlotIds[run] == slot.id) {
+            m_strips.RemoveRun(run);
+            m_stripSlotIds.erase(m_stripSlotIds.begin() + static_cast<std::ptrdiff_t>(run));
+            return;
+        }
 }
 
 void CLoggerDlg::ClearAllInstrumentsView() {
     if (!m_szSessionFile.empty()) {
         m_szSessionFile.clear();
         m_strips.Clear();
+        m_stripSlotIds.clear();
         // A recording goes on into the view from now.
         if (IsRecording()) {
-            StripRecordingStarted(0, m_comm.Port().Name(), m_recordingDay);
+            StripRecordingStarted(*m_pCur, m_recordingDay);
             ShowRecordingCaption();
         } else {
             SetWindowText(res::LoadString(res::IDS_CAPTION));
         }
         return;
     }
-    for (std::size_t i = 0; i < m_strips.Runs().size(); ++i) m_strips.ClearRun(i);
+    // Clear All is the shown instrument's: its run alone is emptied.
+    for (std::size_t run = 0; run < m_stripSlotIds.size(); ++run)
+        if (m_stripSlotIds[run] == m_pCur->id) m_strips.ClearRun(run);
 }

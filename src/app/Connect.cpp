@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "acquisition/InstrumentName.h"
 #include "app/LoggerDlg.h"
 #include "app/PortStatus.h"
 #include "platform/PortNames.h"
@@ -34,30 +35,49 @@ std::string CLoggerDlg::RememberedNetworkPort() {
     return port ? port->Name() : std::string();
 }
 
+std::string CLoggerDlg::CurrentPortText() const {
+    return Shown() ? GetDlgItemText(res::IDC_PORT_LIST) : m_pCur->portText;
+}
+
+std::uint32_t CLoggerDlg::CurrentBaud() const {
+    if (Shown()) return SelectedBaudRate(*this);
+    const int item = m_pCur->baudItem;
+    if (item < 0 || item >= ComboGetCount(res::IDC_BAUD_LIST)) return 0;
+    return static_cast<std::uint32_t>(std::atoi(ComboGetLBText(res::IDC_BAUD_LIST, item).c_str()));
+}
+
 // The present port that the port list's text names ("COM3", typed or
 // picked), or none.
 const PortInfo* CLoggerDlg::NamedPort() const {
-    const unsigned n = plat::ParseComName(GetDlgItemText(res::IDC_PORT_LIST));
+    const unsigned n = plat::ParseComName(CurrentPortText());
     for (const PortInfo& p : m_ports)
         if (n != 0 && p.id.number == n) return &p;
     return nullptr;
 }
 
 void CLoggerDlg::OnConnect() {
-    const PortInfo* named = NamedPort();
-    m_connectedPort = named ? named->id.number : 0;
-    // The port pressed Connect for is the user's choice from now on.
-    if (named && !IsRecording()) m_chosenPort = named->id.number;
-    const std::uint32_t baud = SelectedBaudRate(*this);
     if (IsRecording())
         Disconnect();
     else
-        Connect(baud);
+        ConnectCurrent();
+    RefreshInstrumentStrip();
+}
+
+void CLoggerDlg::ConnectCurrent() {
+    const PortInfo* named = NamedPort();
+    m_connectedPort = named ? named->id.number : 0;
+    // The port pressed Connect for is the user's choice from now on.
+    if (named) m_chosenPort = named->id.number;
+    Connect(CurrentBaud());
 }
 
 void CLoggerDlg::Connect(std::uint32_t baud) {
-    const std::string typed = GetDlgItemText(res::IDC_PORT_LIST);
+    const std::string typed = CurrentPortText();
     PortId port;
+    if (typed.empty() && m_instruments.size() > 1) {
+        MessageBox(res::text::kChoosePortFirst, res::text::kWarning, plat::MB_OK);
+        return;
+    }
     if (IsTcpPortText(typed)) {
         // An instrument on the network: nothing to find in the list, only an address to read.
         std::string why;
@@ -75,13 +95,19 @@ void CLoggerDlg::Connect(std::uint32_t baud) {
     } else {
         port = NamedPort()->id;
     }
+    // One port carries one instrument (several GPIB addresses behind one
+    // adapter are not shared by the window).
+    if (const CInstrumentSlot* other = PortHolder(port)) {
+        MessageBox(res::text::PortUsedByInstrument(port.Label(), DisplayName(*other)), res::text::kWrong, plat::MB_OK);
+        return;
+    }
     // A profile that cannot be used is said before the port is touched.
     const InstrumentProfile* profile = SelectedProfile();
     if (profile && !profile->error.empty()) {
         MessageBox(res::text::ProfileRefused(profile->name, profile->error), res::text::kWrong, plat::MB_OK);
         return;
     }
-    m_acq.SetProfile(profile ? *profile : InstrumentProfile{});
+    m_acq->SetProfile(profile ? *profile : InstrumentProfile{});
     if (!PrepareGpib()) return;
     m_szUnansweredSince.clear();
     m_nShortLines = 0;
@@ -90,8 +116,8 @@ void CLoggerDlg::Connect(std::uint32_t baud) {
     // and the reason, and the dialog stays as it was: no connected state
     // without a port, and no record file that nothing would ever fill. (A pty
     // has no modem lines; that is no fault.)
-    if (m_acq.OpenPort(port, baud) != CAcquisition::PortOpen::Opened) {
-        MessageBox(res::text::PortCannotOpen(port.Label(), m_acq.PortError()), res::text::kWrong, plat::MB_OK);
+    if (m_acq->OpenPort(port, baud) != CAcquisition::PortOpen::Opened) {
+        MessageBox(res::text::PortCannotOpen(port.Label(), m_acq->PortError()), res::text::kWrong, plat::MB_OK);
         return;
     }
 
@@ -108,15 +134,21 @@ void CLoggerDlg::Connect(std::uint32_t baud) {
     // instrument that is asked answers on a purged line: nothing to drop.
     const plat::SYSTEMTIME now = plat::GetLocalTime();
     std::string reason;
-    if (!m_acq.StartRecording(now, &reason)) {
-        m_acq.ClosePort();
-        MessageBox(res::text::FileCreateFailed(FullPath(MakeRecordFileName(now)), reason), res::text::kWrong,
+    // With several instruments each one's files carry its name.
+    const std::string name = RecordingName();
+    m_acq->SetName(name);
+    m_recording->SetFileNamePrefix(name.empty() ? std::string() : RecordFilePrefix(name));
+    if (!m_acq->StartRecording(now, &reason)) {
+        m_acq->ClosePort();
+        MessageBox(res::text::FileCreateFailed(FullPath(m_recording->FileNamePrefix() + MakeRecordFileName(now)), reason), res::text::kWrong,
                    plat::MB_OK);
         return;
     }
     SetTimer(TIMER_FLUSH, CRecording::kFlushPeriodMs);
     EnableLists(false);
-    SetDlgItemText(res::IDC_CONNECT, res::LoadString(res::IDS_DISCONNECT));
+    if (Shown()) SetDlgItemText(res::IDC_CONNECT, res::LoadString(res::IDS_DISCONNECT));
+    m_pCur->lastReading.reset();
+    m_pCur->portText = port.Name();
     m_szViewedFile.clear();
     ShowRecordingCaption();
     ShowPortStatus(portstatus::Recording(port, baud));
@@ -125,31 +157,36 @@ void CLoggerDlg::Connect(std::uint32_t baud) {
     m_storeDay = m_recordingDay;
     m_bStoreOfRecording = true;
 
-    StopDemo();
-    EnableDlgItem(res::IDC_DEMO, false);
-
-    m_chart.ResetForRecording();
-    m_chart.ResetView();
-    OnClearAll();
-    StripRecordingStarted(0, port.Name(), m_recordingDay);
+    if (Shown()) {
+        StopDemo();
+        EnableDlgItem(res::IDC_DEMO, false);
+        m_chart.ResetForRecording();
+        m_chart.ResetView();
+        OnClearAll();
+    } else {
+        // Another instrument's readings start again in its own store.
+        if (m_pCur->store) m_pCur->store->ClearSamples();
+        m_recording->ResetCount();
+    }
+    StripRecordingStarted(*m_pCur, m_recordingDay);
     RefreshRecordsTip();
     OnPortOpened();
     StartPublishing(port, baud);
-    if (!m_recording.StartNote().empty())
-        MessageBox(res::text::RecordFileNamed(m_recording.StartNote()), res::text::kPrompt, plat::MB_OK);
+    if (!m_recording->StartNote().empty())
+        MessageBox(res::text::RecordFileNamed(m_recording->StartNote()), res::text::kPrompt, plat::MB_OK);
 }
 
 void CLoggerDlg::Disconnect() {
     StopTalking();  // first: the last answers taken below ask for nothing more
     // Pressed while waiting for the port: the recording ends as it would.
-    m_acq.StopWaiting();
-    KillTimer(TIMER_RECONNECT);
+    m_acq->StopWaiting();
+    KillTimer(ReconnectTimer());
     TakeWaitingBytes();
-    m_acq.ClosePort();
+    m_acq->ClosePort();
     EnableLists(true);
-    SetDlgItemText(res::IDC_CONNECT, res::LoadString(res::IDS_CONNECT));
+    if (Shown()) SetDlgItemText(res::IDC_CONNECT, res::LoadString(res::IDS_CONNECT));
     // Demo mode may come back only when this connection recorded nothing.
-    if (m_recording.RecordCount() == 0) EnableDlgItem(res::IDC_DEMO, true);
+    if (Shown() && m_recording->RecordCount() == 0) EnableDlgItem(res::IDC_DEMO, true);
     CloseRecordFile();
     // A file opened while recording stays in the chart, as any opened file.
     m_szViewedFile.clear();

@@ -61,7 +61,7 @@ void CLoggerDlg::OnExportCsv() {
         plat::Prompter().SaveFile(GetSafeHwnd(), res::text::kCsvFilter, "readings.csv");
     if (!path) return;
     std::string reason;
-    const std::vector<LocalTimeStep>& steps = m_bStoreOfRecording ? m_recording.LocalTimeSteps() : m_openedFileSteps;
+    const std::vector<LocalTimeStep>& steps = m_bStoreOfRecording ? m_recording->LocalTimeSteps() : m_openedFileSteps;
     if (!WriteReadingsCsv(*path, m_storeDay, store.Samples(), store.ArrivalTimes(), steps, &reason)) {
         MessageBox(res::text::CannotWrite(*path, reason), res::text::kWarning, plat::MB_OK);
         return;

@@ -71,7 +71,7 @@ void CLoggerDlg::OpenRecordFile(const std::string& chosen) {
         const plat::SYSTEMTIME now = plat::GetLocalTime();
         m_storeDay = CivilDate{now.wYear, unsigned(now.wMonth), unsigned(now.wDay)};
     }
-    if (!recording) m_recording.ResetCount();
+    if (!recording) m_recording->ResetCount();
     // A lost port's marker breaks the trace there on the time axis.
     const LoadOutcome loaded = LoadRecordFileWithMarkers(
         file,
@@ -83,7 +83,7 @@ void CLoggerDlg::OpenRecordFile(const std::string& chosen) {
         });
     m_chart.GiveBackUnusedMemory();
     const auto records = static_cast<std::uint32_t>(loaded.records);
-    if (!recording) m_recording.ResetCount(records);
+    if (!recording) m_recording->ResetCount(records);
     // Its offset lines say where its local clock stepped, as they moved its times.
     m_bStoreOfRecording = false;
     m_openedFileSteps = loaded.localTimeSteps;
@@ -93,7 +93,7 @@ void CLoggerDlg::OpenRecordFile(const std::string& chosen) {
     else if (loaded.skipped > 0)
         MessageBox(res::text::LinesSkipped(loaded.skipped), res::text::kPrompt, plat::MB_OK);
     if (recording)
-        MessageBox(res::text::OpenedWhileRecording(path.string(), m_recording.FilePath()), res::text::kPrompt,
+        MessageBox(res::text::OpenedWhileRecording(path.string(), m_recording->FilePath()), res::text::kPrompt,
                    plat::MB_OK);
     SetDlgItemText(res::IDC_RECORDS, std::to_string(static_cast<std::int32_t>(records)));
     ShowExtremes(m_chart.Store().Maximum(), m_chart.Store().Minimum());
@@ -101,17 +101,17 @@ void CLoggerDlg::OpenRecordFile(const std::string& chosen) {
 
 void CLoggerDlg::OnFileSave() {
     if (!KeepLostRecordFile()) return;
-    if (!m_recording.IsFileOpen()) {
+    if (!m_recording->IsFileOpen()) {
         MessageBox(res::text::kSaveNotNeeded, res::text::kPrompt, plat::MB_OK);
         return;
     }
     // "Saved" is said only once the lines are on the disk.
     std::string reason;
-    if (!m_recording.Flush(&reason)) {
+    if (!m_recording->Flush(&reason)) {
         OnRecordFileFailed(reason);
         return;
     }
-    MessageBox(res::text::SavedTo(m_recording.FilePath()), res::text::kPrompt, plat::MB_OK);
+    MessageBox(res::text::SavedTo(m_recording->FilePath()), res::text::kPrompt, plat::MB_OK);
 }
 
 void CLoggerDlg::OnFileExit() { OnClose(); }
@@ -129,6 +129,16 @@ void CLoggerDlg::OnOK() {
 }
 
 void CLoggerDlg::OnClose() {
+    bool anyRecording = false;
+    for (const auto& s : m_instruments) anyRecording = anyRecording || s->acq.IsRecording();
+    if (anyRecording && !IsRecording()) {
+        // Another instrument of the bench records: shown, its question is asked.
+        for (std::size_t i = 0; i < m_instruments.size(); ++i)
+            if (m_instruments[i]->acq.IsRecording()) {
+                SelectInstrument(i);
+                break;
+            }
+    }
     if (IsRecording()) {
         // The question sums up what the instrument left unanswered.
         std::string question = res::text::Readable(res::text::kExitQuestion);
@@ -139,25 +149,43 @@ void CLoggerDlg::OnClose() {
         // The port may have gone while the question was up.
         StopTalking();
         TakeWaitingBytes();
-        if (m_comm.IsOpen()) m_acq.ClosePort();
-        m_acq.StopWaiting();
-        KillTimer(TIMER_RECONNECT);
-        CloseRecordFile();
+        // Every instrument's recording ends, its file kept or not as its own says.
+        std::vector<std::string> saved;
+        if (m_instruments.size() > 1) m_pSavedPaths = &saved;
+        std::vector<CInstrumentSlot*> slots;
+        for (const auto& s : m_instruments) slots.push_back(s.get());
+        for (CInstrumentSlot* s : slots) {
+            if (!SlotById(s->id)) continue;
+            CurrentInstrument current(*this, *s);
+            if (!IsRecording()) continue;
+            StopTalking();
+            TakeWaitingBytes();
+            if (m_comm->IsOpen()) m_acq->ClosePort();
+            m_acq->StopWaiting();
+            KillTimer(ReconnectTimer());
+            CloseRecordFile();
+        }
+        m_pSavedPaths = nullptr;
+        if (saved.size() == 1) CDialog::MessageBox(res::text::SavedTo(saved.front()), res::text::kPrompt, plat::MB_OK);
+        if (saved.size() > 1) CDialog::MessageBox(res::text::SavedToFiles(saved), res::text::kPrompt, plat::MB_OK);
     }
+    if (m_instruments.size() > 1) SaveInstruments();
     CDialog::OnClose();
 }
 
 void CLoggerDlg::CloseRecordFile() {
     StopPublishing();
     // What the file holds decides, not Records (Clear All and Open reset it).
-    if (m_recording.FileWorthKeeping()) KeepLostRecordFile();
+    if (m_recording->FileWorthKeeping()) KeepLostRecordFile();
     std::string path;
     std::string reason;
-    switch (m_recording.Finish(&path, &reason)) {
+    switch (m_recording->Finish(&path, &reason)) {
         case CRecording::End::NoneOpen: break;
         case CRecording::End::Kept:
             // A close that reports a late write error has not saved the lines.
-            if (reason.empty())
+            if (reason.empty() && m_pSavedPaths)
+                m_pSavedPaths->push_back(path);
+            else if (reason.empty())
                 MessageBox(res::text::SavedTo(path), res::text::kPrompt, plat::MB_OK);
             else
                 OnRecordFileFailed(reason);

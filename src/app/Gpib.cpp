@@ -10,25 +10,31 @@
 #include "serial/GpibAdapter.h"
 
 void CLoggerDlg::OnGpibOptions() {
-    CGpibDlg dlg(LoadGpibAddress());
-    dlg.DoModal(this);  // kept by the dialog; the next Connect takes it
+    CGpibDlg dlg(m_pShown->gpib);
+    if (dlg.DoModal(this) != plat::IDOK) return;
+    // The shown instrument's; the next Connect takes it.
+    m_pShown->gpib = dlg.Address();
+    if (m_instruments.size() > 1)
+        SaveInstruments();
+    else
+        SaveGpibAddress(m_pShown->gpib);
 }
 
 bool CLoggerDlg::PrepareGpib() {
-    const std::optional<unsigned> address = LoadGpibAddress();
+    const std::optional<unsigned> address = m_pCur->gpib;
     // On GPIB an instrument speaks only when it is read: one that talks on
     // its own would never be heard.
-    const CInstrumentTalk& talk = m_acq.Talk();
+    const CInstrumentTalk& talk = m_acq->Talk();
     if (address && !talk.Queried()) {
         MessageBox(res::text::GpibNeedsQuery(*address, talk.Profile().name), res::text::kWrong, plat::MB_OK);
         return false;
     }
-    m_comm.SetGpib(address, CGpibAdapter::ReadTimeoutMs(talk.Profile().timeoutS));
+    m_comm->SetGpib(address, CGpibAdapter::ReadTimeoutMs(talk.Profile().timeoutS));
     return true;
 }
 
 void CLoggerDlg::ShowGpibStatus() {
-    const auto address = m_comm.GpibAddress();
-    if (!address || !m_comm.IsOpen()) return;
-    ShowPortStatus(portstatus::Gpib(m_comm.Port(), m_comm.Line().BaudRate, *address, m_comm.GpibAdapterVersion()));
+    const auto address = m_comm->GpibAddress();
+    if (!address || !m_comm->IsOpen()) return;
+    ShowPortStatus(portstatus::Gpib(m_comm->Port(), m_comm->Line().BaudRate, *address, m_comm->GpibAdapterVersion()));
 }

@@ -62,6 +62,5 @@ void CGpibDlg::OnOK() {
         return;
     }
     m_address = address;
-    SaveGpibAddress(m_address);
     EndDialog(plat::IDOK);
 }

@@ -43,42 +43,48 @@ void CLoggerDlg::FillDeviceList() {
 }
 
 const InstrumentProfile* CLoggerDlg::SelectedProfile() const {
+    // Another instrument's Device is the one kept with it.
+    if (!Shown()) {
+        for (const InstrumentProfile& p : m_profiles.profiles)
+            if (p.name == m_pCur->device) return &p;
+        return m_profiles.profiles.empty() ? nullptr : &m_profiles.profiles.front();
+    }
     const int sel = ComboGetCurSel(res::IDC_DEVICE_LIST);
     if (sel < 0 || static_cast<std::size_t>(sel) >= m_profiles.profiles.size()) return nullptr;
     return &m_profiles.profiles[static_cast<std::size_t>(sel)];
 }
 
 void CLoggerDlg::OnPortOpened() {
-    if (m_acq.Talk().Profile().TalkOnly()) return;  // not a byte for an instrument that talks on its own
+    if (m_acq->Talk().Profile().TalkOnly()) return;  // not a byte for an instrument that talks on its own
     // The acquisition purges what the line held (it is from before our first
     // command), then sends the set-up and the first query.
-    m_acq.PortOpened();
+    m_acq->PortOpened();
     ShowGpibStatus();
     ArmQueryTimer();
 }
 
 void CLoggerDlg::StopTalking() {
-    m_acq.StopTalking();
-    KillTimer(TIMER_QUERY);
+    m_acq->StopTalking();
+    KillTimer(QueryTimer());
 }
 
 void CLoggerDlg::ArmQueryTimer() {
-    const int ms = m_acq.TalkDueMs();
+    const int ms = m_acq->TalkDueMs();
     if (ms < 0)
-        KillTimer(TIMER_QUERY);
+        KillTimer(QueryTimer());
     else
-        SetTimer(TIMER_QUERY, static_cast<plat::UINT>(ms));
+        SetTimer(QueryTimer(), static_cast<plat::UINT>(ms));
 }
 
 void CLoggerDlg::OnQueryTimer() {
-    if (!m_comm.IsOpen()) {
+    if (!m_comm->IsOpen()) {
         StopTalking();
         return;
     }
     // An answer that came just before its timeout is taken first, though
     // its notification may still be on its way.
-    if (m_comm.InputQueueBytes() > 0) TakeWaitingBytes();
-    TalkEvents(m_acq.TalkTick());
+    if (m_comm->InputQueueBytes() > 0) TakeWaitingBytes();
+    TalkEvents(m_acq->TalkTick());
 }
 
 void CLoggerDlg::LinesTaken(const CAcquisition::Received& received) {
@@ -86,7 +92,7 @@ void CLoggerDlg::LinesTaken(const CAcquisition::Received& received) {
         m_nShortLines += received.batch.receive.shortLines;
         RefreshRecordsTip();
     }
-    if (!m_acq.Talk().Queried() || !m_comm.IsOpen()) return;
+    if (!m_acq->Talk().Queried() || !m_comm->IsOpen()) return;
     TalkEvents(received.talk);
 }
 
@@ -96,17 +102,18 @@ void CLoggerDlg::TalkEvents(const CInstrumentTalk::Events& events) {
         char at[16];
         std::snprintf(at, sizeof at, "%02u:%02u:%02u", unsigned(t.wHour), unsigned(t.wMinute), unsigned(t.wSecond));
         m_szUnansweredSince = at;
-    } else if (m_acq.Talk().Unanswered() > 0 && m_acq.Talk().UnansweredRun() == 0) {
+    } else if (m_acq->Talk().Unanswered() > 0 && m_acq->Talk().UnansweredRun() == 0) {
         m_szUnansweredSince.clear();
     }
     RefreshRecordsTip();
     // Said once when the instrument stops answering, not once per query.
-    if (events.unansweredRunStarted) ShowDlgItemToolTip(res::IDC_RECORDS);
+    if (events.unansweredRunStarted && Shown()) ShowDlgItemToolTip(res::IDC_RECORDS);
+    if (events.unansweredRunStarted) m_bStripDirty = true;
     ArmQueryTimer();
 }
 
 std::string CLoggerDlg::UnansweredText() const {
-    const CInstrumentTalk& talk = m_acq.Talk();
+    const CInstrumentTalk& talk = m_acq->Talk();
     if (talk.Unanswered() == 0) return {};
     std::string text = res::text::QueriesUnanswered(talk.Unanswered()) + " (" + talk.Profile().query +
                        ", timeout " + SecondsText(talk.Profile().timeoutS) + " s)";

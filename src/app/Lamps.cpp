@@ -55,12 +55,14 @@ void CLoggerDlg::LampChanged(plat::POINT at, plat::UINT timer, int state) {
 }
 
 void CLoggerDlg::SetTxLamp(int state) {
+    if (!Shown()) return;
     if (state == m_nTxLamp) return;
     m_nTxLamp = state;
     LampChanged(TxLampPos(), TIMER_TX_LAMP, state);
 }
 
 void CLoggerDlg::SetRxLamp(int state) {
+    if (!Shown()) return;
     if (state == m_nRxLamp) return;
     m_nRxLamp = state;
     if (state == LAMP_ON) m_rxLampLit = std::chrono::steady_clock::now();
@@ -68,6 +70,7 @@ void CLoggerDlg::SetRxLamp(int state) {
 }
 
 void CLoggerDlg::BlinkRxLamp() {
+    if (!Shown()) return;
     const bool litLong = m_nRxLamp == LAMP_ON && std::chrono::steady_clock::now() - m_rxLampLit >= kBlinkOutAfter;
     SetRxLamp(litLong ? LAMP_OFF : LAMP_ON);
 }

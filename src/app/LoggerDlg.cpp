@@ -22,16 +22,9 @@
 namespace {
 constexpr plat::COLORREF kGrooveDark = 0x006F6F6F;
 constexpr plat::COLORREF kGrooveLight = 0x00EFEFEF;
-constexpr unsigned kReceiveGatherMs = 10;
 }  // namespace
 
 CLoggerDlg::CLoggerDlg() : CDialog(res::MainDialogTemplate(), res::MainMenu()) {}
-
-std::vector<std::unique_ptr<CAcquisition>> CLoggerDlg::OneInstrument() {
-    std::vector<std::unique_ptr<CAcquisition>> list;
-    list.push_back(std::make_unique<CAcquisition>());
-    return list;
-}
 
 CLoggerDlg::~CLoggerDlg() {
     m_statsDlg.reset();
@@ -57,6 +50,10 @@ void CLoggerDlg::DoDataExchange() {
     m_wndXScroll = GetDlgItem(res::IDC_X_SCROLL);
     // Binding the chart runs its window set-up for the first time.
     m_chart.AttachWindow(SubclassDlgItem(res::IDC_CHART, m_chart));
+    if (plat::IControlWindow* strip = SubclassDlgItem(res::IDC_INSTRUMENTS, m_strip))
+        m_strip.SetInvalidate([strip] { strip->Invalidate(false); });
+    m_strip.SetOnChoose([this](int cell) { SelectInstrument(std::size_t(cell)); });
+    ShowDlgItem(res::IDC_INSTRUMENTS, false);
 }
 
 bool CLoggerDlg::OnInitDialog() {
@@ -88,17 +85,9 @@ bool CLoggerDlg::OnInitDialog() {
     LoadOptions();
     LoadTimeAxisOption();
 
-    m_recording.ClearPending();
-    m_recording.ResetCount();
-    m_comm.SetNotifyWindow(GetSafeHwnd());
-    // Each command sent lights the Tx lamp.
-    m_acq.SetCommandWatcher([this](bool sent) {
-        if (sent) SetTxLamp(LAMP_ON);
-        else plat::Trace("instrument", "cannot send: " + m_comm.LastErrorText());
-    });
-    // The screen shows at most a frame at a time: the lines of 10 ms come in
-    // one notification, so a fast instrument costs a wake-up per batch, not per line.
-    m_comm.SetNotifyDelay(kReceiveGatherMs);
+    m_recording->ClearPending();
+    m_recording->ResetCount();
+    SetUpInstrument(*m_pShown);
     m_bDemo = false;
 
     // The lamp timers run only while a lamp is lit.
@@ -145,6 +134,8 @@ bool CLoggerDlg::OnInitDialog() {
     SetTimer(TIMER_FLUSH, CRecording::kFlushPeriodMs);
     // Whether readings will be published at Connect.
     ShowPublishState();
+    // The instruments of the bench as they were last time, none connected.
+    LoadInstruments();
     // Port arrivals and removals come as WM_DEVICECHANGE from here on.
     m_deviceWatch.Start(GetSafeHwnd());
     // Where the window was when it last closed; its size comes to the chart through OnSize.
@@ -168,6 +159,11 @@ void CLoggerDlg::OnCommand(plat::UINT id) {
         case res::ID_OPTIONS_RECONNECT: OnReconnectOption(); break;
         case res::ID_OPTIONS_GPIB: OnGpibOptions(); break;
         case res::ID_VIEW_TIME_AXIS: OnTimeAxisOption(); break;
+        case res::ID_INSTRUMENT_ADD: OnAddInstrument(); break;
+        case res::ID_INSTRUMENT_REMOVE: OnRemoveInstrument(); break;
+        case res::ID_INSTRUMENT_RENAME: OnRenameInstrument(); break;
+        case res::ID_CONNECT_ALL: OnConnectAll(); break;
+        case res::ID_DISCONNECT_ALL: OnDisconnectAll(); break;
         case res::ID_VIEW_ALL_INSTRUMENTS: OnAllInstrumentsView(); break;
         case res::IDC_MODE_EQUIDISTANT: OnModeEquidistant(); break;
         case res::IDC_MODE_AVERAGE: OnModeAverage(); break;
@@ -185,7 +181,10 @@ bool CLoggerDlg::OnMessage(plat::UINT msg, plat::WPARAM wParam, plat::LPARAM lPa
         case WM_COMM_RECEIVE: OnCommReceive(wParam, lParam); return true;
         case plat::WM_DEVICECHANGE: OnDeviceChange(wParam, lParam); return true;
         case WM_OPEN_AT_START: OpenRecordFile(m_strOpenAtStart); return true;
-        case WM_PUBLISH_STATE: ShowPublishState(); return true;
+        case WM_PUBLISH_STATE:
+            ShowPublishState();
+            if (m_instruments.size() > 1) RefreshInstrumentStrip();
+            return true;
         case WM_INSTANCE_REQUEST: OnInstanceRequest(); return true;
         default: return CDialog::OnMessage(msg, wParam, lParam);
     }
@@ -262,6 +261,7 @@ const std::vector<PortInfo>& CLoggerDlg::FillPortList(std::uint32_t keep) {
 }
 
 void CLoggerDlg::EnableLists(bool enable) {
+    if (!Shown()) return;
     EnableDlgItem(res::IDC_PORT_LIST, enable);
     EnableDlgItem(res::IDC_BAUD_LIST, enable);
     EnableDlgItem(res::IDC_DEVICE_LIST, enable);
@@ -276,7 +276,7 @@ void CLoggerDlg::OnClearAll() {
         m_bStoreOfRecording = true;
         ShowRecordingCaption();
     }
-    m_recording.ResetCount();
+    m_recording->ResetCount();
     SetDlgItemText(res::IDC_RECORDS, "0");
     SetDlgItemText(res::IDC_CURRENT, "-");
     SetDlgItemText(res::IDC_MAXIMUM, "-");

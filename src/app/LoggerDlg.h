@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "acquisition/Acquisition.h"
+#include "app/InstrumentSlot.h"
+#include "app/InstrumentStrip.h"
 #include "chart/PlotCtrl.h"
 #include "chart/StripView.h"
 #include "chart/TickShare.h"
@@ -92,7 +94,7 @@ public:
     // The state line and its tooltip; the counts change with every reading,
     // so the view's tick shows them again while publishing.
     void ShowPublishState();
-    CPublisher* Publisher() const { return m_acq.Publisher(); }
+    CPublisher* Publisher() const { return m_acq->Publisher(); }
     void OnDemo();
     void DemoTick();
     void OnAutoY();
@@ -223,7 +225,7 @@ public:
     const InstrumentProfile* SelectedProfile() const;
     // "3 queries unanswered (READ?, timeout 1 s)...", empty when none were.
     std::string UnansweredText() const;
-    const CInstrumentTalk& Talk() const { return m_acq.Talk(); }
+    const CInstrumentTalk& Talk() const { return m_acq->Talk(); }
     // Options > Reconnect automatically: a recording whose port goes away
     // waits for the same instrument and goes on in the same file.
     void OnReconnectOption();
@@ -252,11 +254,16 @@ public:
     void PlaceStripView();
     // File > Open of a session file: every instrument's record files in the view.
     void OpenSessionFile(const std::string& path);
-    // The live instruments' runs: a recording starts (its run emptied and
-    // named), a reading, a lost port.
-    void StripRecordingStarted(std::size_t instrument, const std::string& name, CivilDate day);
-    void StripReading(std::size_t instrument, double value, std::int64_t arrivalMs);
-    void StripPortLost(std::size_t instrument);
+    // The live instruments' runs, one per instrument (by its slot's id): a
+    // recording starts (its run emptied and named), a reading, a lost port,
+    // an instrument removed.
+    void StripRecordingStarted(const CInstrumentSlot& slot, CivilDate day);
+    void StripReading(const CInstrumentSlot& slot, double value, std::int64_t arrivalMs);
+    void StripPortLost(const CInstrumentSlot& slot);
+    void StripInstrumentRemoved(const CInstrumentSlot& slot);
+    // The run of `slot`, made when it has none.
+    std::size_t StripRunOf(const CInstrumentSlot& slot);
+    std::vector<int> m_stripSlotIds;  // run i shows the instrument of slot id m_stripSlotIds[i]
     // Clear All: the live runs emptied, or a session file shown put away.
     void ClearAllInstrumentsView();
     CStripView m_strips;
@@ -269,8 +276,8 @@ public:
 
     bool ReconnectEnabled() const { return m_bReconnect; }
     // Connected, or waiting for the port of a recording to come back.
-    bool IsRecording() const { return m_acq.IsRecording(); }
-    bool WaitingForPort() const { return m_acq.WaitingForPort(); }
+    bool IsRecording() const { return m_acq->IsRecording(); }
+    bool WaitingForPort() const { return m_acq->WaitingForPort(); }
     // The port of the recording has been opened and set up again after an
     // absence (the record file says so already, or failed at it: `fileFailure`
     // says why): the point where whatever an instrument must be told after a
@@ -284,6 +291,91 @@ public:
     // The port last connected to (COMn or tcp://...): a network port there is chosen at start.
     static constexpr const char* kPortEntry = "Port";
     static std::string RememberedNetworkPort();
+
+    // --- The bench (app/Bench.cpp): several instruments in one window.
+    // Instruments > Add instrument: a new one, shown, with no port chosen.
+    void OnAddInstrument();
+    // Instruments > Remove instrument: the shown one goes (a recording asks
+    // first and keeps its file); another is shown.
+    void OnRemoveInstrument();
+    void OnRenameInstrument();
+    // Shows instrument `index` in the top row, readouts and chart.
+    void SelectInstrument(std::size_t index);
+    // Connect all / Disconnect all: every instrument with a port that is not
+    // recording starts; every recording one ends.
+    void OnConnectAll();
+    void OnDisconnectAll();
+    std::size_t InstrumentCount() const { return m_instruments.size(); }
+    std::size_t ShownIndex() const;
+    CInstrumentSlot& Instrument(std::size_t index) { return *m_instruments[index]; }
+    // The name an instrument goes by on screen and in messages, and in its
+    // record files' and topics' names once the window records several.
+    std::string DisplayName(const CInstrumentSlot& slot) const;
+    // Whether what a handler shows is for the screen: the instrument it runs
+    // for is the shown one.
+    bool Shown() const { return m_pCur == m_pShown; }
+    // The caption of the current instrument (shown when it is shown).
+    void SetWindowText(const std::string& text);
+    // Messages name the instrument they are about once there are several.
+    int MessageBox(const std::string& text, const std::string& caption, plat::UINT type = plat::MB_OK);
+    // Makes `slot` the current instrument (see InstrumentSlot.h).
+    void MakeCurrent(CInstrumentSlot& slot);
+    // While it lives, `slot` is the current instrument.
+    class CurrentInstrument {
+    public:
+        CurrentInstrument(CLoggerDlg& dlg, CInstrumentSlot& slot) : m_dlg(dlg), m_prev(*dlg.m_pCur) { dlg.MakeCurrent(slot); }
+        ~CurrentInstrument() { m_dlg.MakeCurrent(m_prev); }
+        CurrentInstrument(const CurrentInstrument&) = delete;
+        CurrentInstrument& operator=(const CurrentInstrument&) = delete;
+
+    private:
+        CLoggerDlg& m_dlg;
+        CInstrumentSlot& m_prev;
+    };
+    CInstrumentSlot* SlotById(int id);
+    // The timers of an instrument's queries and of its wait for a lost port.
+    plat::UINT QueryTimer() const;
+    plat::UINT ReconnectTimer() const;
+    // The instrument set and its settings, in the settings file.
+    void SaveInstruments();
+    void LoadInstruments();
+    // The strip shows two or more instruments, above the chart.
+    void LayOutInstrumentStrip();
+    void RefreshInstrumentStrip();
+    std::vector<CInstrumentStrip::Cell> StripCells() const;
+    CInstrumentStrip m_strip;
+    int m_nStripHeight = 0;  // pixels the chart gave the strip
+    bool m_bStripDirty = false;  // an instrument's counts changed since the strip was drawn
+    // The caption of the current instrument (per instrument, see MakeCurrent).
+    std::string m_szCaption;
+    // While Disconnect all runs: the files kept, said in one message at its end.
+    std::vector<std::string>* m_pSavedPaths = nullptr;
+    // An instrument's timer (its queries, its wait for its port) is handled
+    // with it current; false for a timer of none.
+    bool OnInstrumentTimer(plat::UINT id);
+    // Its link tells this window, tagged with its id.
+    void SetUpInstrument(CInstrumentSlot& slot);
+    // The top row's port, baud and Device are the shown instrument's: kept
+    // into it, and shown from it.
+    void KeepShownSettings();
+    void ShowInstrumentSettings();
+    void ShowShownInstrument();
+    // Connect for the current instrument, with its own settings (Connect all).
+    void ConnectCurrent();
+    // The name the current instrument's record files and topics carry
+    // (empty: files named as a single instrument's are).
+    std::string RecordingName() const;
+    // Another instrument that records from `port`, or none.
+    const CInstrumentSlot* PortHolder(const PortId& port) const;
+    // The port list's text of the current instrument, its baud rate and its
+    // Device's profile (the top row's for the shown one).
+    std::string CurrentPortText() const;
+    std::uint32_t CurrentBaud() const;
+    static constexpr unsigned kReceiveGatherMs = 10;
+    // A port came or went: the current instrument's part (hadPorts: the
+    // list had ports before this news).
+    void InstrumentDeviceChange(plat::WPARAM nEventType, bool hadPorts);
+    static constexpr const char* kInstrumentsSection = "Instruments";
 
     // The window's place and size are saved under this name when it closes.
     static constexpr const char* kPlacementKey = "MainWindow";
@@ -310,15 +402,19 @@ public:
     // The ports in the port list, item by item.
     std::vector<PortInfo> m_ports;
     CPlotCtrl m_chart;
-    // The instruments the window records, each one's whole acquisition (its
-    // port, recording, talk, wait for a lost port and publishing). One for
-    // now: the top row, readouts and chart show it.
-    std::vector<std::unique_ptr<CAcquisition>> m_instruments = OneInstrument();
-    // The instrument shown, and its record counter, pending bytes and record
-    // file, and its serial port.
-    CAcquisition& m_acq = *m_instruments.front();
-    CRecording& m_recording = m_acq.Recording();
-    CSerialLink& m_comm = m_acq.Link();
+    // The instruments the window records (up to kMaxInstruments), each one's
+    // whole acquisition, settings and readings; one at first. The top row,
+    // readouts and chart show the selected one (m_pShown).
+    static constexpr std::size_t kMaxInstruments = 8;
+    std::vector<std::unique_ptr<CInstrumentSlot>> m_instruments = OneInstrument();
+    CInstrumentSlot* m_pShown = m_instruments.front().get();
+    // The instrument whose event is being handled (the shown one but for the
+    // notifications, timers and Connect all of the others): the dialog's
+    // per-instrument members hold its state, and these point at its parts.
+    CInstrumentSlot* m_pCur = m_pShown;
+    CAcquisition* m_acq = &m_pCur->acq;
+    CRecording* m_recording = &m_acq->Recording();
+    CSerialLink* m_comm = &m_acq->Link();
     int m_wndHScroll = res::IDC_HSCROLL;  // the scroll bar is a control of the dialog's window
     int m_nTxLamp = LAMP_OFF;
     int m_nRxLamp = LAMP_OFF;
@@ -420,7 +516,7 @@ private:
     // The single-instance guard at start: false when this start must end
     // (another instance took its request, or something else holds the lock).
     bool ClaimInstance();
-    static std::vector<std::unique_ptr<CAcquisition>> OneInstrument();
+    static std::vector<std::unique_ptr<CInstrumentSlot>> OneInstrument();
     void OnInstanceRequest();
     void LampChanged(plat::POINT at, plat::UINT timer, int state);
 };

@@ -41,5 +41,5 @@ plat::RECT CLoggerDlg::PortStatusArea() const {
 
 void CLoggerDlg::ShowPortStatus(const std::string& text) {
     m_szPortStatus = text;
-    SetAreaToolTip(kPortStatusTip, PortStatusArea(), text);
+    if (Shown()) SetAreaToolTip(kPortStatusTip, PortStatusArea(), text);
 }

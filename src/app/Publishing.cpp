@@ -21,12 +21,13 @@ void CLoggerDlg::StartPublishing(const PortId& port, std::uint32_t baud) {
     const MqttOptions options = LoadMqttOptions();
     if (!options.enabled) return;
     std::string error;
-    const auto settings = CheckPublishInput(options.input, port.ShortName(), error);
+    // With several instruments each publishes under its own name.
+    const std::string name = RecordingName();
+    const auto settings = CheckPublishInput(options.input, name.empty() ? port.ShortName() : name, error);
     PublishMeta meta;
     meta.port = port.Name();
     meta.baud = baud;
-    const int device = ComboGetCurSel(res::IDC_DEVICE_LIST);
-    if (device >= 0) meta.device = ComboGetLBText(res::IDC_DEVICE_LIST, device);
+    if (const InstrumentProfile* profile = SelectedProfile()) meta.device = profile->name;
     meta.version = res::FileVersion();
     const plat::HWND hwnd = GetSafeHwnd();
     // From the client's network thread: the window looks when the message comes.
@@ -35,11 +36,13 @@ void CLoggerDlg::StartPublishing(const PortId& port, std::uint32_t baud) {
     const auto queueFull = [hwnd](CPublisher& publisher) {
         publisher.SetQueueFullNotice([hwnd] { plat::PostMessage(hwnd, WM_PUBLISH_STATE, 0, 0); });
     };
-    if (!settings || !m_acq.StartPublishing(*settings, meta, onState, error, queueFull)) {
+    if (!settings || !m_acq->StartPublishing(*settings, meta, onState, error, queueFull)) {
         m_szPublishState = "MQTT: not publishing";
         m_szPublishTip = error;
-        SetDlgItemText(res::IDC_MQTT_STATE, m_szPublishState);
-        SetDlgItemToolTip(res::IDC_MQTT_STATE, error);
+        if (Shown()) {
+            SetDlgItemText(res::IDC_MQTT_STATE, m_szPublishState);
+            SetDlgItemToolTip(res::IDC_MQTT_STATE, error);
+        }
         MessageBox("Readings are not published: " + error, res::text::kWarning, plat::MB_OK);
         return;
     }
@@ -48,7 +51,7 @@ void CLoggerDlg::StartPublishing(const PortId& port, std::uint32_t baud) {
 
 void CLoggerDlg::StopPublishing() {
     // A short grace for the last readings; the broker never holds the window long.
-    if (m_acq.StopPublishing(std::chrono::milliseconds(500))) ShowPublishState();
+    if (m_acq->StopPublishing(std::chrono::milliseconds(500))) ShowPublishState();
 }
 
 void CLoggerDlg::ShowPublishState() {
@@ -70,10 +73,10 @@ void CLoggerDlg::ShowPublishState() {
     }
     if (text != m_szPublishState) {
         m_szPublishState = text;
-        SetDlgItemText(res::IDC_MQTT_STATE, text);
+        if (Shown()) SetDlgItemText(res::IDC_MQTT_STATE, text);
     }
     if (tip != m_szPublishTip) {
         m_szPublishTip = tip;
-        SetDlgItemToolTip(res::IDC_MQTT_STATE, tip);
+        if (Shown()) SetDlgItemToolTip(res::IDC_MQTT_STATE, tip);
     }
 }

@@ -55,23 +55,37 @@ struct ShownReadings {
 
     CRecording::ReadingShown Sink() {
         return [this](double reading, std::uint32_t n, std::int64_t arrivalMs) {
-            // A file opened meanwhile has the chart and the readouts.
-            if (dlg.m_chart.HasWindow() && dlg.m_szViewedFile.empty()) dlg.m_chart.AppendSample(reading, arrivalMs);
-            dlg.StripReading(0, reading, arrivalMs);
+            // A file opened meanwhile has the chart and the readouts; an
+            // instrument not shown keeps its readings in its own store.
+            if (dlg.m_szViewedFile.empty()) {
+                if (!dlg.Shown()) {
+                    if (dlg.m_pCur->store) dlg.m_pCur->store->AppendSample(reading, arrivalMs);
+                } else if (dlg.m_chart.HasWindow()) {
+                    dlg.m_chart.AppendSample(reading, arrivalMs);
+                }
+                dlg.m_pCur->lastReading = reading;
+            }
+            // Every instrument's reading goes to its run of the All instruments view.
+            dlg.StripReading(*dlg.m_pCur, reading, arrivalMs);
             any = true;
             count = n;
             last = reading;
         };
     }
     void Show() const {
-        if (!any || !dlg.m_szViewedFile.empty()) return;
+        if (any && dlg.m_instruments.size() > 1) dlg.m_bStripDirty = true;
+        if (!any || !dlg.m_szViewedFile.empty() || !dlg.Shown()) return;
         dlg.UpdateYAxisLabels();
         dlg.RefreshReadouts(static_cast<std::int32_t>(count), last);
     }
     // The same in a notification, whose wake may also take the chart's and
     // the view's ticks (a view tick lays out the Y labels itself).
     void ShowSharingWake() const {
-        if (!any || !dlg.m_szViewedFile.empty()) return;
+        if (any && dlg.m_instruments.size() > 1) {
+            dlg.m_bStripDirty = true;
+            if (!dlg.Shown()) dlg.WakeViewTimers();
+        }
+        if (!any || !dlg.m_szViewedFile.empty() || !dlg.Shown()) return;
         if (!dlg.ShareReadingWake()) dlg.UpdateYAxisLabels();
         dlg.RefreshReadouts(static_cast<std::int32_t>(count), last);
     }
@@ -87,30 +101,37 @@ void TellBatch(CLoggerDlg& dlg, const CRecording::Batch& batch) {
 }  // namespace
 
 void CLoggerDlg::OnCommReceive(plat::WPARAM wParam, plat::LPARAM lParam) {
-    (void)lParam;
-    if (wParam != m_connectedPort || !m_comm.IsOpen()) return;
+    // lParam: which instrument's link has the bytes.
+    CInstrumentSlot* slot = SlotById(static_cast<int>(lParam));
+    if (!slot) return;
+    if (slot != m_pCur) {
+        CurrentInstrument current(*this, *slot);
+        OnCommReceive(wParam, lParam);
+        return;
+    }
+    if (wParam != m_connectedPort || !m_comm->IsOpen()) return;
     BlinkRxLamp();
 
-    NotificationReads reads(m_comm);
+    NotificationReads reads(*m_comm);
     const ByteReader read = [&reads](std::uint8_t* dst, std::size_t max) { return reads.Read(dst, max); };
     // Message boxes wait until the loop is done: their own message loop may
     // run this handler again, which must find the pending bytes settled.
     // The acquisition publishes each reading, and tells the talk of the lines.
     ShownReadings shown{*this};
-    const CAcquisition::Received received = m_acq.Receive(read, shown.Sink());
+    const CAcquisition::Received received = m_acq->Receive(read, shown.Sink());
     shown.ShowSharingWake();
 
-    if (reads.More()) plat::PostMessage(GetSafeHwnd(), WM_COMM_RECEIVE, m_connectedPort, 0);
+    if (reads.More()) plat::PostMessage(GetSafeHwnd(), WM_COMM_RECEIVE, m_connectedPort, m_pCur->id);
     LinesTaken(received);
     TellBatch(*this, received.batch);
 }
 
 void CLoggerDlg::TakeWaitingBytes() {
-    if (!m_comm.IsOpen()) return;
+    if (!m_comm->IsOpen()) return;
     // The notification for these bytes may still be on its way: without this
     // read they would go with the port.
     ShownReadings shown{*this};
-    const CAcquisition::Received received = m_acq.Receive(m_acq.LinkReader(), shown.Sink());
+    const CAcquisition::Received received = m_acq->Receive(m_acq->LinkReader(), shown.Sink());
     shown.Show();
     LinesTaken(received);
     TellBatch(*this, received.batch);

@@ -43,49 +43,53 @@ void CLoggerDlg::LoadOptions() {
 void CLoggerDlg::OnReconnectOption() {
     m_bReconnect = !m_bReconnect;
     CheckMenuItem(res::ID_OPTIONS_RECONNECT, m_bReconnect);
-    plat::WriteProfileInt(kOptionsSection, kReconnectEntry, m_bReconnect ? 1 : 0);
+    // Each instrument of a bench has its own; a single one's is the window's.
+    if (m_instruments.size() > 1)
+        SaveInstruments();
+    else
+        plat::WriteProfileInt(kOptionsSection, kReconnectEntry, m_bReconnect ? 1 : 0);
 }
 
 void CLoggerDlg::PortLost() {
     // What the line brought before it went is recorded first.
     TakeWaitingBytes();
     // The port closes, the record file says so, and the wait begins.
-    const std::string failure = m_acq.PortLost();
-    StripPortLost(0);
+    const std::string failure = m_acq->PortLost();
+    StripPortLost(*m_pCur);
     if (!failure.empty()) OnRecordFileFailed(failure);
-    const CPortReturn& back = m_acq.PortReturn();
+    const CPortReturn& back = m_acq->PortReturn();
     // Nothing is asked while the instrument is away; its return asks anew.
-    KillTimer(TIMER_QUERY);
+    KillTimer(QueryTimer());
     SetRxLamp(LAMP_OFF);
     ShowPortStatus(portstatus::Waiting(TipPortName(back)));
     SetWindowText(WaitingCaption(CaptionPortName(back),
-                                 m_recording.IsFileOpen() ? FileName(m_recording.FilePath()) : std::string(), {}));
+                                 m_recording->IsFileOpen() ? FileName(m_recording->FilePath()) : std::string(), {}));
     // The device watcher tells of arrivals; this looks besides, once a second.
-    SetTimer(TIMER_RECONNECT, static_cast<plat::UINT>(CPortReturn::kPollPeriod.count()));
+    SetTimer(ReconnectTimer(), static_cast<plat::UINT>(CPortReturn::kPollPeriod.count()));
     plat::Trace("reconnect", "waiting for " + back.Identity().name);
 }
 
 void CLoggerDlg::TryPortReturn(bool deviceNews) {
-    if (!m_acq.WaitingForPort()) return;
-    const CAcquisition::Return r = m_acq.TryReturn(deviceNews);
+    if (!m_acq->WaitingForPort()) return;
+    const CAcquisition::Return r = m_acq->TryReturn(deviceNews);
     // Why a return is not taken is said once, where the user looks.
     if (!r.attempt.note.empty())
-        SetWindowText(WaitingCaption(CaptionPortName(m_acq.PortReturn()),
-                                     m_recording.IsFileOpen() ? FileName(m_recording.FilePath()) : std::string(),
+        SetWindowText(WaitingCaption(CaptionPortName(m_acq->PortReturn()),
+                                     m_recording->IsFileOpen() ? FileName(m_recording->FilePath()) : std::string(),
                                      r.attempt.note));
     if (r.attempt.result == CPortReturn::Result::Reopened) {
-        KillTimer(TIMER_RECONNECT);
+        KillTimer(ReconnectTimer());
         OnPortReopened(r.fileFailure);
     }
 }
 
 void CLoggerDlg::OnPortReopened(const std::string& fileFailure) {
     if (!fileFailure.empty()) OnRecordFileFailed(fileFailure);
-    SetWindowText(m_recording.IsFileOpen() ? res::text::SavingCaption(FileName(m_recording.FilePath()))
+    SetWindowText(m_recording->IsFileOpen() ? res::text::SavingCaption(FileName(m_recording->FilePath()))
                                            : res::LoadString(res::IDS_CAPTION));
-    ShowPortStatus(portstatus::Recording(m_comm.Port(), m_comm.Line().BaudRate));
+    ShowPortStatus(portstatus::Recording(m_comm->Port(), m_comm->Line().BaudRate));
     // A queried instrument is set up again and asked anew.
     OnPortOpened();
     // Bytes may have come before the worker could tell us.
-    plat::PostMessage(GetSafeHwnd(), WM_COMM_RECEIVE, m_connectedPort, 0);
+    plat::PostMessage(GetSafeHwnd(), WM_COMM_RECEIVE, m_connectedPort, m_pCur->id);
 }

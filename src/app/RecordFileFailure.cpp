@@ -8,7 +8,7 @@
 #include "records/RecordFormat.h"
 #include "res/Strings.h"
 
-void CLoggerDlg::OnRecordFileFailed(const std::string& reason) { OnRecordFileFailed(m_recording.FilePath(), reason); }
+void CLoggerDlg::OnRecordFileFailed(const std::string& reason) { OnRecordFileFailed(m_recording->FilePath(), reason); }
 
 void CLoggerDlg::OnRecordFileFailed(const std::string& path, const std::string& reason) {
     // Nothing is saved any more: the caption stops saying so.
@@ -18,7 +18,7 @@ void CLoggerDlg::OnRecordFileFailed(const std::string& path, const std::string& 
 
 void CLoggerDlg::ShowRecordingCaption() {
     const std::string file =
-        m_recording.IsFileOpen() ? std::filesystem::path(m_recording.FilePath()).filename().string() : std::string();
+        m_recording->IsFileOpen() ? std::filesystem::path(m_recording->FilePath()).filename().string() : std::string();
     if (!m_szViewedFile.empty())
         SetWindowText(file.empty() ? res::text::OpenedCaption(m_szViewedFile)
                                    : res::text::OpenedWhileRecordingCaption(m_szViewedFile, file));
@@ -52,7 +52,7 @@ void CLoggerDlg::TellRecordFile(const CRecording::Batch& batch) {
 }
 
 bool CLoggerDlg::KeepLostRecordFile() {
-    const auto moved = m_recording.KeepLostFile(plat::GetLocalTime());
+    const auto moved = m_recording->KeepLostFile(plat::GetLocalTime());
     if (!moved) return true;
     // The caption names the file being written.
     ShowRecordingCaption();

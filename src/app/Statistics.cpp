@@ -51,7 +51,7 @@ void CLoggerDlg::OnStatistics() {
         // The file the readings are saved to while recording, else the one
         // opened, as the caption names it.
         source.label = [this]() -> std::string {
-            if (m_recording.IsFileOpen()) return m_recording.FilePath();
+            if (m_recording->IsFileOpen()) return m_recording->FilePath();
             const std::string caption = GetWindowText(), opened = res::text::OpenedCaption("");
             return caption.size() > opened.size() && caption.starts_with(opened) ? caption.substr(opened.size())
                                                                                   : std::string();

@@ -17,30 +17,40 @@ void CLoggerDlg::OnTimer(plat::UINT id) {
         case TIMER_DEMO: DemoTick(); break;
         case TIMER_TX_LAMP: SetTxLamp(LAMP_OFF); break;
         case TIMER_RX_LAMP: SetRxLamp(LAMP_OFF); break;
-        case TIMER_RECONNECT: TryPortReturn(false); break;
         case TIMER_FLUSH: {
-            KeepLostRecordFile();
-            std::string reason;
-            if (!m_recording.Flush(&reason)) OnRecordFileFailed(reason);
-            // After a failure a new file is tried at each tick.
-            TellRecordFile(m_recording.RetryAfterFailure());
-            // Acknowledgements go on after the view's tick has come to rest.
-            if (Publisher()) ShowPublishState();
+            bool anyFile = false;
+            std::vector<CInstrumentSlot*> slots;
+            for (const auto& s : m_instruments) slots.push_back(s.get());
+            for (CInstrumentSlot* s : slots) {
+                if (!SlotById(s->id)) continue;  // removed while a message was up
+                CurrentInstrument current(*this, *s);
+                KeepLostRecordFile();
+                std::string reason;
+                if (!m_recording->Flush(&reason)) OnRecordFileFailed(reason);
+                // After a failure a new file is tried at each tick.
+                TellRecordFile(m_recording->RetryAfterFailure());
+                // Acknowledgements go on after the view's tick has come to rest.
+                if (Publisher()) ShowPublishState();
+                anyFile = anyFile || m_recording->IsFileOpen() || m_recording->Retrying();
+            }
             // With no file there is nothing to sync until Connect starts it again.
-            if (!m_recording.IsFileOpen() && !m_recording.Retrying()) KillTimer(TIMER_FLUSH);
+            if (!anyFile) KillTimer(TIMER_FLUSH);
+            if (m_instruments.size() > 1) RefreshInstrumentStrip();
             break;
         }
-        case TIMER_QUERY: OnQueryTimer(); break;
         case TIMER_VIEW:
             if (m_viewShare.Ticked(CTickShare::Clock::now())) SetTimer(TIMER_VIEW, kViewMs);
             RefreshViewControls();
             if (Publisher()) ShowPublishState();
+            if (m_bStripDirty) RefreshInstrumentStrip();
             if (++m_nQuietViewTicks >= kQuietViewTicksBeforeRest) {
                 KillTimer(TIMER_VIEW);
                 m_bViewResting = true;
             }
             break;
-        default: CDialog::OnTimer(id); break;
+        default:
+            if (!OnInstrumentTimer(id)) CDialog::OnTimer(id);
+            break;
     }
 }
 
@@ -56,6 +66,7 @@ static std::string ShownExtentText(double extent) {
 static bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
 void CLoggerDlg::RefreshReadouts(std::int32_t count, double value) {
+    if (!Shown()) return;
     SetDlgItemText(m_wndRecords, std::to_string(count));
     // An instrument that holds its value sends the same reading again and again.
     if (!m_shownReading || !SameBits(*m_shownReading, value)) {

@@ -319,15 +319,17 @@ void CLoggerDlg::UpdateXAxisLabels() {
 // unanswered; both are said where the count is read, without a box that
 // would stop an unattended recording.
 void CLoggerDlg::RefreshRecordsTip() {
-    const std::string fullTip = m_chart.Store().IsFull() ? res::text::kChartFull : "";
+    const bool full = Shown() ? m_chart.Store().IsFull() : (m_pCur->store && m_pCur->store->IsFull());
+    const std::string fullTip = full ? res::text::kChartFull : "";
     std::string tip = fullTip;
     if (const std::string unanswered = UnansweredText(); !unanswered.empty())
         tip += (tip.empty() ? "" : "\n") + unanswered;
     if (m_nShortLines > 0) tip += (tip.empty() ? "" : "\n") + res::text::ShortLinesSkipped(m_nShortLines);
-    if (const std::uint64_t stray = m_comm.GpibStrayLines(); stray > 0)
+    if (const std::uint64_t stray = m_comm->GpibStrayLines(); stray > 0)
         tip += (tip.empty() ? "" : "\n") + res::text::GpibStrayLines(stray);
     if (tip != m_szRecordsTip) {
         m_szRecordsTip = tip;
+        if (!Shown()) return;
         SetDlgItemToolTip(res::IDC_RECORDS, tip);
         SetDlgItemToolTip(res::IDC_CHART, fullTip);
     }

@@ -41,12 +41,12 @@ LabelledLines CPlotCtrl::XLabelledLines(double minPixels, int maxLabels) const {
     return PickLabelledLines(XAxis(), minPixels, maxLabels);
 }
 
-TimeAxis CPlotCtrl::XTimeAxis() const { return LayOutTimeAxisByIndex(XView(), m_store.ArrivalTimes(), m_nXGridSpacing); }
+TimeAxis CPlotCtrl::XTimeAxis() const { return LayOutTimeAxisByIndex(XView(), m_pStore->ArrivalTimes(), m_nXGridSpacing); }
 
 std::vector<int> CPlotCtrl::TraceBreaks() const {
     std::vector<int> breaks;
     if (!m_bTimeAxis) return breaks;
-    const std::span<const std::int64_t> gaps = m_store.Gaps();
+    const std::span<const std::int64_t> gaps = m_pStore->Gaps();
     const SampleView view = XView();
     // The gaps after the view start, up to the last filled column.
     auto it = std::upper_bound(gaps.begin(), gaps.end(), m_nViewStart);

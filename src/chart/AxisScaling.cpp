@@ -100,7 +100,7 @@ void LayOutY(PlotViewState& c, double lo, double hi, Fit fit);
 }  // namespace
 
 bool CPlotCtrl::ResetYGridWhenEmpty() {
-    if (m_store.Count() > 0) return false;
+    if (m_pStore->Count() > 0) return false;
     m_nYGridSpacing = std::max(1, m_nPlotHeight / 2);
     return true;
 }

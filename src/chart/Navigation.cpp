@@ -39,7 +39,7 @@ plat::CursorShape CPlotCtrl::OnMouseMove(plat::UINT nFlags, int x, int y) {
     m_ptLastDrag = {x, y};
 
     // Dragging to the right brings older samples in from the left.
-    const std::int64_t count = m_store.Count();
+    const std::int64_t count = m_pStore->Count();
     const std::int64_t shift = TruncToInt64(static_cast<double>(dx) * m_dSamplesPerCol + 0.5);
     std::int64_t start;
     if (__builtin_sub_overflow(m_nViewStart, shift, &start)) start = shift > 0 ? 0 : count;
@@ -124,7 +124,7 @@ void CPlotCtrl::SetXScroll(bool on) {
     if (!on) return;
     // The newest sample at the right edge.
     const std::int64_t span = TruncToInt64((m_nColCapacity - 2.0) * m_dSamplesPerCol);
-    m_nViewStart = std::max<std::int64_t>(sat::Sub(m_store.Count(), span), 0);
+    m_nViewStart = std::max<std::int64_t>(sat::Sub(m_pStore->Count(), span), 0);
 }
 
 std::optional<CPlotCtrl::ScrollThumb> CPlotCtrl::ScrollThumbFor(double range) const {
@@ -132,7 +132,7 @@ std::optional<CPlotCtrl::ScrollThumb> CPlotCtrl::ScrollThumbFor(double range) co
     if (m_bAutoX && m_nViewStart == 0) return std::nullopt;
 
     // The share of the store the plot shows; an empty store counts as shown whole.
-    const std::int64_t count = m_store.Count();
+    const std::int64_t count = m_pStore->Count();
     double page = range;
     if (count > 0) page = (m_nColCount + 2.0) * m_dSamplesPerCol / static_cast<double>(count) * range;
     if (!(page <= range)) page = range;  // NaN included
@@ -154,17 +154,17 @@ std::optional<CPlotCtrl::ScrollThumb> CPlotCtrl::ScrollThumbFor(double range) co
 
 // One unit of the bar is the store's count over the bar's range, in whole samples.
 void CPlotCtrl::ScrollBack(double units, double range) {
-    const double count = static_cast<double>(m_store.Count());
+    const double count = static_cast<double>(m_pStore->Count());
     m_nViewStart = std::max<std::int64_t>(sat::Sub(m_nViewStart, TruncToInt64(units / range * count)), 0);
 }
 
 void CPlotCtrl::ScrollAhead(double units, double range) {
-    const std::int64_t count = m_store.Count();
+    const std::int64_t count = m_pStore->Count();
     const std::int64_t by = TruncToInt64(units / range * static_cast<double>(count));
     m_nViewStart = std::max<std::int64_t>(std::min(sat::Add(m_nViewStart, by), count), 0);
 }
 
 void CPlotCtrl::ScrollTo(double pos, double range) {
-    const std::int64_t count = m_store.Count();
+    const std::int64_t count = m_pStore->Count();
     m_nViewStart = std::max<std::int64_t>(std::min(TruncToInt64(pos / range * static_cast<double>(count)), count), 0);
 }

@@ -21,18 +21,32 @@ CPlotCtrl::CPlotCtrl() {
 CPlotCtrl::~CPlotCtrl() = default;
 
 bool CPlotCtrl::HasStorage() const {
-    return m_store.HasStorage() && m_pColValue && m_pColMax && m_pColMin && m_pColAvg;
+    return m_pStore->HasStorage() && m_pColValue && m_pColMax && m_pColMin && m_pColAvg;
 }
 
 void CPlotCtrl::ClearSamples(bool forReload) {
-    if (forReload) m_store.ClearSamplesForReload();
-    else m_store.ClearSamples();
+    if (forReload) m_pStore->ClearSamplesForReload();
+    else m_pStore->ClearSamples();
     ++m_nClears;
     Wake();
     m_dShownMin = kNoMin;
     m_dShownMax = kNoMax;
     m_dYLow = kNoMin;
     m_dYHigh = kNoMax;
+}
+
+std::unique_ptr<CPlotStore> CPlotCtrl::SwapStore(std::unique_ptr<CPlotStore> store) {
+    if (!store) return nullptr;
+    std::swap(store, m_pStore);
+    // Counted as a clear: the frame and the kept chart are of the other store.
+    ++m_nClears;
+    m_dShownMin = kNoMin;
+    m_dShownMax = kNoMax;
+    m_dYLow = kNoMin;
+    m_dYHigh = kNoMax;
+    ResetView();
+    Wake();
+    return store;
 }
 
 void CPlotCtrl::ResetForRecording() {

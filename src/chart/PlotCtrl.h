@@ -124,23 +124,27 @@ public:
     bool HasStorage() const;
 
     // Sample store. Clearing also forgets the shown extents and the Y range.
-    const CPlotStore& Store() const { return m_store; }
+    const CPlotStore& Store() const { return *m_pStore; }
     void AppendSample(double value, std::int64_t arrivalMs = 0) {
-        m_store.AppendSample(value, arrivalMs);
+        m_pStore->AppendSample(value, arrivalMs);
         Wake();
     }
     std::size_t AppendSamples(std::span<const double> values, std::span<const std::int64_t> arrivalMs) {
         Wake();
-        return m_store.AppendSamples(values, arrivalMs);
+        return m_pStore->AppendSamples(values, arrivalMs);
     }
     // `forReload`: a file is loaded in place of what the store holds, which
     // keeps its memory for it until GiveBackUnusedMemory (see CPlotStore).
     void ClearSamples(bool forReload = false);
-    void GiveBackUnusedMemory() { m_store.GiveBackUnusedMemory(); }
+    void GiveBackUnusedMemory() { m_pStore->GiveBackUnusedMemory(); }
     // The next sample comes after an absence (a loaded file's "port lost").
-    void MarkGapBeforeNext() { m_store.MarkGapBeforeNext(); }
+    void MarkGapBeforeNext() { m_pStore->MarkGapBeforeNext(); }
     // A new recording: an empty store, the view from its first sample, no columns.
     void ResetForRecording();
+    // The chart shows `store` from now on (an instrument's readings kept
+    // while another was shown) and gives back the one it showed; the view
+    // starts again as for a newly opened file.
+    std::unique_ptr<CPlotStore> SwapStore(std::unique_ptr<CPlotStore> store);
 
     // Start-up: grid, column step (and so the column capacity), trace colour
     // and display mode; Auto Y and Auto X on, X-Scroll off, no Y range or
@@ -313,7 +317,7 @@ private:
     // The columns in view that start again after a gap.
     std::vector<int> TraceBreaks() const;
 
-    CPlotStore m_store;
+    std::unique_ptr<CPlotStore> m_pStore = std::make_unique<CPlotStore>();
     bool m_bTimeAxis = false;
     CPlotLayer m_layer;               // the chart as last drawn
     PlotFrame m_frame;                // the frame the next paint draws

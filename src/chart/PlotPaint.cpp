@@ -112,7 +112,7 @@ void CPlotCtrl::PrepareFrame() {
     // A full store takes no more samples: a band down the right edge says
     // that the chart has stopped while the record file goes on.
     look.fullMark.reset();
-    if (m_store.IsFull())
+    if (m_pStore->IsFull())
         look.fullMark = plat::RECT{std::max(0, m_rcPlot.right - kFullMarkWidth), m_rcPlot.top, m_rcPlot.right,
                                    m_rcPlot.bottom};
     look.fullMarkColour = kFullMarkColour;
@@ -125,7 +125,7 @@ void CPlotCtrl::PrepareFrame() {
 }
 
 void CPlotCtrl::DrawItem(plat::CDC& dc) {
-    assert(m_store.OnOwnerThread());
+    assert(m_pStore->OnOwnerThread());
     // A frame made by the timer tick that asked for this paint is drawn as
     // it is; any other paint (an expose, a grab) makes its own.
     if (!m_bFramePrepared || !(m_preparedStamp == PaintStampNow())) PrepareFrame();

@@ -117,10 +117,10 @@ void CPlotCtrl::Wake() {
 }
 
 CPlotCtrl::PaintStamp CPlotCtrl::PaintStampNow() const {
-    return PaintStamp{m_store.Count(), m_nClears,    m_nViewStart,     m_dSamplesPerCol, m_dYLow,
+    return PaintStamp{m_pStore->Count(), m_nClears,    m_nViewStart,     m_dSamplesPerCol, m_dYLow,
                       m_dYHigh,        m_nDisplayMode, m_nPlotWidth,   m_nPlotHeight,    m_nColCapacity,
                       m_nXGridSpacing, m_nYGridSpacing, m_bAutoX,      m_bAutoY,         m_bXScroll,
-                      m_bTimeAxis,     m_store.Gaps().size()};
+                      m_bTimeAxis,     m_pStore->Gaps().size()};
 }
 
 void CPlotCtrl::Painted() {

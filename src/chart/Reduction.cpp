@@ -127,7 +127,7 @@ int PeakToPeak(const View& v, const CPlotStore& store, PlotViewState& c, ShownEx
 }  // namespace
 
 void CPlotCtrl::UpdateViewWindow() {
-    const std::int64_t n = m_store.Count();
+    const std::int64_t n = m_pStore->Count();
     if (m_nViewStart >= n) m_nViewStart = n;
     if (m_nViewStart < 0) m_nViewStart = 0;
     if (!(m_dSamplesPerCol >= 1.0)) m_dSamplesPerCol = 1.0;
@@ -159,7 +159,7 @@ void CPlotCtrl::ReduceToColumns() {
         m_nColCount = 0;
         return;
     }
-    const std::span<const double> samples = m_store.Samples();
+    const std::span<const double> samples = m_pStore->Samples();
     const auto n = static_cast<std::int64_t>(samples.size());
     const bool oneSample = !(m_dSamplesPerCol >= kOneSampleLimit);
     if (oneSample) m_dSamplesPerCol = 1.0;
@@ -174,8 +174,8 @@ void CPlotCtrl::ReduceToColumns() {
     } else {
         switch (m_nDisplayMode) {
             case 0: filled = Equidistant(view, *this, ext); break;
-            case 1: filled = Average(view, m_store, *this, ext); break;
-            case 2: filled = PeakToPeak(view, m_store, *this, ext); break;
+            case 1: filled = Average(view, *m_pStore, *this, ext); break;
+            case 2: filled = PeakToPeak(view, *m_pStore, *this, ext); break;
             default: break;  // no such mode: nothing to show
         }
     }

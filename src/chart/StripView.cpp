@@ -115,6 +115,15 @@ void CStripView::RenameRun(std::size_t i, std::string name, std::string unit) {
     Changed();
 }
 
+void CStripView::RemoveRun(std::size_t i) {
+    if (i >= m_runs.size()) return;
+    const auto at = static_cast<std::ptrdiff_t>(i);
+    m_runs.erase(m_runs.begin() + at);
+    m_extremes.erase(m_extremes.begin() + at);
+    m_gapNext.erase(m_gapNext.begin() + at);
+    Changed();
+}
+
 void CStripView::SetLiveCapacity(std::size_t readings) {
     const std::size_t quarter = std::max<std::size_t>(1, readings / 4 / CRunExtremes::kBigBlock);
     m_nLiveCapacity = 4 * quarter * CRunExtremes::kBigBlock;

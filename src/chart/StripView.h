@@ -62,6 +62,8 @@ public:
     void MarkGap(std::size_t run);
     void ClearRun(std::size_t run);
     void RenameRun(std::size_t run, std::string name, std::string unit = {});
+    // The run goes; the later ones move up an index.
+    void RemoveRun(std::size_t run);
     // The most readings a live run keeps (tests make it small); a multiple of 4 * CRunExtremes::kBigBlock.
     void SetLiveCapacity(std::size_t readings);
 

@@ -59,7 +59,27 @@ CInstrumentTalk::Events CInstrumentTalk::Tick(TimePoint now, const Sender& send)
                                       " unanswered; asking every " +
                                       SecondsText(BackoffS()) + " s while none comes");
     events.unansweredRunStarted = step.runStarted;
-    if (step.send) events.sendFailed = !SendCommand(m_profile.query, true, send);
+    if (step.send) {
+        m_queryBehind = false;
+        m_startTaken = false;
+        events.sendFailed = !SendCommand(m_profile.query, true, send);
+    }
+    return events;
+}
+
+CInstrumentTalk::Events CInstrumentTalk::QueryStarted(TimePoint at, bool waiting) {
+    Events events;
+    if (m_startTaken || !m_schedule.InFlight()) return events;
+    const auto lateness = m_schedule.Started(at);
+    const auto interval = m_schedule.Interval();
+    const bool behind = interval > CQuerySchedule::Duration::zero() && lateness >= interval;
+    if (behind && !m_queryBehind) {
+        m_queryBehind = true;
+        ++m_behind;
+        m_lastLatenessS = std::chrono::duration<double>(lateness).count();
+        events.fellBehind = m_behind == 1;
+    }
+    if (!waiting) m_startTaken = true;
     return events;
 }
 

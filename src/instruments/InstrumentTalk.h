@@ -38,6 +38,10 @@ public:
     struct Events {
         bool sendFailed = false;
         bool unansweredRunStarted = false;  // the first unanswered query since an answer
+        // The first query that went to the instrument an interval or more
+        // after its tick (it waited for an adapter shared with other
+        // instruments); the others are counted (Behind).
+        bool fellBehind = false;
     };
     // Complete lines arrived at `now` (the first answers the query in
     // flight; with none in flight after a timeout they are late); then what
@@ -45,6 +49,10 @@ public:
     Events LinesArrived(TimePoint now, std::size_t lines, const Sender& send);
     // The timed work: a timeout, the next query.
     Events Tick(TimePoint now, const Sender& send);
+    // The query in flight reached the instrument at `at`, or (`waiting`) it
+    // still waits at `at` for an adapter that other instruments share: its
+    // timeout runs from then.
+    Events QueryStarted(TimePoint at, bool waiting);
     // Milliseconds until Tick has work to do, rounded up; -1 when none will.
     int MsUntilDue(TimePoint now) const;
 
@@ -55,6 +63,10 @@ public:
     std::uint64_t UnansweredRun() const { return m_schedule.UnansweredRun(); }
     // Lines that came after their query was given up (recorded like any).
     std::uint64_t Late() const { return m_schedule.Late(); }
+    // Queries that went to the instrument an interval or more after their tick.
+    std::uint64_t Behind() const { return m_behind; }
+    // How late after its tick the last query that fell behind went out, in seconds.
+    double LastLatenessS() const { return m_lastLatenessS; }
     // Seconds from one query to the next while the instrument does not
     // answer (the back-off); 0 while it answers.
     double BackoffS() const;
@@ -66,4 +78,8 @@ private:
     CQuerySchedule m_schedule;
     std::uint64_t m_commandsSent = 0;
     std::string m_bytes;  // one command with its line end
+    std::uint64_t m_behind = 0;
+    bool m_queryBehind = false;  // the query in flight has been counted behind
+    bool m_startTaken = false;   // the query in flight's start is known
+    double m_lastLatenessS = 0;
 };

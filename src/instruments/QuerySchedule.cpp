@@ -101,6 +101,13 @@ CQuerySchedule::Step CQuerySchedule::Poll(TimePoint now) {
     return step;
 }
 
+CQuerySchedule::Duration CQuerySchedule::Started(TimePoint at) {
+    if (!m_running || !m_inFlight) return Duration::zero();
+    // The wait counts as a late send: the grid of ticks is not pushed by it.
+    if (at > m_sentAt) m_sentAt = at;
+    return m_sentAt - m_tick;
+}
+
 std::optional<CQuerySchedule::TimePoint> CQuerySchedule::NextDue() const {
     if (!m_running) return std::nullopt;
     if (m_inFlight) return m_sentAt + m_timeout;

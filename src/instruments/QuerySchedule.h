@@ -56,7 +56,14 @@ public:
     // When Poll next has something to do; none while stopped.
     std::optional<TimePoint> NextDue() const;
 
+    // The query in flight reached the instrument only at `at`: it waited
+    // for an adapter that other instruments share, and its timeout runs
+    // from then (an earlier `at` changes nothing). Returns how late after
+    // its tick it went out; zero with none in flight.
+    Duration Started(TimePoint at);
+
     bool InFlight() const { return m_inFlight; }
+    Duration Interval() const { return m_interval; }
     std::uint64_t Sent() const { return m_sent; }
     std::uint64_t Answered() const { return m_answered; }
     std::uint64_t Unanswered() const { return m_unanswered; }

@@ -37,6 +37,8 @@ public:
     // are not moves, so a press after a release continues from the last move.
     virtual void OnMouseMoveEvent(UINT nFlags, int x, int y) = 0;
     virtual void OnMouseWheelEvent(UINT nFlags, int zDelta, int x, int y) = 0;
+    // The left button pressed at (x, y) (client pixels); nothing for a sink that does not click.
+    virtual void OnLButtonDown(UINT nFlags, int x, int y) { (void)nFlags, (void)x, (void)y; }
     virtual void OnKeyDownEvent(UINT nChar) = 0;
     virtual void OnTimer(UINT nIDEvent) = 0;
 };

@@ -62,6 +62,9 @@ constexpr DlgControl kFixedControls[] = {
     {-1, CtlKind::Static, "Device:", 293, 5, 29, 8, DA_SQUEEZE_X},
     // Empty unless readings are published to a broker: then its state.
     {IDC_MQTT_STATE, CtlKind::Static, "", 397, 212, 66, 20, plat::SS_MULTILINE | DA_RIGHT | DA_SQUEEZE_Y},
+    // The instrument strip: hidden with one instrument; with more it takes
+    // its rows from the top of the chart (placed by the window).
+    {IDC_INSTRUMENTS, CtlKind::PushButton, "", 7, 27, 384, 4, DA_GROW_X},
 };
 constexpr int kFixedCount = static_cast<int>(std::size(kFixedControls));
 constexpr int kControlCount = kFixedCount + 2 * kAxisLabelCount;
@@ -80,7 +83,7 @@ constexpr std::array<DlgControl, kControlCount> BuildControls() {
     return all;
 }
 constexpr std::array<DlgControl, kControlCount> kControls = BuildControls();
-static_assert(kControlCount == 69);
+static_assert(kControlCount == 70);
 
 constexpr const char* kBaudItems[] = {"1200 bps",  "2400 bps",  "4800 bps",  "9600 bps", "14400 bps",
                                       "19200 bps", "38400 bps", "57600 bps", "115200bps"};
@@ -111,6 +114,15 @@ constexpr plat::MenuItem kViewItems[] = {
     {ID_VIEW_ALL_INSTRUMENTS, "&All instruments", true},
 };
 
+constexpr plat::MenuItem kInstrumentItems[] = {
+    {ID_INSTRUMENT_ADD, "&Add instrument"},
+    {ID_INSTRUMENT_RENAME, "Re&name instrument..."},
+    {ID_INSTRUMENT_REMOVE, "&Remove instrument"},
+    {0, ""},
+    {ID_CONNECT_ALL, "&Connect all"},
+    {ID_DISCONNECT_ALL, "&Disconnect all"},
+};
+
 constexpr plat::MenuItem kAnalysisItems[] = {
     {ID_ANALYSIS_STATISTICS, "&Statistics..."},
 };
@@ -125,6 +137,6 @@ constexpr plat::MenuItem kOptionsItems[] = {
 
 const plat::DlgTemplate& MainDialogTemplate() { return kMainDialog; }
 
-std::vector<plat::MenuPopup> MainMenu() { return {{"&File", kFileItems}, {"&View", kViewItems}, {"&Analysis", kAnalysisItems}, {"&Options", kOptionsItems}}; }
+std::vector<plat::MenuPopup> MainMenu() { return {{"&File", kFileItems}, {"&View", kViewItems}, {"&Instruments", kInstrumentItems}, {"&Analysis", kAnalysisItems}, {"&Options", kOptionsItems}}; }
 
 }  // namespace res

@@ -11,6 +11,7 @@ constexpr int IDR_MENU = 133;
 constexpr int IDD_STATS = 140;
 constexpr int IDD_MQTT = 150;
 constexpr int IDD_GPIB = 160;
+constexpr int IDD_INSTRUMENT_NAME = 170;
 
 // Strings.
 constexpr int IDS_ABOUTBOX = 101;
@@ -34,7 +35,13 @@ constexpr unsigned ID_OPTIONS_RECONNECT = 32793;
 constexpr unsigned ID_OPTIONS_GPIB = 32811;
 constexpr unsigned ID_VIEW_TIME_AXIS = 32820;
 constexpr unsigned ID_FILE_OPEN_SEVERAL = 32821;
-constexpr unsigned ID_VIEW_ALL_INSTRUMENTS = 32830;
+// The Instruments menu: the bench of instruments the window records.
+constexpr unsigned ID_INSTRUMENT_ADD = 32830;
+constexpr unsigned ID_INSTRUMENT_REMOVE = 32831;
+constexpr unsigned ID_INSTRUMENT_RENAME = 32832;
+constexpr unsigned ID_CONNECT_ALL = 32833;
+constexpr unsigned ID_DISCONNECT_ALL = 32834;
+constexpr unsigned ID_VIEW_ALL_INSTRUMENTS = 32840;
 
 // Controls of the main dialog.
 constexpr int IDC_CHART = 1000;
@@ -56,6 +63,7 @@ constexpr int IDC_MODE_AVERAGE = 1052;
 constexpr int IDC_MODE_PEAK_TO_PEAK = 1053;
 constexpr int IDC_HSCROLL = 1054;
 // The "Tx" and "Rx" labels: each lamp stands just right of its label.
+constexpr int IDC_INSTRUMENTS = 1300;  // the instrument strip (owner-drawn)
 constexpr int IDC_TX_LABEL = 1090;
 constexpr int IDC_RX_LABEL = 1091;
 // The All instruments view: made by the window, not by its template.
@@ -96,6 +104,7 @@ constexpr int IDC_MQTT_AUTH = 1204;
 constexpr int IDC_MQTT_CAFILE = 1205;
 constexpr int IDC_MQTT_FORMAT = 1206;
 constexpr int IDC_GPIB_ADDRESS = 1210;
+constexpr int IDC_INSTRUMENT_NAME = 1220;
 
 // The axis label statics, in label order: Y bottom to top, X left to right.
 constexpr int kAxisLabelCount = 21;

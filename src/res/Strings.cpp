@@ -46,6 +46,29 @@ std::string ExportedPart(std::int64_t exported, std::int64_t held, std::int64_t 
            std::to_string(capacity) + " readings only. The record file holds them all. ";
 }
 
+std::string TooManyInstruments(std::size_t max) {
+    return "The window records " + std::to_string(max) + " instruments at most: remove one before adding another.";
+}
+
+std::string RemoveRecordingInstrument(const std::string& file) {
+    return "This instrument is recording" + (file.empty() ? std::string() : " to \"" + file + "\"") +
+           ". Stop its recording and remove it? Its record file is kept.";
+}
+
+std::string PortUsedByInstrument(const std::string& port, const std::string& other) {
+    return port + " is recorded already, by " + other + ": one port carries one instrument.";
+}
+
+std::string NameTaken(const std::string& name) {
+    return "Another instrument is named \"" + name + "\" already: its files and topics would mix with this one's.";
+}
+
+std::string SavedToFiles(const std::vector<std::string>& paths) {
+    std::string text = " Datas have been saved to files:";
+    for (const std::string& p : paths) text += "\n\"" + p + "\"";
+    return text;
+}
+
 std::string SavedTo(const std::string& path) { return " Datas have been saved to file \" " + path + " \""; }
 
 std::string SavingCaption(const std::string& fileName) {

@@ -3,6 +3,7 @@
 // Many texts carry leading and trailing blanks; they belong to them.
 #pragma once
 #include <cstdint>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,22 @@ std::string OpenedWhileRecordingCaption(const std::string& openedName, const std
 std::string BufferFullDetail(unsigned limit);
 // After File > Open: lines that were no records.
 std::string LinesSkipped(unsigned long long count);
+
+// The bench of instruments.
+std::string TooManyInstruments(std::size_t max);
+inline constexpr const char* kNoRoomForInstrument =
+    "No memory is left for another instrument's readings: it cannot be added.";
+inline constexpr const char* kLastInstrumentStays = "The window records at least one instrument: it stays.";
+// Remove instrument while it records: its file is kept.
+std::string RemoveRecordingInstrument(const std::string& file);
+// Connect with a port another instrument of the bench records from.
+std::string PortUsedByInstrument(const std::string& port, const std::string& other);
+// Connect for an instrument with no port chosen (the Connect button's tooltip says it too).
+inline constexpr const char* kChoosePortFirst = "No port is chosen for this instrument: pick one in the PC list first.";
+// The files of Disconnect all.
+std::string SavedToFiles(const std::vector<std::string>& paths);
+// Rename to a name another instrument has.
+std::string NameTaken(const std::string& name);
 
 // Where the chart says that it takes no more samples.
 inline constexpr const char* kChartFull = "chart full: later readings are recorded but not drawn";

@@ -19,5 +19,6 @@ const plat::DlgTemplate& StatsDialogTemplate();
 const plat::DlgTemplate& MqttDialogTemplate();
 // Options > GPIB address: the instrument's address behind a GPIB adapter.
 const plat::DlgTemplate& GpibDialogTemplate();
+const plat::DlgTemplate& NameDialogTemplate();
 
 }  // namespace res

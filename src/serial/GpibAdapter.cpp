@@ -45,6 +45,10 @@ std::string CGpibAdapter::ControllerSetup(int readTimeoutMs) {
 CGpibAdapter::CGpibAdapter(int readTimeoutMs)
     : m_readTimeoutMs(std::clamp(readTimeoutMs, kMinReadTimeoutMs, kMaxReadTimeoutMs)) {}
 
+void CGpibAdapter::SetReadTimeout(int readTimeoutMs) {
+    m_readTimeoutMs = std::clamp(readTimeoutMs, kMinReadTimeoutMs, kMaxReadTimeoutMs);
+}
+
 void CGpibAdapter::Reset() {
     m_setUp = false;
     m_versionPending = false;

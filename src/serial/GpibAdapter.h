@@ -41,6 +41,8 @@ public:
     static std::string ControllerSetup(int readTimeoutMs);
 
     explicit CGpibAdapter(int readTimeoutMs = 1000);
+    // The read timeout of the next set-up (clamped to the adapter's range).
+    void SetReadTimeout(int readTimeoutMs);
 
     // The port has just been opened: nothing is known of the adapter (its
     // address, a read it may have been doing), nothing waits.
@@ -90,6 +92,10 @@ public:
     std::optional<TimePoint> NextDue() const;
 
     bool ReadInFlight() const { return m_read.has_value(); }
+    // The address whose answer is being read, when a read is in flight.
+    std::optional<unsigned> ReadAddress() const {
+        return m_read ? std::optional<unsigned>(m_read->address) : std::nullopt;
+    }
     // The adapter's current address, when known.
     std::optional<unsigned> Address() const { return m_address; }
     std::uint64_t StrayLines() const { return m_strayLines; }

@@ -19,6 +19,7 @@
 #include "platform/Trace.h"
 #include "platform/TtyWait.h"
 #include "serial/GpibBus.h"
+#include "serial/GpibShare.h"
 
 // What the worker thread shares with the object. It is held by a shared_ptr so
 // that a worker which has let go of the object (see Release) may outlive it.
@@ -106,9 +107,29 @@ bool Gather(WorkerState& st, int fd, unsigned delayMs, bool wholeLineEnds) {
 
 CSerialLink::CSerialLink(bool autoStartThread) : m_autoStartThread(autoStartThread) {}
 
-CSerialLink::~CSerialLink() { ClosePort(); }
+CSerialLink::~CSerialLink() {
+    ClosePort();
+    if (m_shared) m_shared->Detach(*m_gpibAddress);
+}
+
+void CSerialLink::SetNotifyWindow(plat::HWND wnd) {
+    m_notifyWnd = wnd;
+    if (m_shared) m_shared->SetNotify(*m_gpibAddress, wnd, m_port.number);
+}
+
+void CSerialLink::SetCancelFd(int fd) {
+    m_cancelFd = fd;
+    if (m_shared) m_shared->SetCancelFd(fd);
+}
+
+bool CSerialLink::HungUp() const { return m_shared ? m_shared->LostFor(*m_gpibAddress) : m_hungUp.load(); }
 
 void CSerialLink::SetGpib(std::optional<unsigned> address, int readTimeoutMs) {
+    if (m_shared) {
+        m_shared->Detach(*m_gpibAddress);
+        m_shared.reset();
+        m_sharedOpen = false;
+    }
     m_gpibAddress = address;
     m_gpib.reset();
     if (!address) return;
@@ -118,9 +139,47 @@ void CSerialLink::SetGpib(std::optional<unsigned> address, int readTimeoutMs) {
     m_gpib = std::make_unique<CGpibBus>(std::move(raw), readTimeoutMs);
 }
 
-std::string CSerialLink::GpibAdapterVersion() const { return m_gpib ? m_gpib->Version() : std::string(); }
+bool CSerialLink::AttachGpib(std::shared_ptr<CGpibSharedAdapter> adapter, unsigned address, int readTimeoutMs) {
+    SetGpib(std::nullopt);
+    if (!adapter || !adapter->Attach(address, m_notifyWnd, m_port.number, readTimeoutMs)) return false;
+    m_shared = std::move(adapter);
+    m_gpibAddress = address;
+    if (m_cancelFd >= 0) m_shared->SetCancelFd(m_cancelFd);
+    return true;
+}
 
-std::uint64_t CSerialLink::GpibStrayLines() const { return m_gpib ? m_gpib->StrayLines() : 0; }
+std::optional<CSerialLink::GpibQuery> CSerialLink::GpibQueryStart() const {
+    if (!m_shared) return std::nullopt;
+    const auto start = m_shared->QueryStart(*m_gpibAddress);
+    if (!start) return std::nullopt;
+    return GpibQuery{start->first, start->second};
+}
+
+std::string CSerialLink::GpibAdapterVersion() const {
+    if (m_shared) return m_shared->Version();
+    return m_gpib ? m_gpib->Version() : std::string();
+}
+
+std::uint64_t CSerialLink::GpibStrayLines() const {
+    if (m_shared) return m_shared->StrayLines();
+    return m_gpib ? m_gpib->StrayLines() : 0;
+}
+
+bool CSerialLink::SharedOpen(const PortId& port) {
+    if (m_sharedOpen) ClosePort();
+    SetError(PortError::None, {});
+    m_port = port;
+    m_dcb = {};
+    m_shared->SetNotify(*m_gpibAddress, m_notifyWnd, m_port.number);
+    std::string error;
+    PortError reason = PortError::None;
+    if (!m_shared->Open(*m_gpibAddress, port, error, reason)) {
+        SetError(reason == PortError::None ? PortError::Other : reason, error);
+        return false;
+    }
+    m_sharedOpen = true;
+    return true;
+}
 
 void CSerialLink::SetError(PortError reason, const std::string& text) {
     m_lastError = reason;
@@ -153,6 +212,8 @@ bool CSerialLink::OpenPort(const PortId& port) {
 }
 
 CSerialLink::OpenStep CSerialLink::BeginOpen(const PortId& port) {
+    // The shared adapter's port is opened at once (a connection within its limit).
+    if (m_shared) return SharedOpen(port) ? OpenStep::Opened : OpenStep::Failed;
     if (m_handle >= 0 || m_socket.Connecting()) ClosePort();
     SetError(PortError::None, {});
     m_hungUp = false;
@@ -186,6 +247,7 @@ CSerialLink::OpenStep CSerialLink::BeginOpen(const PortId& port) {
 }
 
 CSerialLink::OpenStep CSerialLink::ContinueOpen(int waitMs) {
+    if (m_shared) return IsOpen() ? OpenStep::Opened : OpenStep::Failed;
     if (m_handle >= 0) return OpenStep::Opened;
     if (!IsNetwork() || !m_socket.Connecting()) {
         if (m_lastError == PortError::None) SetError(PortError::Other, "The port is not being opened.");
@@ -252,6 +314,12 @@ void CSerialLink::StopWorker() {
 }
 
 plat::BOOL CSerialLink::ClosePort() {
+    if (m_shared) {
+        if (!m_sharedOpen) return 0;
+        m_shared->Close(*m_gpibAddress);
+        m_sharedOpen = false;
+        return 1;
+    }
     if (m_handle < 0 && !m_serial.IsOpen() && !m_socket.Connecting() && !m_socket.IsOpen()) {
         StopWorker();
         return 0;
@@ -266,6 +334,12 @@ plat::BOOL CSerialLink::ClosePort() {
 }
 
 bool CSerialLink::SetupBuffers() {
+    if (m_shared) {
+        // The port was purged when it opened; another's answers are not ours to drop.
+        if (!IsOpen()) return false;
+        m_shared->Drop(*m_gpibAddress);
+        return true;
+    }
     if (m_handle < 0) return false;
     // Queue sizes and timeouts have no tty equivalent: the driver's buffers
     // stand, and a read here never blocks.
@@ -282,6 +356,15 @@ bool CSerialLink::SetupBuffers() {
 
 bool CSerialLink::ConfigureLine(std::uint32_t baudRate, std::uint32_t byteSize, std::uint32_t parity,
                                 std::uint32_t stopBits) {
+    if (m_shared) {
+        std::string error;
+        if (!m_shared->ConfigureLine(baudRate, byteSize, parity, stopBits, error)) {
+            SetError(PortError::Other, error);
+            return false;
+        }
+        m_dcb = {baudRate, byteSize, parity, stopBits};
+        return true;
+    }
     if (m_handle < 0) return false;
     if (IsNetwork()) {
         // The instrument's own line (behind a device server) is set up there.
@@ -323,6 +406,11 @@ long CSerialLink::FillAhead() {
 }
 
 long CSerialLink::ReadInput(std::uint8_t* dst, std::size_t max, Arm arm) {
+    if (m_shared) {
+        const long n = m_shared->Read(*m_gpibAddress, dst, max);
+        if (n < 0) SetError(PortError::Gone, "The GPIB adapter's port has gone.");
+        return n;
+    }
     if (m_gpib && m_handle >= 0) return m_gpib->Read(*m_gpibAddress, dst, max);
     return ReadRaw(dst, max, arm);
 }
@@ -394,6 +482,7 @@ void CSerialLink::DropGathered() {
 }
 
 std::size_t CSerialLink::InputQueueBytes() const {
+    if (m_shared) return m_shared->Pending(*m_gpibAddress);
     std::size_t gathered = 0;
     if (m_worker) {
         std::lock_guard g(m_worker->state->readLock);
@@ -404,6 +493,10 @@ std::size_t CSerialLink::InputQueueBytes() const {
 }
 
 void CSerialLink::PurgeInput() {
+    if (m_shared) {
+        m_shared->Drop(*m_gpibAddress);
+        return;
+    }
     if (m_handle < 0) return;
     DropAhead();
     DropGathered();
@@ -418,6 +511,12 @@ void CSerialLink::PurgeInput() {
 bool CSerialLink::WriteOutput(std::string_view bytes) { return WriteCommand(bytes, false); }
 
 bool CSerialLink::WriteCommand(std::string_view bytes, bool query) {
+    if (m_shared) {
+        std::string error;
+        if (m_shared->Send(*m_gpibAddress, bytes, query, error)) return true;
+        SetError(HungUp() ? PortError::Gone : PortError::Other, error);
+        return false;
+    }
     if (m_gpib && m_handle >= 0) {
         SetError(PortError::None, {});
         if (m_gpib->Send(*m_gpibAddress, bytes, query)) return true;
@@ -441,6 +540,7 @@ bool CSerialLink::WriteRaw(std::string_view bytes) {
 }
 
 bool CSerialLink::ClearDtr() {
+    if (m_shared) return m_shared->ClearDtr();
     if (m_handle < 0 || IsNetwork()) return false;  // a connection has no modem lines
     switch (m_serial.ClearDtr()) {
     case plat::ModemResult::Done: return true;
@@ -450,7 +550,7 @@ bool CSerialLink::ClearDtr() {
     return false;
 }
 
-bool CSerialLink::IsOpen() const { return m_handle >= 0; }
+bool CSerialLink::IsOpen() const { return m_shared ? m_sharedOpen && m_shared->IsOpenFor(*m_gpibAddress) : m_handle >= 0; }
 
 void CSerialLink::Post(plat::UINT msg, plat::LPARAM lParam) const {
     if (plat::IsWindow(m_notifyWnd)) plat::PostMessage(m_notifyWnd, msg, m_port.number, lParam);
@@ -523,7 +623,7 @@ std::uint32_t CSerialLink::WatchLoop(int fd) {
             // of the bytes is kept). Otherwise the owner drains the driver
             // and re-arms the watch.
             if (drained) st->rxArmed = true;
-            Post(WM_COMM_RECEIVE, 0);
+            Post(WM_COMM_RECEIVE, m_notifyTag);
             lastPost = std::chrono::steady_clock::now();
         }
     }

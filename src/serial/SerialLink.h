@@ -7,6 +7,7 @@
 #pragma once
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "serial/PortId.h"
 
 class CGpibBus;
+class CGpibSharedAdapter;
 
 // The receive notification; wParam is the port number.
 constexpr plat::UINT WM_COMM_RECEIVE = plat::WM_USER + 618;  // 0x066A
@@ -51,7 +53,9 @@ public:
 
     // Where notifications go, and how many bytes must wait before one is
     // posted (the tty's VMIN, at most 255; taken at OpenPort).
-    void SetNotifyWindow(plat::HWND wnd) { m_notifyWnd = wnd; }
+    void SetNotifyWindow(plat::HWND wnd);
+    // WM_COMM_RECEIVE's lParam: which of the window's links the bytes are on.
+    void SetNotifyTag(plat::LPARAM tag) { m_notifyTag = tag; }
     plat::HWND NotifyWindow() const { return m_notifyWnd; }
     void SetNotifyThreshold(std::uint32_t bytes) { m_notifyThreshold = bytes; }
     // How long the worker lets bytes gather after the first before it
@@ -79,7 +83,7 @@ public:
     OpenStep ContinueOpen(int waitMs);
     // A descriptor that, once readable, ends a connection being made (a
     // recorder's Ctrl+C); -1: none.
-    void SetCancelFd(int fd) { m_cancelFd = fd; }
+    void SetCancelFd(int fd);
     // An instrument on GPIB behind a Prologix-style adapter on this port (a
     // GPIB-USB adapter, or the adapter's Ethernet model on a network port):
     // the adapter is set up as a controller before the first command after
@@ -89,6 +93,25 @@ public:
     // timeout). Nothing: the port is the instrument's own line. Set while closed.
     void SetGpib(std::optional<unsigned> address, int readTimeoutMs = 1000);
     std::optional<unsigned> GpibAddress() const { return m_gpibAddress; }
+    // The instrument at `address` behind an adapter that other instruments
+    // share (CGpibAdapters::On gives the adapter of a port): this link is
+    // its part of the adapter's port. Opening it opens the port unless
+    // another instrument has it open, and closing it closes the port only
+    // when no other has it open; a purge drops only this instrument's
+    // answers; reading gives them, as the adapter's thread has sorted them
+    // out, and the notifications come from that thread. The port's loss
+    // is every instrument's. False when the address is taken on that
+    // adapter. Set while closed; a SetGpib ends it.
+    bool AttachGpib(std::shared_ptr<CGpibSharedAdapter> adapter, unsigned address, int readTimeoutMs = 1000);
+    bool SharesGpibAdapter() const { return m_shared != nullptr; }
+    // Behind a shared adapter, when the query in flight went to the
+    // instrument, or that it waits for another instrument's read; none
+    // when nothing is in flight, or the adapter is the link's own.
+    struct GpibQuery {
+        std::chrono::steady_clock::time_point at;
+        bool waiting;  // it still waits for the adapter (at is now)
+    };
+    std::optional<GpibQuery> GpibQueryStart() const;
     // The adapter's answer to ++ver since the last opening (empty before the
     // first command, or when it said nothing).
     std::string GpibAdapterVersion() const;
@@ -153,7 +176,7 @@ public:
     bool IsWorkerRunning() const { return m_running; }
     // Whether the worker saw the line hang up since the last OpenPort (it has
     // then reported a removal and ended). The device may still be listed.
-    bool HungUp() const { return m_hungUp; }
+    bool HungUp() const;
 
 protected:
     // The worker's loop on descriptor `fd`: waits in poll on it and the wake
@@ -191,6 +214,7 @@ private:
     int m_handle = -1;  // tty descriptor, -1 when closed
     LineSettings m_dcb;
     plat::HWND m_notifyWnd = 0;
+    plat::LPARAM m_notifyTag = 0;
     std::uint32_t m_notifyThreshold = 0;
     std::atomic<unsigned> m_notifyDelayMs{0};
     std::atomic<bool> m_running{false};
@@ -204,6 +228,10 @@ private:
     // The owner of the adapter's port, when the instrument is on GPIB behind one.
     std::optional<unsigned> m_gpibAddress;
     std::unique_ptr<CGpibBus> m_gpib;
+    // An adapter shared with other instruments, and whether this link has its part open.
+    std::shared_ptr<CGpibSharedAdapter> m_shared;
+    bool m_sharedOpen = false;
+    bool SharedOpen(const PortId& port);
     // The driver's bytes are taken in reads of up to this many and handed
     // out in the owner's smaller pieces: one system call serves many.
     static constexpr std::size_t kAheadBytes = 4096;

@@ -27,6 +27,7 @@
 #include "acquisition/SessionFile.h"
 #include "app/LoggerDlg.h"
 #include "chart/StripView.h"
+#include "platform/Profile.h"
 
 namespace {
 
@@ -380,10 +381,11 @@ private:
     std::optional<int> m_old;
 };
 
-// The window's instrument feeds run 0 while it records, named after its
-// port; a lost port and its return break the run there; Clear All empties it.
+// The window's instrument feeds its run while it records, named as the strip
+// names it; a lost port and its return break the run there; Clear All empties it.
 TEST(AllInstrumentsLive, ARecordingFeedsTheViewAndALostPortBreaksItsRun) {
     constexpr int kLines = 6;
+    plat::WriteProfileString(CLoggerDlg::kInstrumentsSection, "Count", "1");
     LoggerDlgEnv env;
     ScopedOption reconnect("Options/ReconnectAutomatically", 1);  // read at start
     wf::Instrument instrument;
@@ -393,19 +395,19 @@ TEST(AllInstrumentsLive, ARecordingFeedsTheViewAndALostPortBreaksItsRun) {
     ASSERT_TRUE(live.Create());
     ASSERT_TRUE(live.ReconnectEnabled());
     wf::Click(live, res::IDC_CONNECT);
-    ASSERT_TRUE(live.m_comm.IsOpen());
+    ASSERT_TRUE(live.m_comm->IsOpen());
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return instrument.Child().WaitExit(std::chrono::milliseconds(0)).has_value(); }, kWaitMs))
         << instrument.Child().Stderr();
     // Every line of the first round; after the return, its first line is not taken.
     const std::uint32_t expected = kLines + (kLines - 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return live.WaitingForPort() && live.m_recording.RecordCount() == expected; },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return live.WaitingForPort() && live.m_recording->RecordCount() == expected; },
                                 kWaitMs))
-        << live.m_recording.RecordCount();
+        << live.m_recording->RecordCount();
 
     ASSERT_EQ(live.m_strips.Runs().size(), 1u);
     const StripRun& run = live.m_strips.Runs()[0];
-    EXPECT_EQ(run.name, "COM3");
+    EXPECT_EQ(run.name, "Instrument 1");
     // The readings the chart took, each round's first line left out.
     ASSERT_EQ(run.values.size(), std::size_t(2 * (kLines - 1)));
     ASSERT_EQ(live.m_chart.Store().Count(), std::int64_t(run.values.size()));
@@ -425,6 +427,55 @@ TEST(AllInstrumentsLive, ARecordingFeedsTheViewAndALostPortBreaksItsRun) {
     wf::Click(live, res::IDC_CLEAR_ALL);
     EXPECT_TRUE(live.m_strips.Runs()[0].values.empty());
     wf::Click(live, res::IDC_CONNECT);  // Disconnect
+}
+
+// Two instruments recording at once: a run each, in the order of the
+// strip, each with its own readings; a removed instrument's run goes.
+TEST(AllInstrumentsLive, EveryInstrumentOfTheWindowHasItsOwnRun) {
+    plat::WriteProfileString(CLoggerDlg::kInstrumentsSection, "Count", "1");
+    LoggerDlgEnv env;
+    wf::HeldPort counter(env, 3), thermo(env, 4);
+    TestLoggerDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    auto choose = [&](const std::string& name) {
+        for (int i = 0; i < dlg.ComboGetCount(res::IDC_PORT_LIST); ++i)
+            if (dlg.ComboGetLBText(res::IDC_PORT_LIST, i) == name) dlg.ComboSetCurSel(res::IDC_PORT_LIST, i);
+    };
+    choose("COM3");
+    QAction* add = MenuAction(dlg, "&Instruments", "&Add instrument");
+    ASSERT_NE(add, nullptr);
+    add->trigger();
+    ASSERT_EQ(dlg.InstrumentCount(), 2u);
+    choose("COM4");
+    MenuAction(dlg, "&Instruments", "&Connect all")->trigger();
+    ASSERT_TRUE(counter.WaitForReader());
+    ASSERT_TRUE(thermo.WaitForReader());
+    // The first line of each may be partial: it is dropped (and counted).
+    ASSERT_TRUE(counter.Send("junk\r\n10000000.1\r\n10000000.2\r\n10000000.3\r\n"));
+    ASSERT_TRUE(thermo.Send("junk\r\n25.01\r\n25.02\r\n"));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return dlg.Instrument(0).acq.Recording().RecordCount() == 4 && dlg.Instrument(1).acq.Recording().RecordCount() == 3;
+    }, kWaitMs));
+    ASSERT_EQ(dlg.m_strips.Runs().size(), 2u);
+    EXPECT_EQ(dlg.m_strips.Runs()[0].name, "Instrument 1");
+    EXPECT_EQ(dlg.m_strips.Runs()[0].values, (std::vector<double>{10000000.1, 10000000.2, 10000000.3}));
+    EXPECT_EQ(dlg.m_strips.Runs()[1].name, "Instrument 2");
+    EXPECT_EQ(dlg.m_strips.Runs()[1].values, (std::vector<double>{25.01, 25.02}));
+    dlg.ShowAllInstruments(true);
+    const Shot shot(dlg.Item(res::IDC_STRIPS));
+    for (int i = 0; i < 2; ++i) {
+        int traced = 0;
+        for (int y = dlg.m_strips.StripTop(i); y < dlg.m_strips.StripBottom(i); ++y)
+            for (int x = 0; x < shot.Width(); ++x) traced += shot.At(x, y) == Colour(i);
+        EXPECT_GT(traced, 0) << i;
+    }
+
+    // The shown instrument (the second) goes; the first one's run stays.
+    MenuAction(dlg, "&Instruments", "&Disconnect all")->trigger();
+    MenuAction(dlg, "&Instruments", "&Remove instrument")->trigger();
+    ASSERT_EQ(dlg.InstrumentCount(), 1u);
+    ASSERT_EQ(dlg.m_strips.Runs().size(), 1u);
+    EXPECT_EQ(dlg.m_strips.Runs()[0].values.size(), 3u);
 }
 
 // On a small screen (registered at a scale of 2 on 1280 x 800): the window

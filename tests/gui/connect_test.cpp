@@ -22,8 +22,8 @@ using wf::Click;
 constexpr int kLists[] = {res::IDC_PORT_LIST, res::IDC_BAUD_LIST, res::IDC_DEVICE_LIST};
 
 void ExpectDisconnected(const TestLoggerDlg& dlg) {
-    EXPECT_FALSE(dlg.m_comm.IsOpen());
-    EXPECT_FALSE(dlg.m_recording.IsFileOpen());
+    EXPECT_FALSE(dlg.m_comm->IsOpen());
+    EXPECT_FALSE(dlg.m_recording->IsFileOpen());
     for (int id : kLists) EXPECT_TRUE(dlg.IsDlgItemEnabled(id)) << id;
     EXPECT_EQ(dlg.GetDlgItemText(res::IDC_CONNECT), "Connect");
 }
@@ -43,19 +43,19 @@ TEST(Connect, OpensThePortCreatesTheNamedFileAndEmptiesTheChart) {
 
     Click(dlg, res::IDC_CONNECT);
 
-    ASSERT_TRUE(dlg.m_comm.IsOpen());
+    ASSERT_TRUE(dlg.m_comm->IsOpen());
     EXPECT_TRUE(port.WaitForReader());
     EXPECT_EQ(dlg.m_connectedPort, 3u);
-    EXPECT_EQ(dlg.m_comm.PortNumber(), 3u);
-    EXPECT_EQ(dlg.m_comm.DevicePath(), (env.dir() / "ports" / "com3").string());
-    EXPECT_EQ(dlg.m_comm.Line().BaudRate, 115200u);
-    EXPECT_EQ(dlg.m_comm.Line().ByteSize, 8u);
-    EXPECT_EQ(dlg.m_comm.Line().Parity, NOPARITY);
-    EXPECT_EQ(dlg.m_comm.Line().StopBits, ONESTOPBIT);
+    EXPECT_EQ(dlg.m_comm->PortNumber(), 3u);
+    EXPECT_EQ(dlg.m_comm->DevicePath(), (env.dir() / "ports" / "com3").string());
+    EXPECT_EQ(dlg.m_comm->Line().BaudRate, 115200u);
+    EXPECT_EQ(dlg.m_comm->Line().ByteSize, 8u);
+    EXPECT_EQ(dlg.m_comm->Line().Parity, NOPARITY);
+    EXPECT_EQ(dlg.m_comm->Line().StopBits, ONESTOPBIT);
 
     EXPECT_EQ(wf::TxtFiles(env.dir()), std::set<std::string>{"120118_153045.TXT"});
     EXPECT_EQ(ReadWholeFile(env.dir() / "120118_153045.TXT"), wf::kHeader);
-    EXPECT_TRUE(dlg.m_recording.IsFileOpen());
+    EXPECT_TRUE(dlg.m_recording->IsFileOpen());
     EXPECT_EQ(dlg.GetWindowText(), "Quillon Ver0.3  - Datas being saved to file 120118_153045.TXT");
 
     for (int id : kLists) EXPECT_FALSE(dlg.IsDlgItemEnabled(id)) << id;
@@ -65,7 +65,7 @@ TEST(Connect, OpensThePortCreatesTheNamedFileAndEmptiesTheChart) {
 
     EXPECT_EQ(dlg.GetDlgItemText(res::IDC_RECORDS), "0");
     for (int id : {res::IDC_CURRENT, res::IDC_MAXIMUM, res::IDC_MINIMUM}) EXPECT_EQ(dlg.GetDlgItemText(id), "-") << id;
-    EXPECT_EQ(dlg.m_recording.RecordCount(), 0u);
+    EXPECT_EQ(dlg.m_recording->RecordCount(), 0u);
     EXPECT_EQ(dlg.m_chart.Store().Count(), 0);
     EXPECT_EQ(dlg.m_chart.ViewStart(), 0);
     EXPECT_EQ(dlg.m_chart.ColumnCount(), 0);
@@ -85,8 +85,8 @@ TEST(Connect, EveryBaudItemAndADisconnectWithNoLineDeletesTheFileSilently) {
         SCOPED_TRACE(dlg.ComboGetLBText(res::IDC_BAUD_LIST, item));
         dlg.ComboSetCurSel(res::IDC_BAUD_LIST, item);
         Click(dlg, res::IDC_CONNECT);
-        ASSERT_TRUE(dlg.m_comm.IsOpen());
-        EXPECT_EQ(dlg.m_comm.Line().BaudRate, bauds[item]);
+        ASSERT_TRUE(dlg.m_comm->IsOpen());
+        EXPECT_EQ(dlg.m_comm->Line().BaudRate, bauds[item]);
         EXPECT_TRUE(fs::exists(env.dir() / "120118_090503.TXT"));
 
         Click(dlg, res::IDC_CONNECT);
@@ -245,8 +245,8 @@ TEST(Connect, ARecordFileThatCannotBeCreatedLeavesTheDialogDisconnected) {
         // A removed folder has no path any more: the file's name stands alone.
         const std::string path = c.folderGone ? "120118_153045.TXT" : (where / "120118_153045.TXT").string();
         EXPECT_EQ(box.text, "  File create wrong.  \n" + path + ": " + c.reason);
-        EXPECT_FALSE(dlg.m_comm.IsOpen());
-        EXPECT_FALSE(dlg.m_recording.IsFileOpen());
+        EXPECT_FALSE(dlg.m_comm->IsOpen());
+        EXPECT_FALSE(dlg.m_recording->IsFileOpen());
         ExpectDisconnected(dlg);
         EXPECT_EQ(dlg.GetWindowText(), wf::kCaption);
         EXPECT_TRUE(dlg.m_bDemo);
@@ -267,9 +267,9 @@ TEST(Connect, EveryNameOfTheSecondTakenRecordsUnderTheNextSecondsName) {
     ASSERT_TRUE(dlg.Create());
     env.prompter.Clear();
     Click(dlg, res::IDC_CONNECT);
-    ASSERT_TRUE(dlg.m_comm.IsOpen());
+    ASSERT_TRUE(dlg.m_comm->IsOpen());
     const fs::path file = fs::canonical(env.dir()) / "120118_153046.TXT";
-    EXPECT_EQ(fs::path(dlg.m_recording.FilePath()), file);
+    EXPECT_EQ(fs::path(dlg.m_recording->FilePath()), file);
     ASSERT_EQ(env.prompter.Boxes().size(), 1u);
     EXPECT_EQ(env.prompter.Boxes()[0].caption, "Prompt");
     EXPECT_EQ(env.prompter.Boxes()[0].text, "  every name from 120118_153045.TXT to 120118_153045_999.TXT is taken; "
@@ -299,7 +299,7 @@ TEST(Connect, AgainWithinOneSecondMakesAFileOfItsOwn) {
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         Click(dlg, res::IDC_CONNECT);
-        ASSERT_TRUE(dlg.m_comm.IsOpen());
+        ASSERT_TRUE(dlg.m_comm->IsOpen());
         ASSERT_TRUE(port.WaitForReader());
         EXPECT_EQ(dlg.GetWindowText(), std::string("Quillon Ver0.3  - Datas being saved to file ") + expected[run]);
         ASSERT_TRUE(port.Send(run == 0 ? "1.0\r\n2.0\r\n" : "7.0\r\n8.0\r\n9.0\r\n"));
@@ -312,7 +312,7 @@ TEST(Connect, AgainWithinOneSecondMakesAFileOfItsOwn) {
     }
     // No line this time: its file (the fifth name) goes, nothing else does.
     Click(dlg, res::IDC_CONNECT);
-    ASSERT_TRUE(dlg.m_comm.IsOpen());
+    ASSERT_TRUE(dlg.m_comm->IsOpen());
     EXPECT_EQ(dlg.GetWindowText(), "Quillon Ver0.3  - Datas being saved to file 120118_153045_5.TXT");
     EXPECT_TRUE(fs::exists(env.dir() / "120118_153045_5.TXT"));
     Click(dlg, res::IDC_CONNECT);

@@ -66,7 +66,7 @@ TEST(Demo, ShowsTheNoteThenTheFirstReadingsOfTheProcess) {
     ASSERT_EQ(dlg.m_chart.Store().Count(), 4);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(dlg.m_chart.Store().Samples()[i], ticks[i].value) << i;
     EXPECT_EQ(g_nDemoTick, 4);
-    EXPECT_EQ(dlg.m_recording.RecordCount(), 0u);
+    EXPECT_EQ(dlg.m_recording->RecordCount(), 0u);
     EXPECT_EQ(dlg.m_nRxLamp, LAMP_OFF);
 
     Click(dlg, res::IDC_DEMO);
@@ -118,7 +118,7 @@ TEST(Demo, RunsOnItsTimerAndWritesNoFile) {
     EXPECT_GE(g_nDemoTick - start, 5);
     EXPECT_EQ(dlg.GetDlgItemText(res::IDC_RECORDS), std::to_string(static_cast<std::int32_t>(g_nDemoTick)));
     EXPECT_TRUE(wf::TxtFiles(env.dir()).empty());
-    EXPECT_FALSE(dlg.m_recording.IsFileOpen());
+    EXPECT_FALSE(dlg.m_recording->IsFileOpen());
     Click(dlg, res::IDC_DEMO);
 }
 

@@ -44,8 +44,8 @@ std::vector<std::string> ListItems(const TestLoggerDlg& dlg) {
 // and kept, the caption back to the program's title (nothing is being saved
 // any more), the Demo button left as it was.
 void ExpectClosedByRemoval(const TestLoggerDlg& dlg, bool demoEnabled) {
-    EXPECT_FALSE(dlg.m_comm.IsOpen());
-    EXPECT_FALSE(dlg.m_recording.IsFileOpen());
+    EXPECT_FALSE(dlg.m_comm->IsOpen());
+    EXPECT_FALSE(dlg.m_recording->IsFileOpen());
     for (int id : {res::IDC_PORT_LIST, res::IDC_BAUD_LIST, res::IDC_DEVICE_LIST}) EXPECT_TRUE(dlg.IsDlgItemEnabled(id)) << id;
     EXPECT_EQ(dlg.GetDlgItemText(res::IDC_CONNECT), "Connect");
     EXPECT_EQ(dlg.GetWindowText(), "Quillon Ver0.3");
@@ -126,8 +126,8 @@ TEST(DeviceChange, TheChosenPortIsChosenAgainWhenItComesBackAndTheLampTellsWhich
     EXPECT_EQ(ToolTipAt(dlg.Client(), onLamp), "Not connected");
 
     Click(dlg, res::IDC_CONNECT);
-    ASSERT_TRUE(dlg.m_comm.IsOpen());
-    EXPECT_EQ(dlg.m_comm.PortNumber(), 2u);
+    ASSERT_TRUE(dlg.m_comm->IsOpen());
+    EXPECT_EQ(dlg.m_comm->PortNumber(), 2u);
     ASSERT_TRUE(counter->WaitForReader());
     ASSERT_TRUE(counter->Send("1.0\r\n2.0\r\n"));
     EXPECT_TRUE(wf::WaitRecords(dlg, 2));
@@ -160,14 +160,14 @@ TEST(DeviceChange, UnplugMidRecordingClosesOnceKeepsEveryLineAndTheProgramRunsOn
     bool closedWhileShowing = false;
     env.prompter.whileShowing = [&](const ScriptedPrompter::Box& box) {
         if (!IsPortGone(box.text)) return;
-        closedWhileShowing = !dlg.m_comm.IsOpen() && !dlg.m_recording.IsFileOpen();
+        closedWhileShowing = !dlg.m_comm->IsOpen() && !dlg.m_recording->IsFileOpen();
         ASSERT_TRUE(instrument.Child().WaitExit(kWait).has_value());
         // Every report of the unplug has been handled once the list is empty.
         ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.ComboGetCount(res::IDC_PORT_LIST) == 0; }, kWaitMs));
         QCoreApplication::processEvents();
     };
     Click(dlg, res::IDC_CONNECT);
-    ASSERT_TRUE(dlg.m_comm.IsOpen());
+    ASSERT_TRUE(dlg.m_comm->IsOpen());
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return CountPortGone(env.prompter) == 1; }, kWaitMs));
     EXPECT_TRUE(closedWhileShowing);
@@ -179,7 +179,7 @@ TEST(DeviceChange, UnplugMidRecordingClosesOnceKeepsEveryLineAndTheProgramRunsOn
                   (fs::canonical(env.dir()) / "120118_153045.TXT").string() + " is kept with every line received.");
     EXPECT_EQ(env.prompter.Boxes()[0].caption, "Wrong!");
     ExpectClosedByRemoval(dlg, false);
-    EXPECT_EQ(dlg.m_recording.RecordCount(), 6u);
+    EXPECT_EQ(dlg.m_recording->RecordCount(), 6u);
 
     // The file holds every line but the first, as sent.
     const std::vector<std::string> sent = wf::SplitLines(instrument.Sent());
@@ -195,7 +195,7 @@ TEST(DeviceChange, UnplugMidRecordingClosesOnceKeepsEveryLineAndTheProgramRunsOn
     EXPECT_EQ(dlg.GetDlgItemText(res::IDC_RECORDS), "0");
     plat::PostMessage(dlg.GetSafeHwnd(), WM_COMM_RECEIVE, 3, 0);
     QCoreApplication::processEvents();
-    EXPECT_EQ(dlg.m_recording.RecordCount(), 0u);
+    EXPECT_EQ(dlg.m_recording->RecordCount(), 0u);
     EXPECT_TRUE(dlg.HasWindow());
 }
 
@@ -215,10 +215,10 @@ TEST(DeviceChange, ALineThatHangsUpIsClosedEvenWhileItsNameIsStillListed) {
 
     wf::LinkPort(env, 3, other.Device());
     dlg.OnDeviceChange(plat::DBT_DEVICEARRIVAL, 0);
-    EXPECT_TRUE(dlg.m_comm.IsOpen());
+    EXPECT_TRUE(dlg.m_comm->IsOpen());
     first.HangUp();
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.m_comm.IsOpen(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.m_comm->IsOpen(); }, kWaitMs));
     EXPECT_EQ(CountPortGone(env.prompter), 1u);
     ExpectClosedByRemoval(dlg, false);
     EXPECT_EQ(ListItems(dlg), (std::vector<std::string>{"COM3", "COM5"}));
@@ -246,7 +246,7 @@ TEST(DeviceChange, AnArrivalWhileConnectedKeepsThePortInUseSelected) {
     dlg.OnDeviceChange(plat::DBT_DEVICEARRIVAL, 0);
     EXPECT_EQ(ListItems(dlg), (std::vector<std::string>{"COM3", "COM5", "COM7"}));
     EXPECT_EQ(dlg.ComboGetCurSel(res::IDC_PORT_LIST), 1);
-    EXPECT_TRUE(dlg.m_comm.IsOpen());
+    EXPECT_TRUE(dlg.m_comm->IsOpen());
     EXPECT_EQ(dlg.GetDlgItemText(res::IDC_CONNECT), "Disconnect");
     EXPECT_FALSE(dlg.IsDlgItemEnabled(res::IDC_PORT_LIST));
     EXPECT_TRUE(env.prompter.Boxes().empty());
@@ -265,12 +265,12 @@ TEST(DeviceChange, OnlyArrivalAndRemovalCountAndARemovalKeepsAHeaderOnlyFile) {
     TestLoggerDlg dlg;
     ASSERT_TRUE(dlg.Create());
     Click(dlg, res::IDC_CONNECT);
-    ASSERT_TRUE(dlg.m_comm.IsOpen());
+    ASSERT_TRUE(dlg.m_comm->IsOpen());
 
     wf::LinkPort(env, 3, env.dir() / "unplugged-adapter");
     for (plat::WPARAM type : {plat::WPARAM(0x0007), plat::WPARAM(0x8001), plat::WPARAM(0x8003), plat::WPARAM(0x8006)}) {
         dlg.OnDeviceChange(type, 0);
-        EXPECT_TRUE(dlg.m_comm.IsOpen()) << type;
+        EXPECT_TRUE(dlg.m_comm->IsOpen()) << type;
         EXPECT_EQ(ListItems(dlg), (std::vector<std::string>{"COM3", "COM5"})) << type;
     }
     EXPECT_TRUE(env.prompter.Boxes().empty());

@@ -339,7 +339,7 @@ TEST(ExportCsv, ARecordingCarriesEachReadingsArrivalPastMidnight) {
     TestLoggerDlg dlg;
     ASSERT_TRUE(dlg.Create());
     wf::Click(dlg, res::IDC_CONNECT);
-    ASSERT_TRUE(dlg.m_comm.IsOpen());
+    ASSERT_TRUE(dlg.m_comm->IsOpen());
     ASSERT_TRUE(port.WaitForReader());
     const struct {
         plat::SYSTEMTIME at;
@@ -382,9 +382,9 @@ TEST(ExportCsv, ARecordingAndItsFileKeepTheLocalClockAcrossASpringChange) {
     TestLoggerDlg dlg;
     ASSERT_TRUE(dlg.Create());
     wf::Click(dlg, res::IDC_CONNECT);
-    ASSERT_TRUE(dlg.m_comm.IsOpen());
+    ASSERT_TRUE(dlg.m_comm->IsOpen());
     ASSERT_TRUE(port.WaitForReader());
-    const std::string record = dlg.m_recording.FilePath();
+    const std::string record = dlg.m_recording->FilePath();
     // The first line after Connect is dropped; the next at 01:59:59, then 03:00:00 and 03:00:01.
     std::uint32_t count = 0;
     for (const char* line : {"0.5\r\n", "1.5\r\n", "2.5\r\n", "3.5\r\n"}) {

@@ -57,8 +57,8 @@ TEST(Fidelity, ConnectUsesThePortTheListsTextNames) {
 
     dlg.SetDlgItemText(res::IDC_PORT_LIST, "com5");
     Click(dlg, res::IDC_CONNECT);
-    ASSERT_TRUE(dlg.m_comm.IsOpen());
-    EXPECT_EQ(dlg.m_comm.PortNumber(), 5u);
+    ASSERT_TRUE(dlg.m_comm->IsOpen());
+    EXPECT_EQ(dlg.m_comm->PortNumber(), 5u);
     EXPECT_EQ(dlg.m_connectedPort, 5u);
     EXPECT_TRUE(com5.WaitForReader());
     Click(dlg, res::IDC_CONNECT);
@@ -66,7 +66,7 @@ TEST(Fidelity, ConnectUsesThePortTheListsTextNames) {
     const std::size_t before = env.prompter.Boxes().size();
     dlg.SetDlgItemText(res::IDC_PORT_LIST, "COM3");
     Click(dlg, res::IDC_CONNECT);
-    EXPECT_FALSE(dlg.m_comm.IsOpen());
+    EXPECT_FALSE(dlg.m_comm->IsOpen());
     ASSERT_EQ(env.prompter.Boxes().size(), before + 1);
     // The short text, then the port the list names and why it is not there.
     EXPECT_EQ(env.prompter.Boxes().back().text, " COM port not found. \nCOM3 is not present: nothing answers at " +
@@ -83,7 +83,7 @@ TEST(Fidelity, EnterDuringARecordingAsksFirst) {
     TestLoggerDlg dlg;
     ASSERT_TRUE(dlg.Create());
     Click(dlg, res::IDC_CONNECT);
-    ASSERT_TRUE(dlg.m_comm.IsOpen());
+    ASSERT_TRUE(dlg.m_comm->IsOpen());
     ASSERT_TRUE(port.WaitForReader());
     ASSERT_TRUE(port.Send("1.0\r\n2.0\r\n"));
     ASSERT_TRUE(wf::WaitRecords(dlg, 2));
@@ -95,12 +95,12 @@ TEST(Fidelity, EnterDuringARecordingAsksFirst) {
     ASSERT_FALSE(env.prompter.Boxes().empty());
     EXPECT_EQ(env.prompter.Boxes().back().text, "  确定要退出! ");
     EXPECT_FALSE(dlg.impl().ended);
-    EXPECT_TRUE(dlg.m_comm.IsOpen());
+    EXPECT_TRUE(dlg.m_comm->IsOpen());
 
     env.prompter.QueueAnswer(plat::IDOK);
     QTest::keyClick(dlg.Window()->focusWidget(), Qt::Key_Return);
     EXPECT_TRUE(dlg.impl().ended);
-    EXPECT_FALSE(dlg.m_comm.IsOpen());
+    EXPECT_FALSE(dlg.m_comm->IsOpen());
     EXPECT_TRUE(fs::exists(env.dir() / "120118_153045.TXT"));
     EXPECT_EQ(env.prompter.Boxes().back().text,
               " Datas have been saved to file \" " + (env.dir() / "120118_153045.TXT").string() + " \"");
@@ -116,15 +116,15 @@ TEST(Fidelity, TheCaptionStopsNamingAFileThatFailed) {
     ASSERT_TRUE(dlg.Create());
     Click(dlg, res::IDC_CONNECT);
     ASSERT_EQ(dlg.GetWindowText(), "Quillon Ver0.3  - Datas being saved to file 120118_153045.TXT");
-    plat::CFile& file = RecordingTestAccess::File(dlg.m_recording);
+    plat::CFile& file = RecordingTestAccess::File(*dlg.m_recording);
     file.Close();
     ASSERT_TRUE(file.Open("/dev/full"));
     ASSERT_TRUE(port.WaitForReader());
     ASSERT_TRUE(port.Send("1.0\r\n2.0\r\n"));
     ASSERT_TRUE(wf::WaitRecords(dlg, 2));
-    EXPECT_FALSE(dlg.m_recording.IsFileOpen());
+    EXPECT_FALSE(dlg.m_recording->IsFileOpen());
     EXPECT_EQ(dlg.GetWindowText(), "Quillon Ver0.3");
-    EXPECT_TRUE(dlg.m_comm.IsOpen());  // acquisition goes on in the chart
+    EXPECT_TRUE(dlg.m_comm->IsOpen());  // acquisition goes on in the chart
 }
 
 // Maximum and Minimum follow the chart after the readings stop, not one

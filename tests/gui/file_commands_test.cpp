@@ -110,7 +110,7 @@ TEST(FileOpen, LoadsRecordFilesAndSaysWhatWentWrong) {
         EXPECT_EQ(dlg.GetDlgItemText(res::IDC_CURRENT), "7.000000");
         EXPECT_EQ(dlg.m_chart.Store().Count(), c.samples);
         if (opened) {
-            EXPECT_EQ(dlg.m_recording.RecordCount(), std::uint32_t(c.samples));
+            EXPECT_EQ(dlg.m_recording->RecordCount(), std::uint32_t(c.samples));
         }
     }
 }
@@ -277,7 +277,7 @@ TEST(FileOpen, StopsTheDemoAndLaterRecordFilesGoToTheChosenFolder) {
     Click(dlg, res::IDC_DEMO);
 
     Click(dlg, res::IDC_CONNECT);
-    ASSERT_TRUE(dlg.m_comm.IsOpen());
+    ASSERT_TRUE(dlg.m_comm->IsOpen());
     EXPECT_TRUE(fs::exists(folder / "120118_160000.TXT"));
     EXPECT_FALSE(fs::exists(env.dir() / "120118_160000.TXT"));
     Click(dlg, res::IDC_CONNECT);
@@ -381,7 +381,7 @@ TEST(FileSave, NamesTheFileBeingWrittenOrSaysThereIsNone) {
     EXPECT_EQ(env.prompter.Boxes()[0].caption, "Prompt");
 
     // Writing goes on into the same file.
-    EXPECT_TRUE(dlg.m_recording.IsFileOpen());
+    EXPECT_TRUE(dlg.m_recording->IsFileOpen());
     ASSERT_TRUE(port.Send("3.0\r\n"));
     ASSERT_TRUE(wf::WaitRecords(dlg, 3));
     EXPECT_EQ(ReadWholeFile(env.dir() / "120118_153045.TXT"),
@@ -424,8 +424,8 @@ TEST(FileClose, WhileConnectedAsksCancelKeepsItRunningAndOkEndsItKeepingTheFile)
         EXPECT_EQ(env.prompter.Boxes()[0].caption, "提示");
         EXPECT_EQ(env.prompter.Boxes()[0].type, kQuestionType);
         EXPECT_FALSE(dlg.impl().ended);
-        EXPECT_TRUE(dlg.m_comm.IsOpen());
-        EXPECT_TRUE(dlg.m_recording.IsFileOpen());
+        EXPECT_TRUE(dlg.m_comm->IsOpen());
+        EXPECT_TRUE(dlg.m_recording->IsFileOpen());
         ASSERT_TRUE(port.Send("3.0\r\n"));
         ASSERT_TRUE(wf::WaitRecords(dlg, c.lines ? 3 : 1));
 
@@ -433,8 +433,8 @@ TEST(FileClose, WhileConnectedAsksCancelKeepsItRunningAndOkEndsItKeepingTheFile)
         env.prompter.QueueAnswer(plat::IDOK);
         close();
         EXPECT_TRUE(dlg.impl().ended);
-        EXPECT_FALSE(dlg.m_comm.IsOpen());
-        EXPECT_FALSE(dlg.m_recording.IsFileOpen());
+        EXPECT_FALSE(dlg.m_comm->IsOpen());
+        EXPECT_FALSE(dlg.m_recording->IsFileOpen());
         const fs::path file = env.dir() / "120118_153045.TXT";
         ASSERT_EQ(env.prompter.Boxes().size(), 2u);
         EXPECT_EQ(env.prompter.Boxes()[0].text, kQuestion);

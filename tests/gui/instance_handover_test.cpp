@@ -80,7 +80,7 @@ TEST(InstanceHandOver, WhileConnectedTheFileIsShownApartAndTheRecordingGoesOn) {
     TestLoggerDlg dlg;
     ASSERT_TRUE(dlg.Create());
     wf::Click(dlg, res::IDC_CONNECT);
-    ASSERT_TRUE(dlg.m_comm.IsOpen());
+    ASSERT_TRUE(dlg.m_comm->IsOpen());
     ASSERT_TRUE(port.WaitForReader());
     ASSERT_TRUE(port.Send("1.0\r\n2.0\r\n"));
     ASSERT_TRUE(wf::WaitRecords(dlg, 2));
@@ -98,9 +98,9 @@ TEST(InstanceHandOver, WhileConnectedTheFileIsShownApartAndTheRecordingGoesOn) {
     ASSERT_EQ(env.prompter.Boxes().size(), 1u);
     EXPECT_NE(env.prompter.Boxes()[0].text.find("goes on into " + fs::canonical(recordFile).string()), std::string::npos)
         << env.prompter.Boxes()[0].text;
-    EXPECT_TRUE(dlg.m_comm.IsOpen());
-    EXPECT_TRUE(dlg.m_recording.IsFileOpen());
-    EXPECT_EQ(dlg.m_recording.RecordCount(), 2u);
+    EXPECT_TRUE(dlg.m_comm->IsOpen());
+    EXPECT_TRUE(dlg.m_recording->IsFileOpen());
+    EXPECT_EQ(dlg.m_recording->RecordCount(), 2u);
 
     ASSERT_TRUE(port.Send("7.5\r\n"));
     ASSERT_TRUE(wf::WaitRecords(dlg, 3));

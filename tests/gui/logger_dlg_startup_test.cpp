@@ -74,19 +74,20 @@ TEST(LoggerDlgStartup, EveryControlStandsWithItsIdTextAndState) {
 
     EXPECT_EQ(dlg.GetWindowText(), "Quillon Ver0.3");
 
-    // All 69 controls (the 68 of the first window and the publishing state
-    // line); every one with an id is there under it, once.
+    // All 70 controls (the 68 of the first window, the publishing state
+    // line and the instrument strip); every one with an id is there under
+    // it, once. The strip shows only with two instruments or more.
     const plat::DlgTemplate& tpl = res::MainDialogTemplate();
-    ASSERT_EQ(tpl.controls.size(), 69u);
+    ASSERT_EQ(tpl.controls.size(), 70u);
     std::set<int> ids;
     for (const plat::DlgControl& c : tpl.controls) {
         if (c.id == -1) continue;
         EXPECT_TRUE(ids.insert(c.id).second) << c.id;
         EXPECT_TRUE(dlg.HasDlgItem(c.id)) << c.id;
         EXPECT_TRUE(dlg.IsDlgItemEnabled(c.id)) << c.id;
-        EXPECT_TRUE(dlg.IsDlgItemVisible(c.id)) << c.id;
+        EXPECT_EQ(dlg.IsDlgItemVisible(c.id), c.id != res::IDC_INSTRUMENTS) << c.id;
     }
-    EXPECT_EQ(ids.size(), 63u);  // the other 6 are captions without an id ("Tx" and "Rx" have one: their lamps follow them)
+    EXPECT_EQ(ids.size(), 64u);  // the other 6 are captions without an id ("Tx" and "Rx" have one: their lamps follow them)
 
     struct Text {
         int id;
@@ -170,13 +171,13 @@ TEST(LoggerDlgStartup, EveryControlStandsWithItsIdTextAndState) {
     EXPECT_TRUE(State(c).m_penGrid.IsCreated());
 
     // Acquisition state.
-    EXPECT_FALSE(dlg.m_recording.IsFileOpen());
-    EXPECT_EQ(dlg.m_recording.RecordCount(), 0u);
-    EXPECT_EQ(dlg.m_recording.PendingBytes(), 0u);
+    EXPECT_FALSE(dlg.m_recording->IsFileOpen());
+    EXPECT_EQ(dlg.m_recording->RecordCount(), 0u);
+    EXPECT_EQ(dlg.m_recording->PendingBytes(), 0u);
     EXPECT_FALSE(dlg.m_bDemo);
     EXPECT_NE(dlg.GetSafeHwnd(), 0);
-    EXPECT_EQ(dlg.m_comm.NotifyWindow(), dlg.GetSafeHwnd());
-    EXPECT_FALSE(dlg.m_comm.IsOpen());
+    EXPECT_EQ(dlg.m_comm->NotifyWindow(), dlg.GetSafeHwnd());
+    EXPECT_FALSE(dlg.m_comm->IsOpen());
 
     EXPECT_EQ(dlg.GetFocusId(), res::IDC_PORT_LIST);
 
@@ -319,7 +320,7 @@ TEST(LoggerDlgClearAll, EmptiesTheChartAndResetsTheReadouts) {
     for (double v : {1.0, 5.0, 3.0}) dlg.m_chart.AppendSample(v);
     State(dlg.m_chart).m_dShownMax = 5.0;
     State(dlg.m_chart).m_dShownMin = 1.0;
-    dlg.m_recording.ResetCount(3);
+    dlg.m_recording->ResetCount(3);
     dlg.m_bDemo = true;
     const std::int64_t ticks = g_nDemoTick;
     dlg.RefreshReadouts(3, 3.0);
@@ -331,7 +332,7 @@ TEST(LoggerDlgClearAll, EmptiesTheChartAndResetsTheReadouts) {
     EXPECT_EQ(dlg.GetDlgItemText(res::IDC_CURRENT), "-");
     EXPECT_EQ(dlg.GetDlgItemText(res::IDC_MAXIMUM), "-");
     EXPECT_EQ(dlg.GetDlgItemText(res::IDC_MINIMUM), "-");
-    EXPECT_EQ(dlg.m_recording.RecordCount(), 0u);
+    EXPECT_EQ(dlg.m_recording->RecordCount(), 0u);
     EXPECT_EQ(dlg.m_chart.Store().Count(), 0);
     EXPECT_EQ(dlg.m_chart.ShownMax(), -1e200);
     EXPECT_EQ(dlg.m_chart.ShownMin(), 1e200);
@@ -405,14 +406,14 @@ TEST(LoggerDlgTimers, FlushTickKeepsAnOpenRecordFileWritingAndIgnoresNone) {
     TestLoggerDlg dlg;
     ASSERT_TRUE(dlg.Create());
     dlg.OnTimer(TIMER_FLUSH);  // no file: nothing
-    ASSERT_TRUE(RecordingTestAccess::File(dlg.m_recording).Open("120118_153045.TXT"));
-    ASSERT_TRUE(RecordingTestAccess::File(dlg.m_recording).Write(";HH:MM:SS ms Datas Unit\r\n"));
+    ASSERT_TRUE(RecordingTestAccess::File(*dlg.m_recording).Open("120118_153045.TXT"));
+    ASSERT_TRUE(RecordingTestAccess::File(*dlg.m_recording).Write(";HH:MM:SS ms Datas Unit\r\n"));
     dlg.OnTimer(TIMER_FLUSH);
-    EXPECT_TRUE(dlg.m_recording.IsFileOpen());
-    ASSERT_TRUE(RecordingTestAccess::File(dlg.m_recording).Write("15:30:45 123 1.000000\r\n"));
+    EXPECT_TRUE(dlg.m_recording->IsFileOpen());
+    ASSERT_TRUE(RecordingTestAccess::File(*dlg.m_recording).Write("15:30:45 123 1.000000\r\n"));
     EXPECT_EQ(ReadWholeFile(env.dir() / "120118_153045.TXT"), ";HH:MM:SS ms Datas Unit\r\n15:30:45 123 1.000000\r\n");
     EXPECT_EQ(env.prompter.Boxes().size(), 1u);  // the port warning only
-    RecordingTestAccess::File(dlg.m_recording).Close();
+    RecordingTestAccess::File(*dlg.m_recording).Close();
 }
 
 TEST(LoggerDlgTimers, ARecordFileFailureNamesTheFileAndTheReason) {
@@ -420,8 +421,8 @@ TEST(LoggerDlgTimers, ARecordFileFailureNamesTheFileAndTheReason) {
     TestLoggerDlg dlg;
     ASSERT_TRUE(dlg.Create());
     env.prompter.Clear();
-    ASSERT_TRUE(RecordingTestAccess::File(dlg.m_recording).Open("120118_153045.TXT"));
-    RecordingTestAccess::File(dlg.m_recording).Close();  // a failed write or flush has closed it already
+    ASSERT_TRUE(RecordingTestAccess::File(*dlg.m_recording).Open("120118_153045.TXT"));
+    RecordingTestAccess::File(*dlg.m_recording).Close();  // a failed write or flush has closed it already
     dlg.OnRecordFileFailed("No space left on device");
     ASSERT_EQ(env.prompter.Boxes().size(), 1u);
     const ScriptedPrompter::Box& box = env.prompter.Boxes()[0];

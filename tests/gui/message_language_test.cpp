@@ -135,14 +135,14 @@ TEST(MessageLanguage, TheExitQuestionWhileConnected) {
         TestLoggerDlg dlg;
         ASSERT_TRUE(dlg.Create());
         Click(dlg, res::IDC_CONNECT);
-        ASSERT_TRUE(dlg.m_comm.IsOpen());
+        ASSERT_TRUE(dlg.m_comm->IsOpen());
         env.prompter.Clear();
         env.prompter.QueueAnswer(plat::IDCANCEL);
         dlg.Window()->close();
         ASSERT_EQ(env.prompter.Boxes().size(), 1u);
         ExpectBox(env.prompter.Boxes()[0], shown);
         EXPECT_EQ(env.prompter.Boxes()[0].type, plat::MB_OKCANCEL | plat::MB_ICONEXCLAMATION | plat::MB_DEFBUTTON2);
-        EXPECT_TRUE(dlg.m_comm.IsOpen());
+        EXPECT_TRUE(dlg.m_comm->IsOpen());
         Click(dlg, res::IDC_CONNECT);
     }
 }

@@ -89,15 +89,15 @@ TEST_F(NetworkWindow, ALanInstrumentTypedIntoThePortListIsRecordedAndRemembered)
         dlg.SetDlgItemText(res::IDC_PORT_LIST, address);
         ChooseDevice(dlg, "Fast LAN");
         Click(dlg, res::IDC_CONNECT);
-        ASSERT_TRUE(dlg.m_comm.IsOpen()) << (env.prompter.Boxes().empty() ? "" : env.prompter.Boxes()[0].text);
-        EXPECT_TRUE(dlg.m_comm.Port().IsNetwork());
+        ASSERT_TRUE(dlg.m_comm->IsOpen()) << (env.prompter.Boxes().empty() ? "" : env.prompter.Boxes()[0].text);
+        EXPECT_TRUE(dlg.m_comm->Port().IsNetwork());
         EXPECT_EQ(dlg.GetDlgItemText(res::IDC_CONNECT), "Disconnect");
         ASSERT_TRUE(wf::WaitRecords(dlg, 5));
         // A network port has no baud rate to show.
         EXPECT_EQ(dlg.PortStatus(), "Recording " + address);
         EXPECT_TRUE(env.prompter.Boxes().empty());
         Click(dlg, res::IDC_CONNECT);
-        EXPECT_FALSE(dlg.m_comm.IsOpen());
+        EXPECT_FALSE(dlg.m_comm->IsOpen());
     }
     // Every answer is a record, from the first.
     const auto files = wf::TxtFiles(env.dir());
@@ -139,8 +139,8 @@ TEST_F(NetworkWindow, AnAddressThatCannotBeReachedOrReadIsSaidAndNoFileIsMade) {
         Click(dlg, res::IDC_CONNECT);
         ASSERT_EQ(env.prompter.Boxes().size(), 1u);
         EXPECT_EQ(env.prompter.Boxes()[0].text, message);
-        EXPECT_FALSE(dlg.m_comm.IsOpen());
-        EXPECT_FALSE(dlg.m_recording.IsFileOpen());
+        EXPECT_FALSE(dlg.m_comm->IsOpen());
+        EXPECT_FALSE(dlg.m_recording->IsFileOpen());
         EXPECT_EQ(dlg.GetDlgItemText(res::IDC_CONNECT), "Connect");
         EXPECT_TRUE(wf::TxtFiles(env.dir()).empty());
     }
@@ -154,8 +154,8 @@ TEST_F(NetworkWindow, AConnectionResetWhileRecordingIsAPortGoneAndTheFileIsKept)
     env.prompter.Clear();
     dlg.SetDlgItemText(res::IDC_PORT_LIST, address);
     Click(dlg, res::IDC_CONNECT);
-    ASSERT_TRUE(dlg.m_comm.IsOpen());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.m_comm.IsOpen(); }, kWaitMs));
+    ASSERT_TRUE(dlg.m_comm->IsOpen());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.m_comm->IsOpen(); }, kWaitMs));
     ASSERT_EQ(env.prompter.Boxes().size(), 1u);
     const std::string& text = env.prompter.Boxes()[0].text;
     EXPECT_NE(text.find(address + " went away while recording"), std::string::npos) << text;
@@ -179,14 +179,14 @@ TEST_F(NetworkWindow, WithReconnectAResetConnectionIsWaitedForAndTheFileGoesOn) 
     ASSERT_TRUE(dlg.ReconnectEnabled());
     dlg.SetDlgItemText(res::IDC_PORT_LIST, address);
     Click(dlg, res::IDC_CONNECT);
-    ASSERT_TRUE(dlg.m_comm.IsOpen());
+    ASSERT_TRUE(dlg.m_comm->IsOpen());
     // Both rounds taken, the instrument gone for good: the window waits again.
     ASSERT_TRUE(QTest::qWaitFor([&] { return instrument.WaitExit(std::chrono::milliseconds(0)).has_value(); },
                                 kWaitMs))
         << instrument.Stderr();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return dlg.WaitingForPort() && dlg.m_recording.RecordCount() == 2 * kLines - 1; }, kWaitMs))
-        << dlg.m_recording.RecordCount();
+        [&] { return dlg.WaitingForPort() && dlg.m_recording->RecordCount() == 2 * kLines - 1; }, kWaitMs))
+        << dlg.m_recording->RecordCount();
     EXPECT_TRUE(env.prompter.Boxes().empty());
     EXPECT_NE(dlg.GetWindowText().find("Waiting for " + address + " to come back"), std::string::npos)
         << dlg.GetWindowText();
@@ -220,14 +220,14 @@ TEST_F(NetworkWindow, AnInstrumentBehindTheGpibAdapterIsAskedAtItsAddress) {
     Click(dlg, res::IDC_CONNECT);
     ASSERT_EQ(env.prompter.Boxes().size(), 1u);
     EXPECT_EQ(env.prompter.Boxes()[0].text, res::text::GpibNeedsQuery(7, "Agilent 53131A"));
-    EXPECT_FALSE(dlg.m_comm.IsOpen());
+    EXPECT_FALSE(dlg.m_comm->IsOpen());
     env.prompter.Clear();
 
     ChooseDevice(dlg, "Fast LAN");
     Click(dlg, res::IDC_CONNECT);
-    ASSERT_TRUE(dlg.m_comm.IsOpen());
+    ASSERT_TRUE(dlg.m_comm->IsOpen());
     ASSERT_TRUE(wf::WaitRecords(dlg, 4));
-    EXPECT_EQ(dlg.PortStatus(), "Recording GPIB address 7 through the adapter on " + dlg.m_comm.Port().Label() +
+    EXPECT_EQ(dlg.PortStatus(), "Recording GPIB address 7 through the adapter on " + dlg.m_comm->Port().Label() +
                                     " at 9600 bps\nAdapter: Quillon fake GPIB-USB adapter version 1.0");
     EXPECT_TRUE(env.prompter.Boxes().empty());
     Click(dlg, res::IDC_CONNECT);

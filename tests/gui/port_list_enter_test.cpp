@@ -36,11 +36,11 @@ TEST(PortListEnter, ConnectsToTheTypedPort) {
 
     TypeAndEnter(dlg, "COM5");
     EXPECT_FALSE(dlg.impl().ended);
-    ASSERT_TRUE(dlg.m_comm.IsOpen());
-    EXPECT_EQ(dlg.m_comm.PortNumber(), 5u);
+    ASSERT_TRUE(dlg.m_comm->IsOpen());
+    EXPECT_EQ(dlg.m_comm->PortNumber(), 5u);
     EXPECT_TRUE(com5.WaitForReader());
     EXPECT_EQ(dlg.GetDlgItemText(res::IDC_CONNECT), "Disconnect");
-    EXPECT_TRUE(dlg.m_recording.IsFileOpen());
+    EXPECT_TRUE(dlg.m_recording->IsFileOpen());
 
     // Connected, the lists are disabled; Enter elsewhere asks the exit question.
     env.prompter.QueueAnswer(plat::IDCANCEL);
@@ -48,9 +48,9 @@ TEST(PortListEnter, ConnectsToTheTypedPort) {
     QTest::keyClick(dlg.Window()->focusWidget(), Qt::Key_Return);
     ASSERT_FALSE(env.prompter.Boxes().empty());
     EXPECT_EQ(env.prompter.Boxes().back().text, "  确定要退出! ");
-    EXPECT_TRUE(dlg.m_comm.IsOpen());
+    EXPECT_TRUE(dlg.m_comm->IsOpen());
     Click(dlg, res::IDC_CONNECT);
-    EXPECT_FALSE(dlg.m_comm.IsOpen());
+    EXPECT_FALSE(dlg.m_comm->IsOpen());
 }
 
 // A typed name that no present port has is said, as Connect says it; the
@@ -66,7 +66,7 @@ TEST(PortListEnter, AnAbsentTypedPortIsSaidAndNothingEnds) {
     TypeAndEnter(dlg, "COM7");
     EXPECT_FALSE(dlg.impl().ended);
     EXPECT_TRUE(dlg.HasWindow());
-    EXPECT_FALSE(dlg.m_comm.IsOpen());
+    EXPECT_FALSE(dlg.m_comm->IsOpen());
     ASSERT_EQ(env.prompter.Boxes().size(), before + 1);
     // The short text comes first (a line about the port may follow it).
     EXPECT_EQ(env.prompter.Boxes().back().text.rfind(res::text::kNoPortChosen, 0), 0u) << env.prompter.Boxes().back().text;

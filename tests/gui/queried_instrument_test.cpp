@@ -69,7 +69,7 @@ protected:
         ASSERT_GE(Item(device), 0) << device;
         dlg.ComboSetCurSel(res::IDC_DEVICE_LIST, Item(device));
         Click(dlg, res::IDC_CONNECT);
-        ASSERT_TRUE(dlg.m_comm.IsOpen());
+        ASSERT_TRUE(dlg.m_comm->IsOpen());
         ASSERT_EQ(pty.WaitForReaderFlush(-1, kWaitMs), plat::PtyWait::Ready);
     }
     // Reads until `heard` holds `text` (bounded), while the dialog runs.
@@ -111,7 +111,7 @@ TEST_F(QueriedInstrument, TheTwoTalkOnlyEntriesSendNothing) {
         EXPECT_EQ(dlg.m_nTxLamp, LAMP_OFF);
         env.prompter.QueueAnswer(plat::IDOK);
         Click(dlg, res::IDC_CONNECT);  // Disconnect
-        ASSERT_FALSE(dlg.m_comm.IsOpen());
+        ASSERT_FALSE(dlg.m_comm->IsOpen());
         // The instrument's end has not one byte to read.
         std::string got;
         EXPECT_EQ(pty.Read(got, -1, 0), plat::PtyWait::TimedOut);
@@ -170,7 +170,7 @@ TEST_F(QueriedInstrument, UnansweredQueriesAreCountedOnTheRecordsTipAndInTheClos
     const std::string question = env.prompter.Boxes().back().text;
     EXPECT_EQ(question.rfind("  确定要退出! \n", 0), 0u) << question;
     EXPECT_NE(question.find(" unanswered (READ?"), std::string::npos) << question;
-    EXPECT_TRUE(dlg.m_comm.IsOpen());
+    EXPECT_TRUE(dlg.m_comm->IsOpen());
 }
 
 // An instrument that stops answering is asked less and less often, and the
@@ -219,7 +219,7 @@ TEST_F(QueriedInstrument, ShortLinesAreCountedOnTheRecordsTipOrReadWhenTheProfil
         EXPECT_EQ(RecordsTip().rfind("2 lines of one or two characters skipped", 0), read ? std::string::npos : 0u);
         env.prompter.QueueAnswer(plat::IDOK);
         Click(dlg, res::IDC_CONNECT);  // Disconnect
-        ASSERT_FALSE(dlg.m_comm.IsOpen());
+        ASSERT_FALSE(dlg.m_comm->IsOpen());
         for (const auto& name : wf::TxtFiles(env.dir())) fs::remove(env.dir() / name);
     }
 }
@@ -228,7 +228,7 @@ TEST_F(QueriedInstrument, ARefusedProfileIsSaidWithItsPlaceAndThePortStaysClosed
     dlg.ComboSetCurSel(res::IDC_DEVICE_LIST, Item("Broken"));
     env.prompter.Clear();
     Click(dlg, res::IDC_CONNECT);
-    EXPECT_FALSE(dlg.m_comm.IsOpen());
+    EXPECT_FALSE(dlg.m_comm->IsOpen());
     ASSERT_EQ(env.prompter.Boxes().size(), 1u);
     const std::string text = env.prompter.Boxes()[0].text;
     const std::string file = (env.dir() / "config" / "quillon" / "instruments.ini").string();

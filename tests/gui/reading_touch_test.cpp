@@ -46,7 +46,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dlg.Create());
         Click(dlg, res::IDC_CONNECT);
-        ASSERT_TRUE(dlg.m_comm.IsOpen());
+        ASSERT_TRUE(dlg.m_comm->IsOpen());
         ASSERT_TRUE(port.WaitForReader());
         // The first line after a reset is dropped.
         Send("0.0");

@@ -39,7 +39,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dlg.Create());
         Click(dlg, res::IDC_CONNECT);
-        ASSERT_TRUE(dlg.m_comm.IsOpen());
+        ASSERT_TRUE(dlg.m_comm->IsOpen());
         ASSERT_TRUE(port.WaitForReader());
         // The first line is dropped; the readings start with the second.
         ASSERT_TRUE(port.Send("1.0\r\n2.0\r\n"));
@@ -66,7 +66,7 @@ TEST_F(ReadingWake, TheTimersDoNotWakeTheWindowBetweenSteadyReadings) {
     });
     dlg.ticks.clear();
     pace.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.m_recording.RecordCount() == 2 + kLines; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.m_recording->RecordCount() == 2 + kLines; }, kWaitMs));
     EXPECT_LE(dlg.ticks[TIMER_VIEW], 3);
     EXPECT_LE(dlg.ticks[TIMER_RX_LAMP], 2);
     // What the view tick shows followed the readings all the same.
@@ -84,7 +84,7 @@ TEST_F(ReadingWake, TheRxLampBlinksAtTheNotificationThatFindsItLitLong) {
     };
     // The lit ones leave a busy machine over 100 ms for the line's way.
     const Case cases[] = {{0, LAMP_ON}, {150, LAMP_ON}, {270, LAMP_OFF}, {390, LAMP_OFF}};
-    std::uint32_t n = dlg.m_recording.RecordCount();
+    std::uint32_t n = dlg.m_recording->RecordCount();
     for (const Case& c : cases) {
         dlg.SetRxLamp(LAMP_ON);
         dlg.m_rxLampLit = std::chrono::steady_clock::now() - std::chrono::milliseconds(c.litForMs);

@@ -37,7 +37,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dlg.Create());
         Click(dlg, res::IDC_CONNECT);
-        ASSERT_TRUE(dlg.m_comm.IsOpen());
+        ASSERT_TRUE(dlg.m_comm->IsOpen());
         ASSERT_TRUE(port.WaitForReader());
     }
     fs::path File() const { return env.dir() / "120118_153045.TXT"; }
@@ -45,7 +45,7 @@ protected:
     // Sends bytes and waits until the counter shows n.
     void SendAndWait(const std::string& bytes, std::uint32_t n) {
         ASSERT_TRUE(port.Send(bytes));
-        ASSERT_TRUE(wf::WaitRecords(dlg, n)) << "count " << dlg.m_recording.RecordCount() << " after " << bytes;
+        ASSERT_TRUE(wf::WaitRecords(dlg, n)) << "count " << dlg.m_recording->RecordCount() << " after " << bytes;
     }
     double Sample(std::int64_t i) const { return dlg.m_chart.Store().Samples()[static_cast<std::size_t>(i)]; }
 };
@@ -81,7 +81,7 @@ TEST_F(Receive, TheFirstLineIsDroppedEvenWhenItGivesNoReading) {
     EXPECT_EQ(ReadWholeFile(File()), std::string(wf::kHeader) + "15:30:45 000 1.500000\r\n");
     Click(dlg, res::IDC_CONNECT);
     Click(dlg, res::IDC_CONNECT);
-    ASSERT_TRUE(dlg.m_comm.IsOpen());
+    ASSERT_TRUE(dlg.m_comm->IsOpen());
     ASSERT_TRUE(port.WaitForReader());
     SendAndWait("MHz\r\n2.5\r\n", 2);
     EXPECT_EQ(dlg.GetDlgItemText(res::IDC_CURRENT), "2.500000");
@@ -100,8 +100,8 @@ TEST_F(Receive, AnUnplugRightAfterTheLastLinesKeepsThemAll) {
     ASSERT_TRUE(port.Send(bytes));
     ASSERT_TRUE(port.WaitTaken()) << "the bytes waited in the line for the window";
     port.Unplug();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.m_comm.IsOpen(); }, kWaitMs));
-    EXPECT_EQ(dlg.m_recording.RecordCount(), 5u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.m_comm->IsOpen(); }, kWaitMs));
+    EXPECT_EQ(dlg.m_recording->RecordCount(), 5u);
     EXPECT_EQ(ReadWholeFile(File()), expected);
 }
 
@@ -230,14 +230,14 @@ TEST_F(Flood, TheWindowKeepsDrawingAndTakesEveryLine) {
     StartWriting();
     // The window's queue fills from the first lines of a flood on; once it
     // is well under way, paints are counted over a few seconds of it.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.m_recording.RecordCount() >= 20000; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.m_recording->RecordCount() >= 20000; }, kWaitMs));
     chartPaints.count = countPaints.count = 0;
-    const std::uint32_t before = dlg.m_recording.RecordCount();
+    const std::uint32_t before = dlg.m_recording->RecordCount();
     const auto start = std::chrono::steady_clock::now();
     const auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
     while (elapsed() < 3.0) QTest::qWait(20);
     const double seconds = elapsed();
-    const std::uint32_t readings = dlg.m_recording.RecordCount() - before;
+    const std::uint32_t readings = dlg.m_recording->RecordCount() - before;
     // The chart draws five times a second and the readouts tens of times;
     // half the chart's pace is a window that never stood still.
     EXPECT_GE(chartPaints.count, 2.5 * seconds) << readings << " readings in " << seconds << " s";
@@ -247,7 +247,7 @@ TEST_F(Flood, TheWindowKeepsDrawingAndTakesEveryLine) {
     // Every line written is counted, the first dropped.
     const std::uint64_t written = StopWriting();
     ASSERT_TRUE(wf::WaitRecords(dlg, static_cast<std::uint32_t>(written)))
-        << dlg.m_recording.RecordCount() << " of " << written;
+        << dlg.m_recording->RecordCount() << " of " << written;
     EXPECT_EQ(dlg.m_chart.Store().Count(), static_cast<std::int64_t>(written) - 1);
 }
 
@@ -271,7 +271,7 @@ TEST_F(Receive, SeveralLinesInOneWriteAreAllTaken) {
 TEST_F(Receive, ClearAllDuringAConnectionKeepsEveryLine) {
     SendAndWait("1.0\r\n2.0\r\n3.0\r\n", 3);
     Click(dlg, res::IDC_CLEAR_ALL);
-    EXPECT_EQ(dlg.m_recording.RecordCount(), 0u);
+    EXPECT_EQ(dlg.m_recording->RecordCount(), 0u);
     EXPECT_EQ(dlg.m_chart.Store().Count(), 0);
 
     SendAndWait("4.0\r\n", 1);
@@ -290,7 +290,7 @@ TEST_F(Receive, ClearAllDuringAConnectionKeepsEveryLine) {
 TEST_F(Receive, DisconnectAfterLinesKeepsTheFileAndSaysSo) {
     SendAndWait("1.0\r\n2.0\r\n", 2);
     Click(dlg, res::IDC_CONNECT);
-    EXPECT_FALSE(dlg.m_comm.IsOpen());
+    EXPECT_FALSE(dlg.m_comm->IsOpen());
     ASSERT_EQ(env.prompter.Boxes().size(), 1u);
     EXPECT_EQ(env.prompter.Boxes()[0].text,
               " Datas have been saved to file \" " + fs::absolute(File()).string() + " \"");
@@ -318,8 +318,8 @@ TEST_P(AStopTakesTheWaitingLines, AllButTheFirstAreInTheFile) {
     else
         dlg.OnFileExit();  // the exit question is answered with OK
 
-    EXPECT_FALSE(dlg.m_comm.IsOpen());
-    EXPECT_EQ(dlg.m_recording.RecordCount(), 5u);
+    EXPECT_FALSE(dlg.m_comm->IsOpen());
+    EXPECT_EQ(dlg.m_recording->RecordCount(), 5u);
     EXPECT_EQ(ReadWholeFile(File()), expected);
     ASSERT_FALSE(env.prompter.Boxes().empty());
     EXPECT_EQ(env.prompter.Boxes().back().text,
@@ -336,25 +336,25 @@ TEST_F(Receive, ANotificationForAnotherPortChangesNothing) {
     // listen to, so the next bytes wait in the queue.
     dlg.m_connectedPort = 4;
     ASSERT_TRUE(port.Send("3.0\r\n"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.m_comm.InputQueueBytes() == 5; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.m_comm->InputQueueBytes() == 5; }, kWaitMs));
     dlg.m_nRxLamp = LAMP_OFF;
-    const std::uint32_t pending = dlg.m_recording.PendingBytes();
+    const std::uint32_t pending = dlg.m_recording->PendingBytes();
 
     dlg.OnCommReceive(3, 0);
-    EXPECT_EQ(dlg.m_comm.InputQueueBytes(), 5u);
-    EXPECT_EQ(dlg.m_recording.PendingBytes(), pending);
-    EXPECT_EQ(dlg.m_recording.RecordCount(), 2u);
+    EXPECT_EQ(dlg.m_comm->InputQueueBytes(), 5u);
+    EXPECT_EQ(dlg.m_recording->PendingBytes(), pending);
+    EXPECT_EQ(dlg.m_recording->RecordCount(), 2u);
     EXPECT_EQ(dlg.m_nRxLamp, LAMP_OFF);
 
     dlg.OnCommReceive(4, 0);
-    EXPECT_EQ(dlg.m_recording.RecordCount(), 3u);
+    EXPECT_EQ(dlg.m_recording->RecordCount(), 3u);
     EXPECT_EQ(dlg.m_nRxLamp, LAMP_ON);
-    EXPECT_EQ(dlg.m_comm.InputQueueBytes(), 0u);
+    EXPECT_EQ(dlg.m_comm->InputQueueBytes(), 0u);
 
     Click(dlg, res::IDC_CONNECT);
     dlg.m_nRxLamp = LAMP_OFF;
     dlg.OnCommReceive(4, 0);
-    EXPECT_EQ(dlg.m_recording.RecordCount(), 3u);
+    EXPECT_EQ(dlg.m_recording->RecordCount(), 3u);
     EXPECT_EQ(dlg.m_nRxLamp, LAMP_OFF);
 }
 
@@ -376,7 +376,7 @@ TEST_F(Receive, AFullBufferWarnsOnceAndReadingGoesOn) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return env.prompter.CountText(kBufferFull) == 1; }, kWaitMs));
     EXPECT_EQ(warningsInside, 1u);
     EXPECT_EQ(env.prompter.Boxes().back().caption, "Warning!");
-    EXPECT_LE(dlg.m_recording.PendingBytes(), CRecvBuffer::kFullLimit);
+    EXPECT_LE(dlg.m_recording->PendingBytes(), CRecvBuffer::kFullLimit);
 
     env.prompter.whileShowing = nullptr;
     ASSERT_TRUE(port.Send("\r\n8.5\r\n9.5\r\n"));
@@ -389,18 +389,18 @@ TEST_F(Receive, AFullBufferWarnsOnceAndReadingGoesOn) {
 // closed, and the chart and readouts keep following the instrument.
 TEST_F(Receive, AFailedRecordWriteSaysSoOnceAndAcquisitionGoesOn) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full to stand for a full disk";
-    ASSERT_TRUE(RecordingTestAccess::File(dlg.m_recording).Open("/dev/full"));
+    ASSERT_TRUE(RecordingTestAccess::File(*dlg.m_recording).Open("/dev/full"));
     SendAndWait("1.0\r\n2.0\r\n3.0\r\n", 3);
     SendAndWait("4.0\r\n", 4);
     ASSERT_EQ(env.prompter.Boxes().size(), 1u);
     EXPECT_EQ(env.prompter.Boxes()[0].caption, "Wrong!");
     EXPECT_NE(env.prompter.Boxes()[0].text.find("No space left on device"), std::string::npos)
         << env.prompter.Boxes()[0].text;
-    EXPECT_FALSE(dlg.m_recording.IsFileOpen());
+    EXPECT_FALSE(dlg.m_recording->IsFileOpen());
     EXPECT_EQ(dlg.GetDlgItemText(res::IDC_RECORDS), "4");
     EXPECT_EQ(dlg.GetDlgItemText(res::IDC_CURRENT), "4.000000");
     EXPECT_EQ(dlg.m_chart.Store().Count(), 3);
-    EXPECT_TRUE(dlg.m_comm.IsOpen());
+    EXPECT_TRUE(dlg.m_comm->IsOpen());
 
     Click(dlg, res::IDC_CONNECT);  // nothing open to keep or delete: no further message
     EXPECT_EQ(env.prompter.Boxes().size(), 1u);
@@ -417,8 +417,8 @@ TEST(ReceiveFromTheInstrument, AFloodOfLinesIsRecordedCompletely) {
     TestLoggerDlg dlg;
     ASSERT_TRUE(dlg.Create());
     Click(dlg, res::IDC_CONNECT);
-    ASSERT_TRUE(dlg.m_comm.IsOpen());
-    ASSERT_TRUE(wf::WaitRecords(dlg, kLines)) << dlg.m_recording.RecordCount();
+    ASSERT_TRUE(dlg.m_comm->IsOpen());
+    ASSERT_TRUE(wf::WaitRecords(dlg, kLines)) << dlg.m_recording->RecordCount();
     ASSERT_TRUE(instrument.WaitForStderr("sent " + std::to_string(kLines) + " lines"));
 
     std::vector<std::string> expected;

@@ -90,7 +90,7 @@ TEST(Reconnect, ARecordingSurvivesRepeatedUnplugs) {
     ASSERT_TRUE(dlg.Create());
     ASSERT_TRUE(dlg.ReconnectEnabled());
     Click(dlg, res::IDC_CONNECT);
-    ASSERT_TRUE(dlg.m_comm.IsOpen());
+    ASSERT_TRUE(dlg.m_comm->IsOpen());
 
     // The last unplug: the instrument has ended, the window waits again with
     // every line counted (the first line after a return is not counted).
@@ -100,10 +100,10 @@ TEST(Reconnect, ARecordingSurvivesRepeatedUnplugs) {
         << instrument.Child().Stderr();
     const std::uint32_t expectedCount = kLines + (kRounds - 1) * (kLines - 1);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return dlg.WaitingForPort() && dlg.m_recording.RecordCount() == expectedCount; }, kWaitMs))
-        << dlg.m_recording.RecordCount();
+        [&] { return dlg.WaitingForPort() && dlg.m_recording->RecordCount() == expectedCount; }, kWaitMs))
+        << dlg.m_recording->RecordCount();
     EXPECT_TRUE(env.prompter.Boxes().empty()) << env.prompter.Boxes()[0].text;
-    EXPECT_FALSE(dlg.m_comm.IsOpen());
+    EXPECT_FALSE(dlg.m_comm->IsOpen());
     EXPECT_EQ(dlg.GetDlgItemText(res::IDC_CONNECT), "Disconnect");
     EXPECT_NE(dlg.GetWindowText().find("Waiting for COM3"), std::string::npos) << dlg.GetWindowText();
     EXPECT_EQ(dlg.m_nRxLamp, LAMP_OFF);
@@ -144,7 +144,7 @@ TEST(Reconnect, WhileWaitingTheCaptionNamesTheShortPortAndTheTooltipTheLink) {
     TestLoggerDlg dlg;
     ASSERT_TRUE(dlg.Create());
     Click(dlg, res::IDC_CONNECT);
-    ASSERT_TRUE(dlg.m_comm.IsOpen());
+    ASSERT_TRUE(dlg.m_comm->IsOpen());
     ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.WaitingForPort(); }, kWaitMs)) << instrument.Child().Stderr();
 
     const std::string caption = dlg.GetWindowText();

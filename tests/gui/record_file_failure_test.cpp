@@ -53,7 +53,7 @@ TEST(RecordFileRemoved, IsNoticedAtTheFlushAndItsLinesGoOnInANewFile) {
             EXPECT_NE(text.find(lost.string() + " was removed"), std::string::npos) << text;
             EXPECT_NE(text.find("no new file could be made: No such file or directory"), std::string::npos) << text;
             EXPECT_EQ(dlg.GetWindowText(), wf::kCaption);
-            EXPECT_FALSE(dlg.m_recording.IsFileOpen());
+            EXPECT_FALSE(dlg.m_recording->IsFileOpen());
             // The chart goes on; the end says nothing of a saved file.
             ASSERT_TRUE(port.Send("4.0\r\n"));
             ASSERT_TRUE(wf::WaitRecords(dlg, 4));
@@ -109,7 +109,7 @@ TEST(RecordFileFull, TheFlushTriesANewFileAndSaysWhatIsInNoFile) {
         std::string lot;
         for (int i = 0; i < 50; ++i, ++sent) lot += std::to_string(1000000 + sent) + ".5\r\n";
         ASSERT_TRUE(port.Send(lot));
-        ASSERT_TRUE(wf::WaitRecords(dlg, sent)) << dlg.m_recording.RecordCount();
+        ASSERT_TRUE(wf::WaitRecords(dlg, sent)) << dlg.m_recording->RecordCount();
     }
     ASSERT_EQ(env.prompter.Boxes().size(), 1u) << "the disk never filled";
     EXPECT_EQ(env.prompter.Boxes()[0].caption, "Wrong!");
@@ -134,7 +134,7 @@ TEST(RecordFileFull, TheFlushTriesANewFileAndSaysWhatIsInNoFile) {
                                                 std::to_string(lost) +
                                                 " readings from 15:30:45 to 15:30:55 are in no record file.  ");
     EXPECT_EQ(dlg.GetWindowText(), "Quillon Ver0.3  - Datas being saved to file 120118_153055.TXT");
-    EXPECT_EQ(dlg.m_recording.UnwrittenCount(), lost);
+    EXPECT_EQ(dlg.m_recording->UnwrittenCount(), lost);
 
     ASSERT_TRUE(port.Send("7.5\r\n8.5\r\n"));
     ASSERT_TRUE(wf::WaitRecords(dlg, sent + 2));

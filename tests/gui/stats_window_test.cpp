@@ -463,7 +463,7 @@ TEST(StatsLive, TheWindowFollowsARecordingWithoutAClick) {
     TestLoggerDlg dlg;
     ASSERT_TRUE(dlg.Create());
     wf::Click(dlg, res::IDC_CONNECT);
-    ASSERT_TRUE(dlg.m_comm.IsOpen());
+    ASSERT_TRUE(dlg.m_comm->IsOpen());
     ASSERT_TRUE(port.WaitForReader());
     std::mt19937_64 gen(21);
     std::normal_distribution<double> noise(0.0, 1e-3);
@@ -478,9 +478,9 @@ TEST(StatsLive, TheWindowFollowsARecordingWithoutAClick) {
             // Each reading is read at its own time: the next waits until it is in.
             QElapsedTimer waited;
             waited.start();
-            while (dlg.m_recording.RecordCount() != std::uint32_t(sent + 1) && waited.elapsed() < kWaitMs)
+            while (dlg.m_recording->RecordCount() != std::uint32_t(sent + 1) && waited.elapsed() < kWaitMs)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            ASSERT_EQ(dlg.m_recording.RecordCount(), std::uint32_t(sent + 1));
+            ASSERT_EQ(dlg.m_recording->RecordCount(), std::uint32_t(sent + 1));
         }
     };
     const auto feed = [&](int count) {

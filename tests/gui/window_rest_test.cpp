@@ -130,7 +130,7 @@ TEST_F(WindowRest, TheFlushTimerRunsOnlyWhileARecordFileIsOpen) {
     dlg.OnTimer(TIMER_FLUSH);
     EXPECT_FALSE(Runs(TIMER_FLUSH));
     Click(dlg, res::IDC_CONNECT);
-    ASSERT_TRUE(dlg.m_comm.IsOpen());
+    ASSERT_TRUE(dlg.m_comm->IsOpen());
     EXPECT_TRUE(Runs(TIMER_FLUSH));
     dlg.OnTimer(TIMER_FLUSH);
     EXPECT_TRUE(Runs(TIMER_FLUSH));

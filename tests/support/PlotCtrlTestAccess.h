@@ -8,9 +8,9 @@
 struct PlotCtrlTestAccess {
     static PlotViewState& View(CPlotCtrl& c) { return c; }
     static const PlotViewState& View(const CPlotCtrl& c) { return c; }
-    static CPlotStore& Store(CPlotCtrl& c) { return c.m_store; }
+    static CPlotStore& Store(CPlotCtrl& c) { return *c.m_pStore; }
     // As if the store's allocation had failed.
-    static void DropSamples(CPlotCtrl& c) { c.m_store.m_samples = CGrowingArray<double>(0); }
+    static void DropSamples(CPlotCtrl& c) { c.m_pStore->m_samples = CGrowingArray<double>(0); }
 };
 
 inline PlotViewState& State(CPlotCtrl& c) { return PlotCtrlTestAccess::View(c); }

@@ -128,7 +128,7 @@ private:
 inline void Click(TestLoggerDlg& dlg, int id) { QTest::mouseClick(dlg.Item<QPushButton>(id), Qt::LeftButton); }
 
 inline bool WaitRecords(const TestLoggerDlg& dlg, std::uint32_t n) {
-    return QTest::qWaitFor([&] { return dlg.m_recording.RecordCount() == n; }, kWaitMs);
+    return QTest::qWaitFor([&] { return dlg.m_recording->RecordCount() == n; }, kWaitMs);
 }
 
 // Names of the record files (*.TXT) in a folder.

@@ -321,3 +321,38 @@ TEST(QuerySchedule, NeverTwoQueriesInFlight) {
 }
 
 }  // namespace
+
+// Behind an adapter that other instruments share, a query may reach the
+// instrument only after another's read: its timeout runs from then, and
+// the wait counts as a late send, so the grid of ticks stays.
+TEST(QuerySchedule, AQueryThatWaitedForASharedAdapterTimesOutFromItsStart) {
+    CQuerySchedule s(100ms, 300ms);
+    s.Start(t0);
+    ASSERT_TRUE(Sends(s, t0));
+    // Still waiting at 250 ms, out at 400 ms: not given up at 300 ms.
+    EXPECT_EQ(s.Started(t0 + 250ms), 250ms);
+    EXPECT_FALSE(s.Poll(t0 + 300ms).timedOut);
+    EXPECT_EQ(s.Started(t0 + 400ms), 400ms);
+    EXPECT_EQ(s.NextDue(), t0 + 700ms);
+    // An earlier look changes nothing.
+    EXPECT_EQ(s.Started(t0 + 350ms), 400ms);
+    EXPECT_FALSE(s.Poll(t0 + 699ms).timedOut);
+    // Answered 20 ms after it went out: the next tick counts from the start
+    // less the wait, which has passed, so the next query goes at once.
+    s.LineArrived(t0 + 420ms);
+    EXPECT_EQ(s.Unanswered(), 0u);
+    EXPECT_TRUE(Sends(s, t0 + 420ms));
+    // That send belongs to the tick it is in (400 ms): its wait counts from there.
+    EXPECT_EQ(s.Started(t0 + 500ms), 100ms);
+    // Not in flight, or stopped: nothing moves.
+    s.LineArrived(t0 + 510ms);
+    EXPECT_EQ(s.Started(t0 + 600ms), CQuerySchedule::Duration::zero());
+    s.Stop();
+    EXPECT_EQ(s.Started(t0 + 700ms), CQuerySchedule::Duration::zero());
+    // Given up all the same when it never comes, a timeout after its start.
+    s.Start(t0 + 1s);
+    ASSERT_TRUE(Sends(s, t0 + 1s));
+    s.Started(t0 + 1100ms);
+    EXPECT_FALSE(s.Poll(t0 + 1399ms).timedOut);
+    EXPECT_TRUE(s.Poll(t0 + 1400ms).timedOut);
+}

@@ -34,6 +34,28 @@ std::string PortKey(const RecArgs& a) {
 
 std::string PortText(const RecArgs& a) { return a.fromStdin ? std::string("- (standard input)") : a.port.Label(); }
 
+// Two instruments on GPIB on one port: their adapter's. Each has an
+// address of its own there, and the adapter's line has one baud rate.
+bool CheckSharedAdapter(const RecInstrumentArgs& in, const RecInstrumentArgs& other, std::string& error) {
+    if (!in.args.gpib || !other.args.gpib) return true;
+    // From the command line the message names the instrument; a session file's place does.
+    const std::string who = in.where.empty() ? "the instrument '" + in.name + "': " : in.where;
+    const std::string adapter = "the GPIB adapter on " + PortText(in.args);
+    if (*in.args.gpib == *other.args.gpib) {
+        error = who + "GPIB address " + std::to_string(*in.args.gpib) + " on " + adapter +
+                " is the instrument '" + other.name + "''s already; each instrument behind one adapter has an "
+                "address of its own";
+        return false;
+    }
+    if (!in.args.port.IsNetwork() && in.args.baud != other.args.baud) {
+        error = who + "BAUD " + std::to_string(in.args.baud) + " for " + adapter + ", which is at " +
+                std::to_string(other.args.baud) + " for the instrument '" + other.name +
+                "'; the instruments behind one adapter share its line: give them the same BAUD";
+        return false;
+    }
+    return true;
+}
+
 // The checks across instruments.
 bool CheckInstruments(std::vector<RecInstrumentArgs>& all, std::string& error) {
     if (all.empty()) {
@@ -56,8 +78,16 @@ bool CheckInstruments(std::vector<RecInstrumentArgs>& all, std::string& error) {
         for (std::size_t j = 0; j < i; ++j) {
             const RecInstrumentArgs& other = all[j];
             if (PortKey(other.args) == PortKey(in.args)) {
+                // Several instruments on GPIB share the adapter on their port,
+                // each at an address of its own, on the adapter's one line.
+                if (!CheckSharedAdapter(in, other, error)) return false;
+                if (in.args.gpib && other.args.gpib) continue;
                 error = in.portWhere + PortText(in.args) + " is the port of the instrument '" + other.name +
-                        "' already; an instrument is recorded once";
+                        "' already; an instrument is recorded once" +
+                        (in.args.gpib || other.args.gpib
+                             ? std::string(" (only instruments on GPIB, each with a --gpib address of its own, "
+                                           "share the port of their adapter)")
+                             : std::string());
                 return false;
             }
             if (other.name == in.name) {

@@ -38,5 +38,7 @@ struct RecCommandLine {
 // the session file it names; nothing with `error` set when something is
 // wrong. Every instrument is checked against the others: at most
 // kMaxInstruments, names of their own, no port twice (the message names the
-// other instrument), standard input and --ask with one instrument alone.
+// other instrument) unless both are on GPIB behind the adapter on that port
+// with addresses of their own and one BAUD, standard input and --ask with
+// one instrument alone.
 std::optional<RecCommandLine> ParseRecCommandLine(const std::vector<std::string>& args, std::string& error);

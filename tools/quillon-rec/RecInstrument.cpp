@@ -84,7 +84,16 @@ bool CRecInstrument::OpenPort(const plat::CStopSignals& stop, std::string& error
     if (m_in.args.fromStdin) return true;
     // Ctrl+C ends a connection being made at once.
     m_acq.Link().SetCancelFd(stop.Fd());
-    m_acq.Link().SetGpib(m_in.args.gpib, CGpibAdapter::ReadTimeoutMs(m_profile.timeoutS));
+    const int readTimeoutMs = CGpibAdapter::ReadTimeoutMs(m_profile.timeoutS);
+    if (m_sharedAdapter && m_in.args.gpib) {
+        if (!m_acq.Link().AttachGpib(m_sharedAdapter, *m_in.args.gpib, readTimeoutMs)) {
+            error = "GPIB address " + std::to_string(*m_in.args.gpib) + " is taken on the adapter on " +
+                    m_in.args.port.Label();
+            return false;
+        }
+    } else {
+        m_acq.Link().SetGpib(m_in.args.gpib, readTimeoutMs);
+    }
     // The window's connect sequence: open, empty the queues, line settings, DTR off.
     const std::string label = m_in.args.port.Label();
     switch (m_acq.OpenPort(m_in.args.port, m_in.args.baud)) {

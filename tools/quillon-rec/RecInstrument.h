@@ -3,6 +3,7 @@
 // own, so a port that hangs up, a full disk or an instrument that does not
 // answer keeps to its own recording while the others go on.
 #pragma once
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "Recorder.h"
 #include "acquisition/Acquisition.h"
 #include "acquisition/NotifyQueue.h"
+#include "serial/GpibShare.h"
 
 class CSessionWriter;
 
@@ -29,6 +31,9 @@ public:
 
     // Before any port is opened: whether its publishing settings can work.
     bool Check(std::string& error);
+    // Its instrument is on GPIB behind an adapter other instruments of this
+    // recorder share (set before OpenPort).
+    void ShareAdapter(std::shared_ptr<CGpibSharedAdapter> adapter) { m_sharedAdapter = std::move(adapter); }
     // Opens and sets up its port (nothing for standard input); false with
     // the reason. A network connection being made ends at once when `stop`
     // has a signal: `stopped` is set then.
@@ -68,6 +73,7 @@ private:
     CRecorder m_recorder;
     CRecTalk m_talk;
     CRecPublishing m_publishing;
+    std::shared_ptr<CGpibSharedAdapter> m_sharedAdapter;
     CSessionWriter* m_session = nullptr;
     std::size_t m_sessionIndex = 0;
     bool m_sessionFailSaid = false;

@@ -92,7 +92,9 @@ void CRecTalk::PortOpened() {
     if (const auto address = m_acquisition.Link().GpibAddress()) {
         // The adapter's own words, as it gave them: clones answer differently.
         const std::string version = m_acquisition.Link().GpibAdapterVersion();
-        what += " to GPIB address " + std::to_string(*address) + " through the adapter; " +
+        what += " to GPIB address " + std::to_string(*address) + " through the adapter" +
+                (m_acquisition.Link().SharesGpibAdapter() ? std::string(" it shares with other instruments") : "") +
+                "; " +
                 (version.empty() ? std::string("it gave no answer to ++ver (used all the same)")
                                  : "it says: " + version);
     }
@@ -103,6 +105,16 @@ void CRecTalk::Tell(const CInstrumentTalk::Events& events) {
     if (events.sendFailed && !m_sendFailSaid) {
         m_sendFailSaid = true;
         Say("cannot send to the instrument: " + m_acquisition.Link().LastErrorText());
+    }
+    // Behind a shared adapter: the first time; the end says how often.
+    if (events.fellBehind) {
+        const CInstrumentTalk& talk = m_acquisition.Talk();
+        char late[32];
+        std::snprintf(late, sizeof late, "%.2f", talk.LastLatenessS());
+        Say("falls behind its interval of " + SecondsText(talk.Profile().intervalS) + " s: a query went to GPIB address " +
+            std::to_string(m_acquisition.Link().GpibAddress().value_or(0)) + " " + late +
+            " s after its time, as it waited for the adapter's reads of the other instruments; it is asked as often "
+            "as the adapter allows (the end says how many queries were late)");
     }
     // Once per run of unanswered queries, not once per query.
     if (events.unansweredRunStarted) {
@@ -121,6 +133,9 @@ void CRecTalk::Finish() {
             " came from the GPIB adapter while nothing was read (an adapter reading on its own, or an "
             "instrument talking unasked): skipped, never taken as an answer");
     const CInstrumentTalk& talk = m_acquisition.Talk();
+    if (talk.Behind() > 0)
+        Say(std::to_string(talk.Behind()) + (talk.Behind() == 1 ? " query" : " queries") +
+            " went to the instrument an interval or more after their time (the shared GPIB adapter was busy)");
     if (talk.Unanswered() == 0 && talk.Late() == 0) return;
     std::string what = res::text::QueriesUnanswered(talk.Unanswered());
     if (talk.Late() > 0) what += ", " + res::text::LateAnswers(talk.Late());

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -111,6 +112,16 @@ int Record(const RecCommandLine& line, const std::vector<InstrumentProfile>& pro
             return kExitUsage;
         }
     }
+    // Instruments on GPIB on one port share its adapter: one owner of the
+    // port sends their commands one read at a time. One alone keeps the
+    // adapter to itself, as ever.
+    CGpibAdapters adapters;
+    std::map<std::string, std::size_t> onAdapter;
+    for (const auto& in : instruments)
+        if (in->Args().gpib) ++onAdapter[CGpibAdapters::Key(in->Args().port)];
+    for (auto& in : instruments)
+        if (in->Args().gpib && onAdapter[CGpibAdapters::Key(in->Args().port)] > 1)
+            in->ShareAdapter(adapters.On(in->Args().port));
     // Every port or none: a bench with one instrument missing is set up
     // wrong, and a service is started again until all are there.
     for (auto& in : instruments) {

@@ -82,6 +82,10 @@ void OwnerDrawWidget::mouseMoveEvent(QMouseEvent* e) {
 void OwnerDrawWidget::mousePressEvent(QMouseEvent* e) {
     e->accept();
     if (focusPolicy() != Qt::NoFocus) setFocus(Qt::MouseFocusReason);
+    if (!m_impl || e->button() != Qt::LeftButton) return;
+    const QPoint p = e->position().toPoint();
+    const UINT flags = KeyFlags(e->buttons(), e->modifiers());
+    m_impl->Call([&] { m_sink.OnLButtonDown(flags, p.x(), p.y()); });
 }
 
 void OwnerDrawWidget::wheelEvent(QWheelEvent* e) {
