@@ -450,6 +450,7 @@ void CLoggerDlg::LayOutInstrumentStrip() {
         KeepYLabelsOnThePlot();
         UpdateYAxisLabels();
         UpdateXAxisLabels();
+        PlaceStripView();
     }
     const int right = GetDlgItemClientPos(res::IDC_CURRENT).left - units.X(6);
     const int left = units.X(7);

@@ -103,6 +103,8 @@ void CLoggerDlg::MoveChartLeftEdge(int left) {
 // Before the first layout the labels stand where the template puts them,
 // along the template's plot; afterwards where the last layout put them.
 void CLoggerDlg::RememberYLabelPlaces() {
+    // The strips hide the labels: their places stay as the chart last had them.
+    if (m_bAllInstruments) return;
     YLabelPlaces& p = m_yLabelPlaces;
     if (!m_bViewReady) {
         const plat::DlgControl c = TemplateChart();
@@ -121,6 +123,7 @@ void CLoggerDlg::RememberYLabelPlaces() {
 }
 
 void CLoggerDlg::KeepYLabelsOnThePlot() {
+    if (m_bAllInstruments) return;
     const YLabelPlaces& p = m_yLabelPlaces;
     if (p.height <= 0) return;
     const plat::RECT chart = GetDlgItemClientPos(m_wndPlot);

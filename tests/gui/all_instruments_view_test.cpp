@@ -478,6 +478,28 @@ TEST(AllInstrumentsLive, EveryInstrumentOfTheWindowHasItsOwnRun) {
     EXPECT_EQ(dlg.m_strips.Runs()[0].values.size(), 3u);
 }
 
+// An instrument added while the strips show: the instrument strip takes
+// rows from the chart's place, the strips follow the chart's new top, and
+// the chart's labels stay hidden under them.
+TEST(AllInstrumentsLive, TheStripsFollowTheChartWhenTheInstrumentStripAppears) {
+    plat::WriteProfileString(CLoggerDlg::kInstrumentsSection, "Count", "1");
+    LoggerDlgEnv env;
+    TestLoggerDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    dlg.ShowAllInstruments(true);
+    const int before = dlg.GetDlgItemClientPos(res::IDC_STRIPS).top;
+    MenuAction(dlg, "&Instruments", "&Add instrument")->trigger();
+    ASSERT_EQ(dlg.InstrumentCount(), 2u);
+    const plat::RECT chart = dlg.GetDlgItemClientPos(res::IDC_CHART);
+    EXPECT_GT(chart.top, before);
+    EXPECT_EQ(dlg.GetDlgItemClientPos(res::IDC_STRIPS).top, chart.top);
+    EXPECT_FALSE(dlg.Item(res::IDC_STRIPS)->geometry().intersects(dlg.Item(res::IDC_INSTRUMENTS)->geometry()));
+    for (int k = 0; k < res::kAxisLabelCount; ++k) {
+        EXPECT_FALSE(dlg.IsDlgItemVisible(res::kYLabelIds[k])) << k;
+        EXPECT_FALSE(dlg.IsDlgItemVisible(res::kXLabelIds[k])) << k;
+    }
+}
+
 // On a small screen (registered at a scale of 2 on 1280 x 800): the window
 // at its least size still holds the strips where the chart was, clear of
 // the readouts and buttons, each strip tall enough for its traces.
