@@ -271,6 +271,7 @@ void CLoggerDlg::OnRemoveInstrument() {
     gone->acq.StopWaiting();
     if (gone->acq.Link().IsOpen()) gone->acq.ClosePort();
     const bool firstGone = gone == m_instruments.front().get();
+    StripInstrumentRemoved(*gone);
     std::erase_if(m_instruments, [gone](const auto& s) { return s.get() == gone; });
     // The new first instrument's publishing settings become the window's.
     if (firstGone && m_instruments.front()->mqtt) {
@@ -464,6 +465,7 @@ void CLoggerDlg::LayOutInstrumentStrip() {
         KeepYLabelsOnThePlot();
         UpdateYAxisLabels();
         UpdateXAxisLabels();
+        PlaceStripView();
     }
     const int right = GetDlgItemClientPos(res::IDC_CURRENT).left - units.X(6);
     const int left = units.X(7);

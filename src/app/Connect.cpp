@@ -172,6 +172,7 @@ void CLoggerDlg::Connect(std::uint32_t baud) {
         if (m_pCur->store) m_pCur->store->ClearSamples();
         m_recording->ResetCount();
     }
+    StripRecordingStarted(*m_pCur, m_recordingDay);
     RefreshRecordsTip();
     OnPortOpened();
     StartPublishing(port, baud);

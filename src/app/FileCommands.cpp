@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/LoggerDlg.h"
+#include "app/SessionRuns.h"
 #include "platform/Clock.h"
 #include "platform/FileReader.h"
 #include "platform/Prompter.h"
@@ -16,11 +17,17 @@
 #include "res/Strings.h"
 
 void CLoggerDlg::OnFileOpen() {
-    const std::optional<std::string> chosen = plat::Prompter().OpenFile(GetSafeHwnd(), res::text::kOpenFilter);
+    const std::optional<std::string> chosen =
+        plat::Prompter().OpenFile(GetSafeHwnd(), res::text::kOpenRecordOrSessionFilter);
     if (chosen) OpenRecordFile(*chosen);
 }
 
 void CLoggerDlg::OpenRecordFile(const std::string& chosen) {
+    // A session file lists record files: they go to the All instruments view.
+    if (IsSessionFileName(chosen)) {
+        OpenSessionFile(chosen);
+        return;
+    }
     // The chosen file's folder becomes the current one, so the record files
     // of later connections are made beside it. A path from the command line
     // may be relative to the folder we started in.
@@ -50,6 +57,8 @@ void CLoggerDlg::OpenRecordFile(const std::string& chosen) {
     }
 
     StopDemo();
+    // The chart shows the file.
+    ShowAllInstruments(false);
 
     // The store's memory goes to the new file's readings rather than back
     // and forth to the system.

@@ -113,6 +113,7 @@ bool CLoggerDlg::OnInitDialog() {
     RememberYLabelPlaces();
     KeepYLabelsOnThePlot();
     m_bViewReady = true;
+    SetUpAllInstrumentsView();
 
     SetDlgItemToolTip(res::IDC_MAXIMUM, res::text::kMaximumTip);
     SetDlgItemToolTip(res::IDC_MINIMUM, res::text::kMinimumTip);
@@ -163,6 +164,7 @@ void CLoggerDlg::OnCommand(plat::UINT id) {
         case res::ID_INSTRUMENT_RENAME: OnRenameInstrument(); break;
         case res::ID_CONNECT_ALL: OnConnectAll(); break;
         case res::ID_DISCONNECT_ALL: OnDisconnectAll(); break;
+        case res::ID_VIEW_ALL_INSTRUMENTS: OnAllInstrumentsView(); break;
         case res::IDC_MODE_EQUIDISTANT: OnModeEquidistant(); break;
         case res::IDC_MODE_AVERAGE: OnModeAverage(); break;
         case res::IDC_MODE_PEAK_TO_PEAK: OnModePeakToPeak(); break;
@@ -281,6 +283,7 @@ void CLoggerDlg::OnClearAll() {
     SetDlgItemText(res::IDC_MINIMUM, "-");
     m_shownReading.reset();
     m_shownExtremes.reset();
+    ClearAllInstrumentsView();
 }
 
 void CLoggerDlg::OnSize(int cx, int cy) {
@@ -293,6 +296,7 @@ void CLoggerDlg::OnSize(int cx, int cy) {
     m_yAxisStamp.valid = m_xAxisStamp.valid = false;
     UpdateYAxisLabels();
     UpdateXAxisLabels();
+    PlaceStripView();
     Invalidate();
 }
 

@@ -16,6 +16,7 @@
 #include "app/InstrumentSlot.h"
 #include "app/InstrumentStrip.h"
 #include "chart/PlotCtrl.h"
+#include "chart/StripView.h"
 #include "chart/TickShare.h"
 #include "instruments/InstrumentTalk.h"
 #include "instruments/ProfileFile.h"
@@ -251,6 +252,38 @@ public:
     void OnTimeAxisOption();
     void LoadTimeAxisOption();
     static constexpr const char* kTimeAxisEntry = "TimeAxis";
+    // View > All instruments (AllInstrumentsView.cpp): a strip per
+    // instrument, stacked, on one time axis, in the place of the chart and
+    // its axis labels. Its runs are the window's instruments as they record,
+    // or those of a session file opened (m_szSessionFile names it) until
+    // the next Connect or Clear All.
+    void OnAllInstrumentsView();
+    void ShowAllInstruments(bool show);
+    bool IsShowingAllInstruments() const { return m_bAllInstruments; }
+    void SetUpAllInstrumentsView();
+    void PlaceStripView();
+    // File > Open of a session file: every instrument's record files in the view.
+    void OpenSessionFile(const std::string& path);
+    // The live instruments' runs, one per instrument (by its slot's id): a
+    // recording starts (its run emptied and named), a reading, a lost port,
+    // an instrument removed.
+    void StripRecordingStarted(const CInstrumentSlot& slot, CivilDate day);
+    void StripReading(const CInstrumentSlot& slot, double value, std::int64_t arrivalMs);
+    void StripPortLost(const CInstrumentSlot& slot);
+    void StripInstrumentRemoved(const CInstrumentSlot& slot);
+    // The run of `slot`, made when it has none.
+    std::size_t StripRunOf(const CInstrumentSlot& slot);
+    std::vector<int> m_stripSlotIds;  // run i shows the instrument of slot id m_stripSlotIds[i]
+    // Clear All: the live runs emptied, or a session file shown put away.
+    void ClearAllInstrumentsView();
+    CStripView m_strips;
+    plat::IControlWindow* m_pStripWindow = nullptr;
+    bool m_bAllInstruments = false;
+    std::string m_szSessionFile;
+    // The axis labels shown when the chart gave its place to the strips.
+    std::array<bool, res::kAxisLabelCount> m_yLabelsShown{}, m_xLabelsShown{};
+    bool m_bScrollBarShown = true;
+
     bool ReconnectEnabled() const { return m_bReconnect; }
     // Connected, or waiting for the port of a recording to come back.
     bool IsRecording() const { return m_acq->IsRecording(); }

@@ -65,6 +65,8 @@ struct ShownReadings {
                 }
                 dlg.m_pCur->lastReading = reading;
             }
+            // Every instrument's reading goes to its run of the All instruments view.
+            dlg.StripReading(*dlg.m_pCur, reading, arrivalMs);
             any = true;
             count = n;
             last = reading;

@@ -55,6 +55,7 @@ void CLoggerDlg::PortLost() {
     TakeWaitingBytes();
     // The port closes, the record file says so, and the wait begins.
     const std::string failure = m_acq->PortLost();
+    StripPortLost(*m_pCur);
     if (!failure.empty()) OnRecordFileFailed(failure);
     const CPortReturn& back = m_acq->PortReturn();
     // Nothing is asked while the instrument is away; its return asks anew.

@@ -103,6 +103,8 @@ void CLoggerDlg::MoveChartLeftEdge(int left) {
 // Before the first layout the labels stand where the template puts them,
 // along the template's plot; afterwards where the last layout put them.
 void CLoggerDlg::RememberYLabelPlaces() {
+    // The strips hide the labels: their places stay as the chart last had them.
+    if (m_bAllInstruments) return;
     YLabelPlaces& p = m_yLabelPlaces;
     if (!m_bViewReady) {
         const plat::DlgControl c = TemplateChart();
@@ -121,6 +123,7 @@ void CLoggerDlg::RememberYLabelPlaces() {
 }
 
 void CLoggerDlg::KeepYLabelsOnThePlot() {
+    if (m_bAllInstruments) return;
     const YLabelPlaces& p = m_yLabelPlaces;
     if (p.height <= 0) return;
     const plat::RECT chart = GetDlgItemClientPos(m_wndPlot);
@@ -179,6 +182,8 @@ void CLoggerDlg::RememberYAxis(bool few) {
 }
 
 void CLoggerDlg::UpdateYAxisLabels() {
+    // The strips stand in the labels' place; they are laid out when the chart is back.
+    if (m_bAllInstruments) return;
     // The labels keep what they show until there is a range to label, in
     // their places along the plot.
     const bool few = m_chart.ResetYGridWhenEmpty();
@@ -263,6 +268,7 @@ bool CLoggerDlg::XAxisAsLaidOut() {
 }
 
 void CLoggerDlg::UpdateXAxisLabels() {
+    if (m_bAllInstruments) return;
     if (m_chart.XGridSpacing() <= 0 || XAxisAsLaidOut()) return;
     std::swap(m_xAxisStamp, m_xAxisNow);
     if (m_chart.IsTimeAxis()) {
@@ -339,7 +345,8 @@ void CLoggerDlg::RefreshViewControls() {
     RefreshExtremes();
     RefreshRecordsTip();
     const bool autoY = !m_chart.IsAutoY();
-    const bool autoX = !m_chart.IsAutoX();
+    // Auto X stands for the strips' following while they show.
+    const bool autoX = m_bAllInstruments ? !m_strips.IsFollowing() : !m_chart.IsAutoX();
     const bool xScroll = !m_chart.IsAutoX() && !m_chart.IsXScroll();
     for (const auto& [item, enable] : {std::pair{&m_wndAutoY, autoY}, {&m_wndAutoX, autoX}, {&m_wndXScroll, xScroll}})
         if (IsDlgItemEnabled(*item) != enable) EnableDlgItem(*item, enable);
@@ -371,6 +378,12 @@ void CLoggerDlg::OnAutoY() {
 }
 
 void CLoggerDlg::OnAutoX() {
+    if (m_bAllInstruments) {
+        // Every run whole again, and following new readings.
+        m_strips.Follow();
+        EnableDlgItem(res::IDC_AUTO_X, false);
+        return;
+    }
     // The next paint fits every stored sample.
     m_chart.SetAutoX(true);
     EnableDlgItem(res::IDC_AUTO_X, false);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <tuple>
 
 #include "chart/SaturatingMath.h"
 
@@ -43,16 +44,137 @@ double RoundStep(double least) {
 
 }  // namespace
 
-void CStripView::AddRun(StripRun run) {
+std::size_t CStripView::AddRun(StripRun run) {
     m_runs.push_back(std::move(run));
+    m_extremes.emplace_back().Extend(m_runs.back().values);
+    m_gapNext.push_back(false);
     FitAll();
+    Changed();
+    return m_runs.size() - 1;
+}
+
+std::size_t CStripView::AddLiveRun(std::string name, std::string unit) {
+    StripRun run;
+    run.name = std::move(name);
+    run.unit = std::move(unit);
+    return AddRun(std::move(run));
+}
+
+void CStripView::Clear() {
+    m_runs.clear();
+    m_extremes.clear();
+    m_gapNext.clear();
+    m_bFollow = true;
+    Changed();
+}
+
+void CStripView::Append(std::size_t i, double value, std::int64_t arrivalMs) {
+    if (i >= m_runs.size()) return;
+    StripRun& r = m_runs[i];
+    if (r.values.size() >= m_nLiveCapacity) DropOldest(i);
+    if (!r.arrivalMs.empty()) arrivalMs = std::max(arrivalMs, r.arrivalMs.back());
+    if (m_gapNext[i] && !r.values.empty()) r.gaps.push_back(static_cast<std::int64_t>(r.values.size()));
+    m_gapNext[i] = false;
+    r.values.push_back(value);
+    r.arrivalMs.push_back(arrivalMs);
+    m_extremes[i].Extend(r.values);
+    Changed();
+}
+
+void CStripView::DropOldest(std::size_t i) {
+    StripRun& r = m_runs[i];
+    const std::size_t n = std::min(r.values.size(), m_nLiveCapacity / 4);
+    r.values.erase(r.values.begin(), r.values.begin() + static_cast<std::ptrdiff_t>(n));
+    r.arrivalMs.erase(r.arrivalMs.begin(), r.arrivalMs.begin() + static_cast<std::ptrdiff_t>(n));
+    // A gap at the new first reading has nothing before it to break from.
+    const auto kept = std::upper_bound(r.gaps.begin(), r.gaps.end(), static_cast<std::int64_t>(n));
+    r.gaps.erase(r.gaps.begin(), kept);
+    for (std::int64_t& g : r.gaps) g -= static_cast<std::int64_t>(n);
+    m_extremes[i].DropFront(n);
+}
+
+void CStripView::MarkGap(std::size_t i) {
+    if (i < m_gapNext.size()) m_gapNext[i] = true;
+}
+
+void CStripView::ClearRun(std::size_t i) {
+    if (i >= m_runs.size()) return;
+    StripRun& r = m_runs[i];
+    r.values.clear();
+    r.arrivalMs.clear();
+    r.gaps.clear();
+    m_extremes[i].Clear();
+    m_gapNext[i] = false;
+    Changed();
+}
+
+void CStripView::RenameRun(std::size_t i, std::string name, std::string unit) {
+    if (i >= m_runs.size()) return;
+    m_runs[i].name = std::move(name);
+    m_runs[i].unit = std::move(unit);
+    Changed();
+}
+
+void CStripView::RemoveRun(std::size_t i) {
+    if (i >= m_runs.size()) return;
+    const auto at = static_cast<std::ptrdiff_t>(i);
+    m_runs.erase(m_runs.begin() + at);
+    m_extremes.erase(m_extremes.begin() + at);
+    m_gapNext.erase(m_gapNext.begin() + at);
+    Changed();
+}
+
+void CStripView::SetLiveCapacity(std::size_t readings) {
+    const std::size_t quarter = std::max<std::size_t>(1, readings / 4 / CRunExtremes::kBigBlock);
+    m_nLiveCapacity = 4 * quarter * CRunExtremes::kBigBlock;
+}
+
+void CStripView::Changed() {
+    m_bChanged = true;
+    if (!m_pWnd || !m_bShown || m_bTicking) return;
+    m_bTicking = m_pWnd->SetTimer(kRepaintTimer, kRepaintMs);
+}
+
+void CStripView::OnTimer(plat::UINT id) {
+    if (id != kRepaintTimer) return;
+    // A tick that finds nothing new stops the ticks until something comes.
+    if (!m_bChanged || !m_bShown) {
+        if (m_pWnd) m_pWnd->KillTimer(kRepaintTimer);
+        m_bTicking = false;
+        return;
+    }
+    m_bChanged = false;
+    if (m_bFollow) FitAll();
+    Repaint();
+}
+
+void CStripView::SetShown(bool shown) {
+    m_bShown = shown;
+    if (!shown) return;
+    // What came while hidden is shown at once.
+    if (m_bFollow) FitAll();
+    m_bChanged = false;
+    Repaint();
+}
+
+void CStripView::Repaint() {
+    if (m_pWnd)
+        m_pWnd->Invalidate(false);
+    else if (m_invalidate)
+        m_invalidate();
 }
 
 void CStripView::SetSize(int width, int height) {
     const bool first = m_nWidth == 0;
     m_nWidth = std::max(0, width);
     m_nHeight = std::max(0, height);
-    if (first) FitAll();
+    if (first || m_bFollow) FitAll();
+}
+
+void CStripView::Follow() {
+    m_bFollow = true;
+    FitAll();
+    Repaint();
 }
 
 void CStripView::FitAll() {
@@ -80,10 +202,12 @@ int CStripView::StripBottom(int i) const {
 }
 
 void CStripView::Pan(int dx) {
+    m_bFollow = false;
     m_nStartMs = sat::Sub(m_nStartMs, sat::TruncToInt64(std::round(dx * m_dMsPerPixel)));
 }
 
 void CStripView::Zoom(double steps, int x) {
+    m_bFollow = false;
     const double at = static_cast<double>(m_nStartMs) + x * m_dMsPerPixel;
     const double next = std::clamp(m_dMsPerPixel / std::pow(kWheelZoom, steps), 1.0, 1e10);
     m_dMsPerPixel = next;
@@ -97,7 +221,7 @@ void CStripView::OnMouseMoveEvent(plat::UINT nFlags, int x, int) {
     }
     if (m_bDragging && x != m_nLastX) {
         Pan(x - m_nLastX);
-        if (m_invalidate) m_invalidate();
+        Repaint();
     }
     m_bDragging = true;
     m_nLastX = x;
@@ -105,8 +229,10 @@ void CStripView::OnMouseMoveEvent(plat::UINT nFlags, int x, int) {
 
 void CStripView::OnMouseWheelEvent(plat::UINT nFlags, int zDelta, int x, int) {
     if (!(nFlags & plat::MK_SHIFT)) return;
+    // The platform gives a wheel turn's place in screen pixels.
+    if (m_pWnd) x -= m_pWnd->GetWindowRect().left;
     Zoom(zDelta / 120.0, x - PlotLeft());
-    if (m_invalidate) m_invalidate();
+    Repaint();
 }
 
 void CStripView::DrawItem(plat::CDC& dc) {
@@ -115,16 +241,21 @@ void CStripView::DrawItem(plat::CDC& dc) {
     for (std::size_t i = 0; i < m_runs.size(); ++i) DrawStrip(dc, i, axis);
     // The shared time labels under the last strip.
     const std::vector<std::string> texts = TimeLabelTexts(m_day, axis);
+    // A label that would stand partly outside the view is left out.
     std::vector<int> xs, widths;
+    std::vector<std::size_t> line;
     auto dated = std::make_unique<bool[]>(texts.size() + 1);
     for (std::size_t k = 0; k < texts.size(); ++k) {
-        xs.push_back(PlotLeft() + axis.lines[k].x);
-        widths.push_back(dc.GetTextExtent(texts[k]).x);
-        dated[k] = texts[k].size() > 8;
+        const int x = PlotLeft() + axis.lines[k].x, width = dc.GetTextExtent(texts[k]).x;
+        if (x - width / 2 < 0 || x + (width + 1) / 2 > m_nWidth) continue;
+        dated[xs.size()] = texts[k].size() > 8;
+        xs.push_back(x);
+        widths.push_back(width);
+        line.push_back(k);
     }
     const int y = m_nHeight - kTimeRow + 3;
-    for (int k : PickSpacedLabels(xs, widths, std::span<const bool>(dated.get(), texts.size()), 8, 64))
-        dc.TextOut(xs[std::size_t(k)], y, texts[std::size_t(k)], plat::TA_CENTER | plat::TA_TOP, kText);
+    for (int k : PickSpacedLabels(xs, widths, std::span<const bool>(dated.get(), xs.size()), 8, 64))
+        dc.TextOut(xs[std::size_t(k)], y, texts[line[std::size_t(k)]], plat::TA_CENTER | plat::TA_TOP, kText);
 }
 
 void CStripView::DrawStrip(plat::CDC& dc, std::size_t i, const TimeAxis& axis) const {
@@ -137,17 +268,16 @@ void CStripView::DrawStrip(plat::CDC& dc, std::size_t i, const TimeAxis& axis) c
     const std::int64_t t1 = sat::Add(t0, sat::TruncToInt64(std::ceil(w * m_dMsPerPixel)));
     const std::size_t a = FirstAtOrAfter(r.arrivalMs, t0), b = FirstAtOrAfter(r.arrivalMs, t1);
     double lo = 0, hi = 0;
-    if (a < b) {
-        const auto [mn, mx] = std::minmax_element(r.values.begin() + long(a), r.values.begin() + long(b));
-        lo = *mn;
-        hi = *mx;
-    }
+    if (a < b) std::tie(lo, hi) = m_extremes[i].Range(r.values, a, b);
     if (!(hi > lo)) {
         const double d = lo == 0 ? 1.0 : std::fabs(lo) / 100;
         lo -= d;
         hi += d;
     }
-    const double step = RoundStep((hi - lo) / kYLabels);
+    // As many value lines as the strip holds labels apart (two lines of text each).
+    const int textHeight = dc.GetTextExtent("0").y;
+    const int labels = textHeight > 0 ? std::clamp(h / (2 * textHeight), 1, kYLabels) : kYLabels;
+    const double step = RoundStep((hi - lo) / labels);
     lo = std::floor(lo / step) * step;
     hi = std::ceil(hi / step) * step;
     auto row = [&](double v) { return bottom - 1 - static_cast<int>(std::lround((v - lo) / (hi - lo) * (h - 1))); };
@@ -162,7 +292,9 @@ void CStripView::DrawStrip(plat::CDC& dc, std::size_t i, const TimeAxis& axis) c
         const int y = row(v);
         dc.MoveTo(left, y);
         dc.LineTo(left + w, y);
-        dc.TextOut(left - 4, y, Number(v, step), plat::TA_RIGHT | plat::TA_VCENTER, kText);
+        // The labels at the strip's edges stay inside it, clear of the next strip's.
+        const int at = std::clamp(y, top + textHeight / 2, std::max(top + textHeight / 2, bottom - 1 - textHeight / 2));
+        dc.TextOut(left - 4, at, Number(v, step), plat::TA_RIGHT | plat::TA_VCENTER, kText);
     }
     dc.SelectPen({plat::PenStyle::Solid, 1, kFrame});
     const plat::POINT frame[] = {{left, top}, {left + w, top}, {left + w, bottom}, {left, bottom}, {left, top}};
@@ -184,16 +316,19 @@ void CStripView::DrawStrip(plat::CDC& dc, std::size_t i, const TimeAxis& axis) c
         }
         piece.clear();
     };
+    // A column's readings end where the next column's begin: found by
+    // halving, and their extremes come from the run's blocks, so a paint
+    // costs about the same per column however many readings a column holds.
+    auto column = [&](std::int64_t t) { return static_cast<int>((t - t0) / m_dMsPerPixel); };
     auto gapAt = std::lower_bound(r.gaps.begin(), r.gaps.end(), static_cast<std::int64_t>(a) + 1);
     for (std::size_t k = a; k < b;) {
-        const auto col = static_cast<int>((r.arrivalMs[k] - t0) / m_dMsPerPixel);
-        double cmin = r.values[k], cmax = r.values[k];
-        std::size_t e = k + 1;
-        bool gapBefore = gapAt != r.gaps.end() && *gapAt == static_cast<std::int64_t>(k);
-        for (; e < b && static_cast<int>((r.arrivalMs[e] - t0) / m_dMsPerPixel) == col; ++e) {
-            cmin = std::min(cmin, r.values[e]);
-            cmax = std::max(cmax, r.values[e]);
-        }
+        const int col = column(r.arrivalMs[k]);
+        const auto end = std::partition_point(r.arrivalMs.begin() + static_cast<std::ptrdiff_t>(k),
+                                              r.arrivalMs.begin() + static_cast<std::ptrdiff_t>(b),
+                                              [&](std::int64_t t) { return column(t) == col; });
+        const std::size_t e = static_cast<std::size_t>(end - r.arrivalMs.begin());
+        const auto [cmin, cmax] = m_extremes[i].Range(r.values, k, e);
+        const bool gapBefore = gapAt != r.gaps.end() && *gapAt == static_cast<std::int64_t>(k);
         while (gapAt != r.gaps.end() && *gapAt < static_cast<std::int64_t>(e)) ++gapAt;
         if (gapBefore) flush();
         piece.push_back({left + col, row(r.values[k])});

@@ -177,6 +177,10 @@ public:
 
     // Makes control `id` an owner-drawn control served by `sink`; returns its window.
     IControlWindow* SubclassDlgItem(int id, IOwnerDrawSink& sink);
+    // An owner-drawn control the template does not have, under the new id
+    // `id`, served by `sink`: made hidden and of no size, for the program to
+    // place and show. Nothing without a window or when the id is taken.
+    IControlWindow* AddOwnerDrawnControl(int id, IOwnerDrawSink& sink);
 
 protected:
     virtual bool OnInitDialog() { return true; }

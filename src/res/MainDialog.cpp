@@ -111,6 +111,7 @@ constexpr plat::MenuItem kFileItems[] = {
 
 constexpr plat::MenuItem kViewItems[] = {
     {ID_VIEW_TIME_AXIS, "&Time axis", true},
+    {ID_VIEW_ALL_INSTRUMENTS, "&All instruments", true},
 };
 
 constexpr plat::MenuItem kInstrumentItems[] = {

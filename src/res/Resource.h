@@ -41,6 +41,7 @@ constexpr unsigned ID_INSTRUMENT_REMOVE = 32831;
 constexpr unsigned ID_INSTRUMENT_RENAME = 32832;
 constexpr unsigned ID_CONNECT_ALL = 32833;
 constexpr unsigned ID_DISCONNECT_ALL = 32834;
+constexpr unsigned ID_VIEW_ALL_INSTRUMENTS = 32840;
 
 // Controls of the main dialog.
 constexpr int IDC_CHART = 1000;
@@ -65,6 +66,8 @@ constexpr int IDC_HSCROLL = 1054;
 constexpr int IDC_INSTRUMENTS = 1300;  // the instrument strip (owner-drawn)
 constexpr int IDC_TX_LABEL = 1090;
 constexpr int IDC_RX_LABEL = 1091;
+// The All instruments view: made by the window, not by its template.
+constexpr int IDC_STRIPS = 1250;
 
 // Controls of the statistics window.
 constexpr int IDC_STATS_ALL = 1100;

@@ -125,6 +125,21 @@ std::string FileCreateFailed(const std::string& path, const std::string& reason)
     return std::string(kFileCreateWrong) + "\n" + path + ": " + reason;
 }
 
+std::string SessionFileRefused(const std::string& path, const std::string& reason) {
+    return std::string(kFailToOpen) + "\n" + path + ": " + reason;
+}
+
+std::string SessionFilesUnread(const std::vector<std::string>& lines) {
+    std::string text = lines.size() == 1 ? "A record file of the session could not be read; the others are shown:"
+                                         : "Record files of the session could not be read; the others are shown:";
+    for (const std::string& line : lines) text += "\n" + line;
+    return text;
+}
+
+std::string SessionCaption(const std::string& sessionFileName) {
+    return LoadString(IDS_CAPTION) + " - " + sessionFileName + " (all instruments)";
+}
+
 std::string FailToOpen(const std::string& path, const std::string& reason) {
     return std::string(kFailToOpen) + "\n" + path + ": " + reason;
 }

@@ -31,6 +31,9 @@ inline constexpr const char* kFailToOpen = " Fail to Open file. ";
 inline constexpr const char* kNoDataInFile = "  Datas not found in file.  ";
 inline constexpr const char* kSaveNotNeeded = " Save datas not need. ";
 inline constexpr const char* kOpenFilter = "File type(*.TXT)|*.TXT||";
+// The main window's File > Open: a record file, or the session file of
+// instruments recorded together.
+inline constexpr const char* kOpenRecordOrSessionFilter = "File type(*.TXT)|*.TXT|Session files(*.INI)|*.INI||";
 inline constexpr const char* kPngFilter = "PNG image(*.png)|*.png||";
 inline constexpr const char* kCsvFilter = "CSV file(*.csv)|*.csv||";
 inline constexpr const char* kNothingToExport = " No readings to export. ";
@@ -116,6 +119,12 @@ std::string ShortLinesSkipped(unsigned long long count);
 std::string FileCreateFailed(const std::string& path, const std::string& reason);
 // A file that File > Open cannot read: kFailToOpen, then where and why.
 std::string FailToOpen(const std::string& path, const std::string& reason);
+// A session file that cannot be shown: where and why; nothing was changed.
+std::string SessionFileRefused(const std::string& path, const std::string& reason);
+// Record files a session file lists that could not be read, one "PATH: reason" a line; the others are shown.
+std::string SessionFilesUnread(const std::vector<std::string>& lines);
+// The caption while the All instruments view shows a session file.
+std::string SessionCaption(const std::string& sessionFileName);
 // A record file that can no longer be written.
 std::string RecordFileFailed(const std::string& path, const std::string& reason);
 // The record file was removed while recording; its lines went to `newPath`.

@@ -19,7 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 using wf::Click;
 
-constexpr const char* kFilter = "File type(*.TXT)|*.TXT||";
+// Record files, and the session files of instruments recorded together.
+constexpr const char* kFilter = "File type(*.TXT)|*.TXT|Session files(*.INI)|*.INI||";
 constexpr const char* kQuestion = "  确定要退出! ";
 constexpr plat::UINT kQuestionType = plat::MB_OKCANCEL | plat::MB_ICONEXCLAMATION | plat::MB_DEFBUTTON2;
 

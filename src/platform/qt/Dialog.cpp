@@ -391,5 +391,6 @@ void CDialog::OnSysCommand(UINT id, LPARAM lParam) {
 }
 
 IControlWindow* CDialog::SubclassDlgItem(int id, IOwnerDrawSink& sink) { return m_impl->Subclass(id, sink); }
+IControlWindow* CDialog::AddOwnerDrawnControl(int id, IOwnerDrawSink& sink) { return m_impl->AddOwnerDrawn(id, sink); }
 
 }  // namespace plat

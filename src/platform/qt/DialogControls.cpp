@@ -263,6 +263,23 @@ IControlWindow* CDialog::Impl::Subclass(int id, IOwnerDrawSink& sink) {
     return ownerDrawn.back().get();
 }
 
+IControlWindow* CDialog::Impl::AddOwnerDrawn(int id, IOwnerDrawSink& sink) {
+    if (id == -1 || !client || Find(id)) return nullptr;
+    auto* w = new qt::OwnerDrawWidget(*this, sink, client);
+    w->setGeometry(0, 0, 0, 0);
+    w->setFocusPolicy(Qt::NoFocus);
+    w->setVisible(false);
+    qt::ControlRec rec;
+    rec.id = id;
+    rec.kind = CtlKind::PushButton;
+    rec.widget = w;
+    rec.ownerDrawn = true;
+    controls.push_back(std::move(rec));
+    WatchWidget(w);
+    ownerDrawn.push_back(std::make_unique<qt::ControlWindow>(w));
+    return ownerDrawn.back().get();
+}
+
 // ---- CDialog: controls by id ---------------------------------------------
 
 void CDialog::Impl::Show(qt::ControlRec& rec, bool show) {

@@ -202,6 +202,7 @@ struct CDialog::Impl {
     int readoutGrowth = 0;  // pixels every readout is widened by, to the left
     qt::TextFitCache fitCache;  // the readouts' fitted fonts
     IControlWindow* Subclass(int id, IOwnerDrawSink& sink);
+    IControlWindow* AddOwnerDrawn(int id, IOwnerDrawSink& sink);
 };
 
 }  // namespace plat
