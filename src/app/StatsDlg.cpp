@@ -71,9 +71,6 @@ constexpr int kListIds[] = {res::IDC_STATS_DATA,  res::IDC_STATS_KIND,       res
                             res::IDC_STATS_PICK3};
 // Rows a list shows when it drops down.
 constexpr int kDropRows = 12;
-// Room left around a first window for the frame a window manager puts on it
-// once it shows (a title bar and borders).
-constexpr int kFrameAllowanceX = 8, kFrameAllowanceY = 32;
 
 std::string AnalysedLine(const stats::FrequencyStats& s) {
     std::string line = std::to_string(s.analysed) + " of " + std::to_string(s.summary.count) + " readings analysed";
@@ -119,6 +116,7 @@ bool CStatsDlg::OnInitDialog() {
                                      GetTextWidth("B:") + 2});
         r.bottom = r.top + std::max(r.Height(), m_itemSize[item.ids[1]].Height());
     }
+    m_templateSize = m_itemSize;
     m_plot.Attach(SubclassDlgItem(res::IDC_STATS_PLOT, m_plot));
     m_scatter.Attach(SubclassDlgItem(res::IDC_STATS_SCATTER, m_scatter));
     ComboSetCurSel(res::IDC_STATS_SHOW, static_cast<int>(m_view));

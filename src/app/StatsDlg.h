@@ -111,6 +111,9 @@ protected:
     void OnSize(int cx, int cy) override;
 
 private:
+    // Room left around a first window for the frame a window manager puts on
+    // it once it shows (a title bar and borders).
+    static constexpr int kFrameAllowanceX = 8, kFrameAllowanceY = 32;
     // The choices a computation was made with.
     using OptionsTag = std::tuple<int, int, bool, bool, int, long long>;
     static OptionsTag OptionsKey(const stats::StatsOptions& o) {
@@ -239,4 +242,5 @@ private:
     std::vector<std::string> m_runItems;      // the Run list's items as filled
     // The flowing controls' own sizes, taken from the template when the window is built.
     std::map<int, plat::RECT> m_itemSize;
+    std::map<int, plat::RECT> m_templateSize;  // as the template gives them
 };

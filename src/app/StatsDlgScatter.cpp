@@ -75,11 +75,14 @@ void CScatterPlot::DrawItem(plat::CDC& dc) {
     dc.FillSolidRect(box, kWhite);
     m_drawn = Drawn{};
     const Span xs = RangeOf(m_x), ys = RangeOf(m_y);
-    const std::vector<double> xTicks = Ticks(xs.low, xs.high, kMostTicks), yTicks = Ticks(ys.low, ys.high, kMostTicks);
-    const double xStep = xTicks.size() > 1 ? xTicks[1] - xTicks[0] : xs.high - xs.low;
-    const double yStep = yTicks.size() > 1 ? yTicks[1] - yTicks[0] : ys.high - ys.low;
     const plat::POINT em = dc.GetTextExtent("0");
     const int lineH = em.y > 0 ? em.y : 12;
+    // As many numbers up the side as the height holds a line apart.
+    const int yMost = std::clamp((box.Height() - 3 * lineH) / (2 * lineH), 2, kMostTicks);
+    std::vector<double> yTicks = Ticks(ys.low, ys.high, yMost);
+    // Two numbers at least, so the scale can be read.
+    for (int more = yMost + 1; yTicks.size() < 2 && more <= 2 * kMostTicks; ++more) yTicks = Ticks(ys.low, ys.high, more);
+    const double yStep = yTicks.size() > 1 ? yTicks[1] - yTicks[0] : ys.high - ys.low;
     int labelW = 0;
     for (double t : yTicks) labelW = std::max(labelW, int(dc.GetTextExtent(TickText(t, yStep)).x));
 
@@ -90,6 +93,16 @@ void CScatterPlot::DrawItem(plat::CDC& dc) {
     if (right - left < 20 || bottom - top < 20) return;
     m_drawn = {{left, top, right, bottom}, xs.low, xs.high, ys.low, ys.high, std::nullopt, std::nullopt};
     const double w = right - left, h = bottom - top;
+    // As many numbers along the bottom as stand apart there.
+    std::vector<double> xTicks;
+    double xStep = xs.high - xs.low;
+    for (int most = kMostTicks; most >= 1; --most) {
+        xTicks = Ticks(xs.low, xs.high, most);
+        xStep = xTicks.size() > 1 ? xTicks[1] - xTicks[0] : xs.high - xs.low;
+        int widest = 0;
+        for (double t : xTicks) widest = std::max(widest, int(dc.GetTextExtent(TickText(t, xStep)).x));
+        if (xTicks.size() <= 2 || double(xTicks.size()) * (widest + 2 * kPad) <= w) break;
+    }
     const auto X = [&](double v) { return left + int(std::lround((v - xs.low) / (xs.high - xs.low) * w)); };
     const auto Y = [&](double v) { return bottom - int(std::lround((v - ys.low) / (ys.high - ys.low) * h)); };
 

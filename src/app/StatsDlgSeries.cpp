@@ -12,6 +12,7 @@
 #include "app/StatsDlg.h"
 #include "platform/Profile.h"
 #include "res/Resource.h"
+#include "res/Strings.h"
 #include "stats/Report.h"
 
 namespace {
@@ -19,6 +20,9 @@ namespace {
 constexpr plat::COLORREF kHatColors[] = {0x00C00000, 0x000000D0, 0x00008000};
 constexpr int kPickIds[] = {res::IDC_STATS_PICK1, res::IDC_STATS_PICK2, res::IDC_STATS_PICK3};
 constexpr int kPickLabels[] = {res::IDC_STATS_PICK1_LABEL, res::IDC_STATS_PICK2_LABEL, res::IDC_STATS_PICK3_LABEL};
+// What a list takes beside its text (frame, margins, arrow), and its widest (dialog units).
+constexpr int kListRoomDlu = 20;
+constexpr int kWidestListDlu = 150;
 
 // The Data choices kept in the settings file: the names last analysed, the
 // latest first, so the file never grows past a few lines.
@@ -179,6 +183,14 @@ void CStatsDlg::ComputeExtras(const Extras& extras, const stats::StatsOptions& o
 
 void CStatsDlg::FillSeriesList(int id, const std::vector<std::string>& names, const std::string& pick,
                                std::size_t fallback) {
+    // As wide as its longest name (up to a limit), so the names read whole.
+    if (const auto it = m_templateSize.find(id); it != m_templateSize.end()) {
+        const plat::DialogUnits u = GetDialogUnits();
+        int widest = 0;
+        for (const std::string& n : names) widest = std::max(widest, GetTextWidth(n));
+        plat::RECT& r = m_itemSize[id];
+        r.right = r.left + std::clamp(widest + u.X(kListRoomDlu), it->second.Width(), u.X(kWidestListDlu));
+    }
     // Filled again only when the names change: an open list would close.
     bool same = ComboGetCount(id) == int(names.size());
     for (std::size_t i = 0; same && i < names.size(); ++i) same = ComboGetLBText(id, int(i)) == names[i];
@@ -229,6 +241,10 @@ void CStatsDlg::ShowInstrumentChoices() {
             FillSeriesList(kPickIds[k], names, i ? names[*i] : std::string(), i.value_or(0));
         }
     }
+    // More controls along the top may need more room than the window had.
+    const plat::RECT work = GetWorkArea();
+    const plat::POINT least = LeastStatsSize(LayoutInput(0, 0), {work.Width() - kFrameAllowanceX, work.Height() - kFrameAllowanceY});
+    SetMinTrackSize(least.x, least.y);
     const plat::RECT client = GetClientRect();
     LayOut(client.Width(), client.Height());
 }
@@ -237,6 +253,8 @@ void CStatsDlg::OnViewChosen() {
     const int view = ComboGetCurSel(res::IDC_STATS_SHOW);
     if (view < 0 || view > int(View::Hat) || View(view) == m_view) return;
     m_view = View(view);
+    // Not the last view's table while this one's is computed.
+    SetDlgItemText(res::IDC_STATS_TABLE, res::text::kStatsComputing);
     ShowInstrumentChoices();
     Refresh(true);
 }
@@ -264,7 +282,8 @@ std::string CStatsDlg::ScatterText(const std::string& y, const std::string& x, c
     if (!m_fit) return text + "no line: fewer than three pairs, or " + x + " does not vary\n";
     const std::string per = !yUnit.empty() || !xUnit.empty() ? " " + (yUnit.empty() ? "1" : yUnit) + "/" + (xUnit.empty() ? "1" : xUnit) : "";
     text += "slope      " + FormatSignificant(m_fit->slope, 6) + " ± " + FormatSignificant(m_fit->slopeUncertainty, 3) + per + "\n";
-    text += "intercept  " + FormatSignificant(m_fit->intercept, 6) + (yUnit.empty() ? "" : " " + yUnit) + "\n";
+    // The intercept is of the readings' size (a 10 MHz counter's): all its digits that tell.
+    text += "intercept  " + FormatSignificant(m_fit->intercept, 12) + (yUnit.empty() ? "" : " " + yUnit) + "\n";
     text += "r          " + FormatSignificant(m_fit->r, 6) + "\n";
     return text;
 }
@@ -319,10 +338,10 @@ void CStatsDlg::ShowHat() {
         SetDlgItemText(res::IDC_STATS_TABLE, "No three-cornered hat: " + m_hat->error);
         return;
     }
-    std::string text = std::to_string(m_hat->triples) + " readings of the three together, on the times of " +
-                       picked[m_hat->slowest] + " (tau0 " + FormatSignificant(m_hat->tau0S, 6) + " s); var<0: the " +
-                       "variance is negative (that instrument's noise is below what the pairs resolve, or the noises " +
-                       "are not independent), drawn as a ring at the root of its size\n";
+    // A negative variance: that instrument's noise is below what the pairs
+    // resolve, or the noises are not independent; shown, not hidden.
+    std::string text = std::to_string(m_hat->triples) + " readings together on the times of " + picked[m_hat->slowest] +
+                       " (tau0 " + FormatSignificant(m_hat->tau0S, 6) + " s); var<0: a negative variance (a ring)\n";
     SetDlgItemText(res::IDC_STATS_TABLE, text + HatTableText(*m_hat, picked));
 }
 
