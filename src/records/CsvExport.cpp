@@ -32,7 +32,7 @@ std::chrono::sys_days Days(CivilDate d) {
 
 namespace {
 // YYMMDD_HHMMSS.TXT, or YYMMDD_HHMMSS_N.TXT for a later file of the same second.
-std::optional<CivilDate> DateOfBareName(std::string_view name) {
+std::optional<RecordFileStart> StartOfBareName(std::string_view name) {
     if (name.size() < 17 || name[6] != '_' || name[name.size() - 4] != '.') return std::nullopt;
     const std::string_view n = name;
     const std::string_view ext = n.substr(n.size() - 3);
@@ -50,15 +50,20 @@ std::optional<CivilDate> DateOfBareName(std::string_view name) {
     const std::chrono::year_month_day ymd{std::chrono::year{date.year}, std::chrono::month{date.month},
                                           std::chrono::day{date.day}};
     if (!ymd.ok()) return std::nullopt;
-    return date;
+    return RecordFileStart{date, ((Number(n.substr(7, 2)) * 60LL + Number(n.substr(9, 2))) * 60 + Number(n.substr(11, 2))) * 1000};
 }
 }  // namespace
 
 std::optional<CivilDate> DateFromRecordFileName(std::string_view path) {
+    if (const auto start = StartFromRecordFileName(path)) return start->date;
+    return std::nullopt;
+}
+
+std::optional<RecordFileStart> StartFromRecordFileName(std::string_view path) {
     const std::string name = std::filesystem::path(std::string(path)).filename().string();
     // A named instrument's NAME_ in front: the date is in the rest.
     for (std::size_t at = 0;;) {
-        if (const auto date = DateOfBareName(std::string_view(name).substr(at))) return date;
+        if (const auto start = StartOfBareName(std::string_view(name).substr(at))) return start;
         at = name.find('_', at);
         if (at == std::string::npos) return std::nullopt;
         ++at;

@@ -20,6 +20,12 @@ struct CivilDate {
 // YYMMDD_HHMMSS_N.TXT (any folder, any case of the extension), a named
 // instrument's NAME_ in front of either, or nothing for any other name.
 std::optional<CivilDate> DateFromRecordFileName(std::string_view path);
+// The same name's date with its time of day (HHMMSS, in ms).
+struct RecordFileStart {
+    CivilDate date;
+    std::int64_t msOfDay = 0;
+};
+std::optional<RecordFileStart> StartFromRecordFileName(std::string_view path);
 
 // Milliseconds since midnight of day0 for a time of day on `day`: a day
 // after day0 counts forward past midnight.

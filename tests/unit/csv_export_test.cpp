@@ -55,6 +55,25 @@ TEST(CsvExport, DateFromRecordFileName) {
     for (const auto& c : cases) EXPECT_EQ(DateFromRecordFileName(c.path), c.want) << c.path;
 }
 
+// The name's time of day beside its date: HHMMSS in ms, whatever follows it.
+TEST(CsvExport, StartFromRecordFileNameHasTheTimeOfDay) {
+    const struct {
+        const char* path;
+        std::int64_t msOfDay;
+    } cases[] = {
+        {"120118_153045.TXT", ((15 * 60 + 30) * 60 + 45) * 1000},
+        {"/data/991231_235959_7.txt", 86'399'000},
+        {"counter_000101_000000.TXT", 0},
+    };
+    for (const auto& c : cases) {
+        const auto start = StartFromRecordFileName(c.path);
+        ASSERT_TRUE(start) << c.path;
+        EXPECT_EQ(start->msOfDay, c.msOfDay) << c.path;
+        EXPECT_EQ(start->date, DateFromRecordFileName(c.path)) << c.path;
+    }
+    EXPECT_FALSE(StartFromRecordFileName("120118_243045.TXT"));
+}
+
 TEST(CsvExport, IsoLocalTimeCountsPastMidnightIntoTheNextMonthAndYear) {
     const struct {
         CivilDate day0;

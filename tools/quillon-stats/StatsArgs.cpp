@@ -10,6 +10,7 @@ const char* const kStatsUsage =
     "                     [--remove-outliers] [--table] FILE\n"
     "       quillon-stats [--data D] [--tau0 S] --export-stable32 OUT.dat FILE\n"
     "       quillon-stats [--kind K] [--taus T] [--data D] ... --hat A B C\n"
+    "       quillon-stats [--unit U] [--against-unit U2] --against FILE2 FILE\n"
     "Frequency stability of a Quillon record file: every reading with its time\n"
     "of arrival, read as Quillon reads the file (a time earlier than the one\n"
     "before it is on the next day). A file that is not a record file (no\n"
@@ -108,11 +109,27 @@ const char* const kStatsUsage =
     "                   dev_ab,dev_ac,dev_bc in fractional frequency (phase:\n"
     "                   as the kind gives it). A negative variance is printed\n"
     "                   as it is, its deviation nan, and said on standard error\n"
+    "  --against FILE2  FILE's readings (y) against FILE2's (x), e.g. a\n"
+    "                   counter's against a thermometer's: for each reading of\n"
+    "                   the slower one (the longer median interval) the other's\n"
+    "                   nearest reading within half that interval, each reading\n"
+    "                   in one pair at most, on the clock the two share (a\n"
+    "                   record file's day is in its name); the least-squares\n"
+    "                   line y = intercept + slope * x through the pairs, as\n"
+    "                   \"name value\" lines: pairs, window_s (the half\n"
+    "                   interval), slope, slope_uncertainty (its standard\n"
+    "                   uncertainty), intercept, r (the correlation\n"
+    "                   coefficient; nan when y does not vary), and with\n"
+    "                   --unit and --against-unit the y_unit, x_unit and\n"
+    "                   slope_unit (U/U2). No pair, fewer than three or an x\n"
+    "                   that does not vary: no line, status 2\n"
+    "  --unit U, --against-unit U2  the units of FILE's and FILE2's readings\n"
+    "                   (a record file does not name them)\n"
     "  --help           this text\n"
     "  --version        the program's version\n"
     "\n"
     "Exit status: 0 after a report (with or without a table), 2 for bad\n"
-    "arguments or a file that cannot be read.\n";
+    "arguments, a file that cannot be read, or --against without a line.\n";
 
 namespace {
 
@@ -194,7 +211,8 @@ std::optional<StatsArgs> ParseStatsArgs(const std::vector<std::string>& args, st
         }
         const bool takesValue = arg == "--kind" || arg == "--taus" || arg == "--tau0" || arg == "--confidence" ||
                                 arg == "--alpha" || arg == "--edf" || arg == "--data" || arg == "--scale" ||
-                                arg == "--wrap" || arg == "--nominal" || arg == "--run" || arg == "--export-stable32";
+                                arg == "--wrap" || arg == "--nominal" || arg == "--run" || arg == "--export-stable32" ||
+                                arg == "--against" || arg == "--unit" || arg == "--against-unit";
         if (!takesValue) {
             error = "unknown option '" + args[i] + "'";
             return std::nullopt;
@@ -206,7 +224,13 @@ std::optional<StatsArgs> ParseStatsArgs(const std::vector<std::string>& args, st
             }
             value = args[++i];
         }
-        if (arg == "--export-stable32") {
+        if (arg == "--against" || arg == "--unit" || arg == "--against-unit") {
+            if (value.empty()) {
+                error = arg + (arg == "--against" ? " needs the file of the x readings" : " needs a unit");
+                return std::nullopt;
+            }
+            (arg == "--against" ? a.against : arg == "--unit" ? a.unit : a.againstUnit) = value;
+        } else if (arg == "--export-stable32") {
             if (value.empty()) {
                 error = "--export-stable32 needs the file to write";
                 return std::nullopt;
@@ -295,6 +319,14 @@ std::optional<StatsArgs> ParseStatsArgs(const std::vector<std::string>& args, st
             a.options.confidence = *v;
         }
     }
+    if (a.against.empty() && (!a.unit.empty() || !a.againstUnit.empty())) {
+        error = "--unit and --against-unit go with --against";
+        return std::nullopt;
+    }
+    if (!a.against.empty() && (hat || !a.exportPath.empty())) {
+        error = std::string("--against and ") + (hat ? "--hat" : "--export-stable32") + " do not go together";
+        return std::nullopt;
+    }
     if (hat) {
         if (paths.size() != 3) {
             error = "--hat takes three files (one an instrument), not " + std::to_string(paths.size());
@@ -308,7 +340,10 @@ std::optional<StatsArgs> ParseStatsArgs(const std::vector<std::string>& args, st
         return a;
     }
     if (paths.size() != 1) {
-        error = paths.empty() ? "no FILE given" : "more than one FILE given";
+        error = paths.empty() ? "no FILE given"
+                : a.against.empty()
+                    ? "more than one FILE given"
+                    : "more than one FILE given: --against FILE2 FILE takes FILE2 as the option's value";
         return std::nullopt;
     }
     a.path = paths[0];

@@ -1,5 +1,5 @@
 // Command line of the statistics tool: [options] FILE, [options]
-// --export-stable32 OUT FILE, or [options] --hat A B C.
+// --export-stable32 OUT FILE, [options] --hat A B C, or --against FILE2 FILE.
 #pragma once
 #include <optional>
 #include <string>
@@ -11,6 +11,8 @@ struct StatsArgs {
     std::string path;
     std::vector<std::string> hat;  // --hat: the three files
     std::string exportPath;        // --export-stable32: the file to write
+    std::string against;           // --against: the file whose readings are x (FILE's are y)
+    std::string unit, againstUnit;  // --unit, --against-unit: FILE's and FILE2's units
     bool dataGiven = false;        // --data was given (else a Stable32 header's type counts)
     bool tableOnly = false;  // the CSV table alone
     bool help = false;

@@ -1,7 +1,8 @@
 // quillon-stats [options] FILE: frequency stability of a record file (or
 // of a Stable32 data file), the summary and a deviation table with
 // intervals, as plain text; a record written as a Stable32 data file; the
-// three-cornered hat of three files.
+// three-cornered hat of three files; one file's readings against another's.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Against.h"
 #include "RecordReadings.h"
 #include "res/BuildVersion.h"
 #include "StatsArgs.h"
@@ -96,6 +98,64 @@ int Hat(StatsArgs& args) {
     return kExitOk;
 }
 
+// The earliest and latest time of a file's readings.
+std::pair<std::int64_t, std::int64_t> Span(const RecordReadings& rec) {
+    const auto [lo, hi] = std::minmax_element(rec.arrivalMs.begin(), rec.arrivalMs.end());
+    return {*lo, *hi};
+}
+
+int Against(StatsArgs& args) {
+    RecordReadings y, x;
+    StatsArgs ownY = args, ownX = args;  // a header's Tau is the file's own
+    if (!Load(args.path, ownY, y) || !Load(args.against, ownX, x)) return kExitUsage;
+    for (const auto* f : {&args.path, &args.against}) {
+        if ((f == &args.path ? y : x).values.empty()) {
+            Say(*f + " holds no reading");
+            return kExitUsage;
+        }
+    }
+
+    // One clock: each file counts from midnight of its first reading's day,
+    // so a file that starts on a later day is moved on by those days.
+    const std::optional<CivilDate> dayY = FirstReadingDay(args.path, y), dayX = FirstReadingDay(args.against, x);
+    std::optional<CivilDate> day0 = dayY ? dayY : dayX;
+    if (dayY && dayX) {
+        day0 = MsSinceDayStart(*dayY, *dayX, 0) < 0 ? dayX : dayY;
+        for (auto [rec, day] : {std::pair{&y, *dayY}, std::pair{&x, *dayX}}) {
+            const std::int64_t shift = MsSinceDayStart(*day0, day, 0);
+            for (std::int64_t& t : rec->arrivalMs) t += shift;
+        }
+    } else if (dayY || dayX) {
+        Say((dayY ? args.against : args.path) + "'s name carries no date: its times are taken on the day of " +
+            (dayY ? args.path : args.against));
+    }
+
+    const stats::PairedReadings p = stats::PairByTime({x.values, x.arrivalMs}, {y.values, y.arrivalMs});
+    const std::string& slow = p.onX ? args.against : args.path;
+    const std::string& other = p.onX ? args.path : args.against;
+    const std::string window = FormatSignificant(p.windowMs / 1000.0, 6) + " s";
+    if (p.x.empty()) {
+        const auto [y0, y1] = Span(y);
+        const auto [x0, x1] = Span(x);
+        if (y1 < x0 || x1 < y0)
+            Say(args.path + " (" + ClockText(day0, y0) + " to " + ClockText(day0, y1) + ") and " + args.against + " (" +
+                ClockText(day0, x0) + " to " + ClockText(day0, x1) + ") do not overlap in time: no pairs");
+        else
+            Say("no reading of " + slow + " has one of " + other + " within " + window + ": no pairs");
+        return kExitUsage;
+    }
+    Say(std::to_string(p.x.size()) + " pairs on the times of " + slow + ", each partner of " + other + " within " +
+        window + (p.unpaired ? "; " + std::to_string(p.unpaired) + " readings of " + slow + " have none" : ""));
+    const std::optional<stats::LineFit> fit = stats::FitLine(p.x, p.y);
+    if (!fit) {
+        if (p.x.size() < 3) Say("a line needs three pairs at least");
+        else Say("the paired readings of " + args.against + " do not vary: no line against them");
+        return kExitUsage;
+    }
+    std::fputs(AgainstLines(p, *fit, args.unit, args.againstUnit).c_str(), stdout);
+    return kExitOk;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -116,6 +176,7 @@ int main(int argc, char** argv) {
     }
 
     if (!args->hat.empty()) return Hat(*args);
+    if (!args->against.empty()) return Against(*args);
     if (!args->exportPath.empty()) return Export(*args);
 
     RecordReadings rec;
