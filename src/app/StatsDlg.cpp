@@ -43,6 +43,8 @@ struct FlowItem {
     bool right;
 };
 constexpr FlowItem kFlow[] = {
+    {{res::IDC_STATS_INSTRUMENT_LABEL, res::IDC_STATS_INSTRUMENT}, false},
+    {{res::IDC_STATS_OTHERS, 0}, false},
     {{res::IDC_STATS_ALL, 0}, false},
     {{res::IDC_STATS_VIEW, 0}, false},
     {{res::IDC_STATS_DATA_LABEL, res::IDC_STATS_DATA}, false},
@@ -50,18 +52,25 @@ constexpr FlowItem kFlow[] = {
     {{res::IDC_STATS_TAUS_LABEL, res::IDC_STATS_TAUS}, false},
     {{res::IDC_STATS_REMOVE_LABEL, res::IDC_STATS_REMOVE}, false},
     {{res::IDC_STATS_RUN_LABEL, res::IDC_STATS_RUN}, false},
+    {{res::IDC_STATS_SHOW_LABEL, res::IDC_STATS_SHOW}, false},
+    {{res::IDC_STATS_PICK1_LABEL, res::IDC_STATS_PICK1}, false},
+    {{res::IDC_STATS_PICK2_LABEL, res::IDC_STATS_PICK2}, false},
+    {{res::IDC_STATS_PICK3_LABEL, res::IDC_STATS_PICK3}, false},
     {{res::IDC_STATS_ADD_FILE, 0}, true},
     {{res::IDC_STATS_COPY, 0}, true},
     {{res::IDC_STATS_SAVE, 0}, true},
     {{res::IDC_STATS_SAVE_PNG, 0}, true},
 };
-constexpr int kLabels[] = {res::IDC_STATS_DATA_LABEL, res::IDC_STATS_KIND_LABEL, res::IDC_STATS_TAUS_LABEL,
-                           res::IDC_STATS_REMOVE_LABEL, res::IDC_STATS_RUN_LABEL};
+constexpr int kLabels[] = {res::IDC_STATS_DATA_LABEL,   res::IDC_STATS_KIND_LABEL,  res::IDC_STATS_TAUS_LABEL,
+                           res::IDC_STATS_REMOVE_LABEL, res::IDC_STATS_RUN_LABEL,   res::IDC_STATS_INSTRUMENT_LABEL,
+                           res::IDC_STATS_SHOW_LABEL,   res::IDC_STATS_PICK1_LABEL, res::IDC_STATS_PICK2_LABEL,
+                           res::IDC_STATS_PICK3_LABEL};
+constexpr int kListIds[] = {res::IDC_STATS_DATA,  res::IDC_STATS_KIND,       res::IDC_STATS_TAUS,
+                            res::IDC_STATS_REMOVE, res::IDC_STATS_RUN,       res::IDC_STATS_INSTRUMENT,
+                            res::IDC_STATS_SHOW,   res::IDC_STATS_PICK1,     res::IDC_STATS_PICK2,
+                            res::IDC_STATS_PICK3};
 // Rows a list shows when it drops down.
 constexpr int kDropRows = 12;
-// Room left around a first window for the frame a window manager puts on it
-// once it shows (a title bar and borders).
-constexpr int kFrameAllowanceX = 8, kFrameAllowanceY = 32;
 
 std::string AnalysedLine(const stats::FrequencyStats& s) {
     std::string line = std::to_string(s.analysed) + " of " + std::to_string(s.summary.count) + " readings analysed";
@@ -81,7 +90,10 @@ std::string ChecksText(const stats::FrequencyStats& s) {
 
 }  // namespace
 
-CStatsDlg::CStatsDlg(Source source) : CDialog(res::StatsDialogTemplate()), m_source(std::move(source)) {}
+CStatsDlg::CStatsDlg(Source source) : CDialog(res::StatsDialogTemplate()) {
+    m_instruments.push_back({std::string(), std::string(), std::move(source)});
+    m_others.resize(1);
+}
 
 CStatsDlg::~CStatsDlg() {
     if (HasWindow()) DestroyWindow();
@@ -95,14 +107,20 @@ bool CStatsDlg::OnInitDialog() {
     for (const FlowItem& item : kFlow)
         for (int id : item.ids)
             if (id != 0) m_itemSize[id] = GetDlgItemClientPos(id);
-    // A label is as wide as its text and as high as its list, its text level with the list's.
+    // A label is as wide as its text and as high as its list, its text level
+    // with the list's (a pick's label as wide as the widest it takes).
     for (const FlowItem& item : kFlow) {
         if (std::find(std::begin(kLabels), std::end(kLabels), item.ids[0]) == std::end(kLabels)) continue;
         plat::RECT& r = m_itemSize[item.ids[0]];
-        r.right = r.left + std::max(r.Width(), GetTextWidth(GetDlgItemText(item.ids[0])) + 2);
+        r.right = r.left + std::max({r.Width(), GetTextWidth(GetDlgItemText(item.ids[0])) + 2, GetTextWidth("A:") + 2,
+                                     GetTextWidth("B:") + 2});
         r.bottom = r.top + std::max(r.Height(), m_itemSize[item.ids[1]].Height());
     }
+    m_templateSize = m_itemSize;
     m_plot.Attach(SubclassDlgItem(res::IDC_STATS_PLOT, m_plot));
+    m_scatter.Attach(SubclassDlgItem(res::IDC_STATS_SCATTER, m_scatter));
+    ComboSetCurSel(res::IDC_STATS_SHOW, static_cast<int>(m_view));
+    ShowInstrumentChoices();
     CheckRadioButton(res::IDC_STATS_ALL, res::IDC_STATS_VIEW, res::IDC_STATS_ALL);
     ComboSetCurSel(res::IDC_STATS_KIND, static_cast<int>(stats::DevKind::Oadev));
     ComboSetCurSel(res::IDC_STATS_TAUS, 0);
@@ -121,6 +139,9 @@ bool CStatsDlg::OnInitDialog() {
     m_runItems.clear();
     m_shown.reset();
     for (Overlay& o : m_overlays) o.result.reset();
+    for (auto& o : m_others) o.reset();
+    m_extrasKey.clear();
+    m_discard = false;
     PlaceFirst();
     Refresh(true);
     SetTimer(TIMER_STATS_REFRESH, kRefreshMs);
@@ -156,7 +177,7 @@ StatsLayoutInput CStatsDlg::LayoutInput(int cx, int cy) const {
         StatsLayoutInput::Item flow;
         flow.right = item.right;
         for (int id : item.ids) {
-            if (id == 0) continue;
+            if (id == 0 || (HasWindow() && !IsDlgItemVisible(id))) continue;
             const auto it = m_itemSize.find(id);
             if (it == m_itemSize.end()) continue;
             flow.ids.push_back(id);
@@ -172,13 +193,12 @@ void CStatsDlg::LayOut(int cx, int cy) {
     const StatsLayout at = LayOutStats(LayoutInput(cx, cy));
     const int dropPx = kDropRows * (GetDialogUnits().charHeight + 2);
     for (const auto& [id, r] : at.controls) {
-        const bool list = id == res::IDC_STATS_DATA || id == res::IDC_STATS_KIND || id == res::IDC_STATS_TAUS ||
-                          id == res::IDC_STATS_REMOVE || id == res::IDC_STATS_RUN;
+        const bool list = std::find(std::begin(kListIds), std::end(kListIds), id) != std::end(kListIds);
         MoveDlgItem(id, r.left, r.top, r.Width(), r.Height() + (list ? dropPx : 0));
     }
-    const std::pair<int, plat::RECT> boxes[] = {{res::IDC_STATS_SUMMARY, at.summary}, {res::IDC_STATS_ANALYSED, at.analysed},
-                                                {res::IDC_STATS_CHECKS, at.checks},   {res::IDC_STATS_PLOT, at.plot},
-                                                {res::IDC_STATS_TABLE, at.table}};
+    const std::pair<int, plat::RECT> boxes[] = {
+        {res::IDC_STATS_SUMMARY, at.summary}, {res::IDC_STATS_ANALYSED, at.analysed}, {res::IDC_STATS_CHECKS, at.checks},
+        {res::IDC_STATS_PLOT, at.plot},       {res::IDC_STATS_SCATTER, at.plot},      {res::IDC_STATS_TABLE, at.table}};
     for (const auto& [id, r] : boxes) MoveDlgItem(id, r.left, r.top, r.Width(), r.Height());
 }
 
@@ -226,28 +246,33 @@ void CStatsDlg::Refresh(bool force) {
     }
     FollowName();
     const bool viewOnly = ViewOnly();
-    const Key key = m_source.key(viewOnly);
-    const Key all = viewOnly ? m_source.key(false) : key;
+    const Key key = Analysed().key(viewOnly);
+    const Key all = viewOnly ? Analysed().key(false) : key;
     const stats::StatsOptions options = Options();
     // The files added are computed once for each choice of kind and taus.
-    std::vector<std::pair<std::size_t, std::shared_ptr<const Input>>> overlays;
+    Inputs overlays;
     for (std::size_t i = 0; i < m_overlays.size(); ++i)
         if (!m_overlays[i].result || m_overlays[i].options != OptionsKey(options)) overlays.emplace_back(i, m_overlays[i].data);
-    if (!force && m_computedKey == key && overlays.empty()) return;
+    const std::vector<Key> extras = ExtraKeys();
+    if (!force && m_computedKey == key && overlays.empty() && extras == m_extrasKey) return;
 
-    // Only new readings at the end of the store, nothing else changed: the
-    // report follows them. The live report takes them up; a whole
-    // computation comes at most as often as its own cost allows within a
-    // share of the budget, and at most every so many seconds of the
-    // recording (as the readings' own times tell).
-    const bool grew = !force && overlays.empty() && m_storeKey && all.first == m_storeKey->first &&
-                      all.firstArrival == m_storeKey->firstArrival && all.count > m_storeKey->count &&
-                      m_jobOptions == OptionsKey(options);
+    // Only new readings at the end of the store (of the instrument analysed,
+    // or of the others shown beside it), nothing else changed: the report
+    // follows them. The live report takes them up; a whole computation comes
+    // at most as often as its own cost allows within a share of the budget,
+    // and at most every so many seconds of the recording (as the readings'
+    // own times tell). The other instruments are brought up to date with it.
+    const bool same = !force && overlays.empty() && m_storeKey && m_jobOptions == OptionsKey(options);
+    const bool grew = same && all.first == m_storeKey->first && all.firstArrival == m_storeKey->firstArrival &&
+                      all.count > m_storeKey->count;
+    const bool othersOnly = same && m_computedKey == key;
     const bool follows = grew && !viewOnly && m_live && m_live->Follows() && m_live->Readings() == std::size_t(m_storeKey->count);
-    if (grew) {
+    if (grew || othersOnly) {
         const double leastS = follows ? (m_live->RebuildDue() ? kDueRebuildS : kFollowRebuildS) : kRefreshMs / 1000.0;
         const double everyS = std::max(leastS, kRebuildShare * m_rebuildSeconds);
-        const bool rebuildDue = double(all.lastArrival - m_rebuiltAtMs) >= everyS * 1000.0;
+        std::int64_t latest = all.lastArrival;
+        for (const Key& k : extras) latest = std::max(latest, k.lastArrival);
+        const bool rebuildDue = double(latest - m_rebuiltAtMs) >= everyS * 1000.0;
         if (!rebuildDue && !follows) return;  // the next look will tell
         if (!rebuildDue && StartAppend(key, all)) return;
     }
@@ -257,7 +282,7 @@ void CStatsDlg::Refresh(bool force) {
 bool CStatsDlg::StartAppend(const Key& key, const Key& all) {
     // The readings since, and the last one before them, which must still be the one taken.
     const std::size_t from = std::size_t(m_storeKey->count) - 1;
-    Input input = m_source.copyFrom ? m_source.copyFrom(from) : Input{};
+    Input input = Analysed().copyFrom ? Analysed().copyFrom(from) : Input{};
     if (input.values.empty() || input.arrivalMs.front() != m_storeKey->lastArrival ||
         input.values.front() != m_storeKey->lastValue)
         return false;
@@ -288,22 +313,24 @@ bool CStatsDlg::StartAppend(const Key& key, const Key& all) {
     return true;
 }
 
-void CStatsDlg::StartRebuild(const Key& key, const Key& all, const stats::StatsOptions& options,
-                             std::vector<std::pair<std::size_t, std::shared_ptr<const Input>>> overlays) {
+void CStatsDlg::StartRebuild(const Key& key, const Key& all, const stats::StatsOptions& options, Inputs overlays) {
     m_computedKey = key;
     m_storeKey = all;
+    m_extrasKey = ExtraKeys();
     m_rebuiltAtMs = all.lastArrival;
+    for (const Key& k : m_extrasKey) m_rebuiltAtMs = std::max(m_rebuiltAtMs, k.lastArrival);
     ++m_wholeComputations;
-    // The copy is made here, on the UI thread, while the store holds still;
-    // the sums run on a worker, so a full store never stalls the window.
-    Input input = m_source.copy(ViewOnly());
+    // The copies are made here, on the UI thread, while the stores hold
+    // still; the sums run on a worker, so a full store never stalls the window.
+    Input input = Analysed().copy(ViewOnly());
+    Extras extras = TakeExtras();
     if (m_worker.joinable()) m_worker.join();
     m_busy = true;
     m_live.reset();
     const std::uint64_t job = ++m_job;
     m_jobOptions = OptionsKey(options);
     m_worker = std::thread([outcome = m_outcome, hwnd = GetSafeHwnd(), job, options, in = std::move(input),
-                            overlays = std::move(overlays)] {
+                            overlays = std::move(overlays), extras = std::move(extras)] {
         const auto start = std::chrono::steady_clock::now();
         std::optional<stats::FrequencyStats> result;
         std::unique_ptr<stats::CLiveStats> live;
@@ -323,11 +350,20 @@ void CStatsDlg::StartRebuild(const Key& key, const Key& all, const stats::StatsO
             result = stats::FrequencyStats{};
             live.reset();
         }
+        Outcome beside;
+        try {
+            ComputeExtras(extras, options, beside);
+        } catch (const std::exception&) {
+            beside.others.clear();  // out of memory: the next whole computation tries again
+        }
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         {
             std::lock_guard<std::mutex> hold(outcome->lock);
             outcome->result = std::move(result);
             outcome->overlays = std::move(done);
+            outcome->others = std::move(beside.others);
+            outcome->scatter = std::move(beside.scatter);
+            outcome->hat = std::move(beside.hat);
             outcome->live = std::move(live);
             outcome->seconds = took.count();
         }
@@ -339,17 +375,33 @@ bool CStatsDlg::OnMessage(plat::UINT msg, plat::WPARAM wParam, plat::LPARAM lPar
     if (msg != WM_STATS_DONE) return CDialog::OnMessage(msg, wParam, lParam);
     if (std::uint64_t(wParam) != m_job) return true;
     std::optional<stats::FrequencyStats> result;
-    std::vector<std::pair<std::size_t, stats::FrequencyStats>> overlays;
+    std::vector<std::pair<std::size_t, stats::FrequencyStats>> overlays, others;
+    std::optional<ScatterOutcome> scatter;
+    std::optional<stats::HatResult> hat;
     double seconds = -1.0;
     {
         std::lock_guard<std::mutex> hold(m_outcome->lock);
         result = std::move(m_outcome->result);
         overlays = std::move(m_outcome->overlays);
+        others = std::move(m_outcome->others);
+        scatter = std::move(m_outcome->scatter);
+        hat = std::move(m_outcome->hat);
         m_live = std::move(m_outcome->live);
         seconds = m_outcome->seconds;
         m_outcome->result.reset();
+        m_outcome->scatter.reset();
+        m_outcome->hat.reset();
     }
     m_busy = false;
+    // Computed of a set of instruments that has changed since: all again.
+    if (m_discard) {
+        m_discard = false;
+        m_live.reset();
+        m_storeKey.reset();
+        m_again = false;
+        Refresh(true);
+        return true;
+    }
     if (seconds >= 0.0) m_rebuildSeconds = seconds;
     // An append that could not be taken: the next look computes it all.
     if (!result && seconds < 0.0) m_storeKey.reset();
@@ -357,6 +409,15 @@ bool CStatsDlg::OnMessage(plat::UINT msg, plat::WPARAM wParam, plat::LPARAM lPar
         if (index >= m_overlays.size()) continue;
         m_overlays[index].result = std::move(stats);
         m_overlays[index].options = m_jobOptions;
+    }
+    // A whole computation (not an append) brings the other instruments along.
+    if (seconds >= 0.0) {
+        for (auto& o : m_others) o.reset();
+        for (auto& [index, stats] : others)
+            if (index < m_others.size()) m_others[index] = std::move(stats);
+        m_scatterShown = std::move(scatter);
+        m_fit = m_scatterShown ? m_scatterShown->fit : std::nullopt;
+        m_hat = std::move(hat);
     }
     if (result) {
         m_shown = std::move(result);
@@ -376,9 +437,15 @@ void CStatsDlg::Show() {
     SetDlgItemText(res::IDC_STATS_ANALYSED, AnalysedLine(s));
     SetDlgItemText(res::IDC_STATS_CHECKS, ChecksText(s));
     const std::string reason = NoDeviationReason(s);
-    SetDlgItemText(res::IDC_STATS_TABLE, reason.empty() ? DeviationTableText(s) : reason);
     ShowRuns();
-    ShowPlot();
+    switch (m_view) {
+        case View::Deviation:
+            SetDlgItemText(res::IDC_STATS_TABLE, reason.empty() ? DeviationTableText(s) : reason);
+            ShowPlot();
+            break;
+        case View::Scatter: ShowScatter(); break;
+        case View::Hat: ShowHat(); break;
+    }
     // A table of more or fewer rows takes more or less of the height.
     const plat::RECT client = GetClientRect();
     LayOut(client.Width(), client.Height());
@@ -408,18 +475,17 @@ void CStatsDlg::ShowRuns() {
 }
 
 void CStatsDlg::FollowName() {
-    const std::string name = m_source.name ? m_source.name() : std::string();
+    const std::string name = Analysed().name ? Analysed().name() : std::string();
     if (name == m_name && HasWindow() && ComboGetCurSel(res::IDC_STATS_DATA) >= 0) return;
     m_name = name;
     m_run.reset();
-    const auto remembered = m_dataByName.find(name);
-    ComboSetCurSel(res::IDC_STATS_DATA, remembered == m_dataByName.end() ? 0 : remembered->second);
+    ComboSetCurSel(res::IDC_STATS_DATA, RememberedData(name));
 }
 
 std::vector<std::string> CStatsDlg::CurveNames() const {
     // The chart's readings first, then the files added.
     std::vector<std::filesystem::path> paths;
-    const std::string label = m_source.label ? m_source.label() : std::string();
+    const std::string label = Analysed().label ? Analysed().label() : std::string();
     paths.emplace_back(label);
     for (const Overlay& o : m_overlays) paths.emplace_back(o.path);
     std::vector<std::string> names;
@@ -433,6 +499,8 @@ std::vector<std::string> CStatsDlg::CurveNames() const {
         names.push_back(std::move(name));
     }
     if (names[0].empty()) names[0] = "the chart's readings";
+    // Several instruments: each by its own name.
+    if (m_instruments.size() > 1 && !m_instruments[m_selected].name.empty()) names[0] = m_instruments[m_selected].name;
     if (ViewOnly()) names[0] += " (the chart's view)";
     return names;
 }
@@ -441,16 +509,26 @@ void CStatsDlg::ShowPlot() {
     std::vector<CDevPlot::Curve> curves;
     const stats::DevKind kind = m_shown ? m_shown->kind : Options().kind;
     const std::vector<std::string> names = CurveNames();
-    if (m_shown) curves.push_back({names[0], m_shown->rows, kCurveColors[0]});
+    const std::vector<std::string> series = SeriesNames();
+    std::size_t colour = 0;
+    const auto next = [&] { return kCurveColors[colour++ % std::size(kCurveColors)]; };
+    if (m_shown) curves.push_back({names[0], m_shown->rows, next(), {}, true});
+    // The other instruments, when asked for, then the files added.
+    for (std::size_t i = 0; i < m_others.size(); ++i)
+        if (i != m_selected && m_others[i] && IsDlgButtonChecked(res::IDC_STATS_OTHERS))
+            curves.push_back({series[i], m_others[i]->rows, next(), {}, true});
     for (std::size_t i = 0; i < m_overlays.size(); ++i) {
         const Overlay& o = m_overlays[i];
-        if (o.result && o.options == m_jobOptions)
-            curves.push_back({names[i + 1], o.result->rows, kCurveColors[(i + 1) % std::size(kCurveColors)]});
+        if (o.result && o.options == m_jobOptions) curves.push_back({names[i + 1], o.result->rows, next(), {}, true});
     }
     m_plot.SetCurves(std::move(curves), kind);
 }
 
-std::string CStatsDlg::TableCsv() const { return m_shown ? DeviationCsv(*m_shown) : DeviationHeader(Options().kind) + "\n"; }
+std::string CStatsDlg::TableCsv() const {
+    if (m_view == View::Hat) return HatCsv(m_hat ? *m_hat : stats::HatResult{});
+    if (m_view == View::Scatter) return LineFitCsv(m_fit);
+    return m_shown ? DeviationCsv(*m_shown) : DeviationHeader(Options().kind) + "\n";
+}
 
 bool CStatsDlg::AddRecordFile(const std::string& path) {
     auto data = std::make_shared<Input>();
@@ -472,6 +550,8 @@ bool CStatsDlg::AddRecordFile(const std::string& path) {
     std::error_code ec;
     const std::filesystem::path whole = std::filesystem::absolute(path, ec);
     m_overlays.push_back({ec ? path : whole.string(), std::move(data), std::nullopt, {}});
+    // A file is one more series for the scatter and the hat.
+    ShowInstrumentChoices();
     Refresh(true);
     return true;
 }
@@ -484,8 +564,21 @@ void CStatsDlg::OnCommand(plat::UINT id) {
         case res::IDC_STATS_TAUS:
         case res::IDC_STATS_REMOVE: Refresh(true); break;
         case res::IDC_STATS_DATA:
-            // Remembered for these readings' file: the next look at it takes the same.
-            m_dataByName[m_name] = ComboGetCurSel(res::IDC_STATS_DATA);
+            // Remembered for these readings' file, in the settings: the next
+            // look at it takes the same, also in the next session.
+            RememberData(m_name, ComboGetCurSel(res::IDC_STATS_DATA));
+            Refresh(true);
+            break;
+        case res::IDC_STATS_INSTRUMENT: OnInstrumentChosen(); break;
+        case res::IDC_STATS_SHOW: OnViewChosen(); break;
+        case res::IDC_STATS_OTHERS:
+        case res::IDC_STATS_PICK1:
+        case res::IDC_STATS_PICK2:
+        case res::IDC_STATS_PICK3:
+            for (int k = 0; k < 3; ++k) {
+                const int pick = ComboGetCurSel(res::IDC_STATS_PICK1 + 2 * k);
+                if (pick >= 0) m_picks[std::size_t(k)] = ComboGetLBText(res::IDC_STATS_PICK1 + 2 * k, pick);
+            }
             Refresh(true);
             break;
         case res::IDC_STATS_RUN:

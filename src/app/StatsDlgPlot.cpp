@@ -18,8 +18,18 @@ bool Plottable(double v) { return v > 0.0 && std::isfinite(v); }
 
 void CDevPlot::SetCurves(std::vector<Curve> curves, stats::DevKind kind) {
     // A log axis has no place for zero or NaN.
-    for (Curve& c : curves)
-        std::erase_if(c.rows, [](const stats::DevRow& r) { return !Plottable(r.tauS) || !Plottable(r.fractional); });
+    for (Curve& c : curves) {
+        c.hollow.resize(c.rows.size(), false);
+        std::vector<stats::DevRow> rows;
+        std::vector<bool> hollow;
+        for (std::size_t i = 0; i < c.rows.size(); ++i) {
+            if (!Plottable(c.rows[i].tauS) || !Plottable(c.rows[i].fractional)) continue;
+            rows.push_back(c.rows[i]);
+            hollow.push_back(c.hollow[i]);
+        }
+        c.rows = std::move(rows);
+        c.hollow = std::move(hollow);
+    }
     m_curves = std::move(curves);
     m_kind = kind;
     if (m_pWnd) m_pWnd->Invalidate(false);
@@ -72,6 +82,10 @@ int CDevPlot::LabelStep(int decades, int labelPx, int spanPx) {
 std::string CDevPlot::PointLabel(const stats::DevRow& row) { return "α=" + std::to_string(row.alpha); }
 
 namespace {
+
+std::string LabelOf(const CDevPlot::Curve& c, std::size_t i) {
+    return c.hollow[i] ? CDevPlot::kNegativeLabel : CDevPlot::PointLabel(c.rows[i]);
+}
 
 bool Overlap(const plat::RECT& a, const plat::RECT& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
@@ -157,7 +171,11 @@ void CDevPlot::DrawItem(plat::CDC& dc) {
             auto& labels = g.labels.emplace_back();
             for (std::size_t i = 0; i < g.points[ci].size(); ++i) {
                 const plat::POINT p = g.points[ci][i];
-                const plat::POINT size = dc.GetTextExtent(PointLabel(m_curves[ci].rows[i]));
+                if (!m_curves[ci].noiseLabels && !m_curves[ci].hollow[i]) {
+                    labels.push_back(std::nullopt);
+                    continue;
+                }
+                const plat::POINT size = dc.GetTextExtent(LabelOf(m_curves[ci], i));
                 const plat::RECT label{p.x + 5, p.y - 2 - size.y, p.x + 5 + size.x, p.y - 2};
                 const plat::RECT own{p.x - 5, p.y - 5, p.x + 6, p.y + 6};
                 bool fits = label.right <= box.right && label.top >= box.top && !OverlapsAny(label, shownLabels);
@@ -268,7 +286,19 @@ void CDevPlot::DrawItem(plat::CDC& dc) {
         dc.SelectPen({plat::PenStyle::Solid, 2, c.color});
         dc.Polyline(points);
         const std::optional<plat::COLORREF> oldBrush = dc.SelectBrush(c.color);
-        for (const plat::POINT& p : points) dc.Ellipse({p.x - 3, p.y - 3, p.x + 4, p.y + 4});
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const plat::POINT p = points[i];
+            // A ring, white inside: a value that is no deviation, only the size of one.
+            if (c.hollow[i]) {
+                dc.SelectBrush(kWhite);
+                dc.SelectPen({plat::PenStyle::Solid, 1, c.color});
+                dc.Ellipse({p.x - 4, p.y - 4, p.x + 5, p.y + 5});
+                dc.SelectPen({plat::PenStyle::Solid, 2, c.color});
+                dc.SelectBrush(c.color);
+            } else {
+                dc.Ellipse({p.x - 3, p.y - 3, p.x + 4, p.y + 4});
+            }
+        }
         dc.SelectBrush(oldBrush);
         // The noise type each interval assumes, beside its point, so an odd
         // error bar can be told at once (not under the legend).
@@ -276,7 +306,7 @@ void CDevPlot::DrawItem(plat::CDC& dc) {
             const std::optional<plat::RECT>& label = g.labels[ci][i];
             if (!label || (legend && Overlap(*label, *legend))) continue;
             m_drawn.labels.push_back(*label);
-            dc.TextOut(label->left, label->bottom, PointLabel(c.rows[i]), plat::TA_LEFT | plat::TA_BOTTOM, c.color);
+            dc.TextOut(label->left, label->bottom, LabelOf(c, i), plat::TA_LEFT | plat::TA_BOTTOM, c.color);
         }
     }
 

@@ -18,6 +18,10 @@ public:
         std::string name;  // in the legend
         std::vector<stats::DevRow> rows;
         plat::COLORREF color = 0;
+        // By row (empty: none): a point drawn as a ring, labelled "var<0": a
+        // three-cornered hat's negative variance, drawn at the root of its size.
+        std::vector<bool> hollow;
+        bool noiseLabels = true;  // each point's noise type beside it
     };
 
     void Attach(plat::IControlWindow* wnd) { m_pWnd = wnd; }
@@ -37,6 +41,8 @@ public:
     static std::string AxisTitle(stats::DevKind kind);
     // What stands beside a row's point: its noise type ("α=0").
     static std::string PointLabel(const stats::DevRow& row);
+    // What stands beside a hollow point.
+    static constexpr const char* kNegativeLabel = "var<0";
     // Every how many decades a label is written so that `count` labels of
     // `labelPx` fit into `spanPx` (1, 2, 5, 10, ...).
     static int LabelStep(int decades, int labelPx, int spanPx);

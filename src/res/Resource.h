@@ -94,6 +94,21 @@ constexpr int IDC_STATS_KIND_LABEL = 1130;
 constexpr int IDC_STATS_TAUS_LABEL = 1131;
 constexpr int IDC_STATS_REMOVE_LABEL = 1132;
 constexpr int IDC_STATS_RUN_LABEL = 1133;
+// Several instruments: the one analysed, the others drawn over it, what is
+// shown (deviations, one against another, the three-cornered hat) and the
+// instruments or files it is shown of.
+constexpr int IDC_STATS_INSTRUMENT_LABEL = 1134;
+constexpr int IDC_STATS_INSTRUMENT = 1135;
+constexpr int IDC_STATS_OTHERS = 1136;
+constexpr int IDC_STATS_SHOW_LABEL = 1137;
+constexpr int IDC_STATS_SHOW = 1138;
+constexpr int IDC_STATS_PICK1_LABEL = 1139;
+constexpr int IDC_STATS_PICK1 = 1140;
+constexpr int IDC_STATS_PICK2_LABEL = 1141;
+constexpr int IDC_STATS_PICK2 = 1142;
+constexpr int IDC_STATS_PICK3_LABEL = 1143;
+constexpr int IDC_STATS_PICK3 = 1144;
+constexpr int IDC_STATS_SCATTER = 1145;
 
 // Publishing: the main window's state line and the settings dialog.
 constexpr int IDC_MQTT_STATE = 1200;

@@ -49,6 +49,20 @@ constexpr DlgControl kControls[] = {
     {IDC_STATS_CHECKS, CtlKind::Edit, "", 7, 150, 200, 88, kReadOnly},
     {IDC_STATS_PLOT, CtlKind::PushButton, "", 212, 40, 358, 200, 0},
     {IDC_STATS_TABLE, CtlKind::Edit, "", 7, 244, 563, 120, kReadOnly | ES_AUTOHSCROLL | SS_FIXEDFONT},
+    // Shown only with more than one instrument (or a file added): one
+    // instrument's window is the window it always was.
+    {IDC_STATS_INSTRUMENT_LABEL, CtlKind::Static, "Instrument:", 7, 6, 40, 10, SS_CENTERIMAGE},
+    {IDC_STATS_INSTRUMENT, CtlKind::ComboBox, "", 48, 4, 80, 80, kList},
+    {IDC_STATS_OTHERS, CtlKind::AutoCheckBox, "Others too", 7, 6, 52, 10, WS_TABSTOP},
+    {IDC_STATS_SHOW_LABEL, CtlKind::Static, "Show:", 7, 6, 22, 10, SS_CENTERIMAGE},
+    {IDC_STATS_SHOW, CtlKind::ComboBox, "", 30, 4, 76, 60, kList},
+    {IDC_STATS_PICK1_LABEL, CtlKind::Static, "Y:", 7, 6, 10, 10, SS_CENTERIMAGE},
+    {IDC_STATS_PICK1, CtlKind::ComboBox, "", 18, 4, 80, 80, kList},
+    {IDC_STATS_PICK2_LABEL, CtlKind::Static, "X:", 7, 6, 10, 10, SS_CENTERIMAGE},
+    {IDC_STATS_PICK2, CtlKind::ComboBox, "", 18, 4, 80, 80, kList},
+    {IDC_STATS_PICK3_LABEL, CtlKind::Static, "C:", 7, 6, 10, 10, SS_CENTERIMAGE},
+    {IDC_STATS_PICK3, CtlKind::ComboBox, "", 18, 4, 80, 80, kList},
+    {IDC_STATS_SCATTER, CtlKind::PushButton, "", 212, 40, 358, 200, 0},
 };
 
 constexpr const char* const kKinds[] = {
@@ -63,11 +77,21 @@ constexpr const char* const kRemove[] = {"nothing", "drift", "outliers", "drift 
 constexpr const char* const kData[] = {"frequency", "phase"};
 // Filled with the record's runs once they are known.
 constexpr const char* const kRuns[] = {"1"};
+// The deviations of the instrument analysed (and others over it), one
+// instrument against another, each of three instruments' own deviation.
+constexpr const char* const kShow[] = {"deviation", "scatter", "3-cornered hat"};
+// Filled with the instruments and the files added.
+constexpr const char* const kNoInstruments[] = {""};
 constexpr plat::ComboItems kCombos[] = {{IDC_STATS_KIND, kKinds},
                                         {IDC_STATS_TAUS, kTaus},
                                         {IDC_STATS_REMOVE, kRemove},
                                         {IDC_STATS_DATA, kData},
-                                        {IDC_STATS_RUN, kRuns}};
+                                        {IDC_STATS_RUN, kRuns},
+                                        {IDC_STATS_SHOW, kShow},
+                                        {IDC_STATS_INSTRUMENT, kNoInstruments},
+                                        {IDC_STATS_PICK1, kNoInstruments},
+                                        {IDC_STATS_PICK2, kNoInstruments},
+                                        {IDC_STATS_PICK3, kNoInstruments}};
 
 constexpr plat::DlgTemplate kStatsDialog{
     IDD_STATS, "Statistics", 0, 0, 577, 370, 0, true, kControls, kCombos,

@@ -109,6 +109,29 @@ std::string DeviationCsv(const stats::FrequencyStats& s) {
     return out;
 }
 
+namespace {
+
+// Rows of cells as text, each column right-aligned to its widest cell (in
+// characters: a name of several bytes a character may stand a little off).
+std::string AlignedColumns(const std::vector<std::vector<std::string>>& cells) {
+    std::size_t columns = 0;
+    for (const auto& row : cells) columns = std::max(columns, row.size());
+    std::vector<std::size_t> width(columns, 0);
+    for (const auto& row : cells)
+        for (std::size_t c = 0; c < row.size(); ++c) width[c] = std::max(width[c], row[c].size());
+    std::string out;
+    for (const auto& row : cells) {
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            if (c > 0) out += "  ";
+            out += std::string(width[c] - row[c].size(), ' ') + row[c];
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string DeviationTableText(const stats::FrequencyStats& s) {
     const bool timeError = stats::IsTimeError(s.kind);
     const bool tdev = stats::IsTimeDeviation(s.kind) || timeError;
@@ -136,18 +159,7 @@ std::string DeviationTableText(const stats::FrequencyStats& s) {
                                FormatSignificant(r.low, 4), FormatSignificant(r.high, 4)});
         cells.push_back(row);
     }
-    std::vector<std::size_t> width(cells.front().size(), 0);
-    for (const auto& row : cells)
-        for (std::size_t c = 0; c < row.size(); ++c) width[c] = std::max(width[c], row[c].size());
-    std::string out;
-    for (const auto& row : cells) {
-        for (std::size_t c = 0; c < row.size(); ++c) {
-            if (c > 0) out += "  ";
-            out += std::string(width[c] - row[c].size(), ' ') + row[c];
-        }
-        out += "\n";
-    }
-    return out;
+    return AlignedColumns(cells);
 }
 
 namespace {
@@ -265,5 +277,39 @@ std::string AdevCsv(const std::vector<stats::AdevRow>& rows) {
     for (const auto& r : rows)
         out += FormatNumber(r.tauS) + "," + FormatNumber(r.adev) + "," + FormatNumber(r.fractionalAdev) + "," +
                std::to_string(r.terms) + "\n";
+    return out;
+}
+
+std::string HatCsv(const stats::HatResult& r) {
+    std::string out = "tau_s,dev_a,dev_b,dev_c,var_a,var_b,var_c,dev_ab,dev_ac,dev_bc\n";
+    for (const stats::HatRow& row : r.rows) {
+        out += FormatNumber(row.tauS);
+        for (double v : row.dev) out += "," + FormatNumber(v);
+        for (double v : row.variance) out += "," + FormatNumber(v);
+        for (double v : row.pairDev) out += "," + FormatNumber(v);
+        out += "\n";
+    }
+    return out;
+}
+
+std::string HatTableText(const stats::HatResult& r, const std::vector<std::string>& names) {
+    const auto name = [&](std::size_t i) { return i < names.size() ? names[i] : std::string(1, char('a' + i)); };
+    std::vector<std::vector<std::string>> cells;
+    cells.push_back({"tau_s", name(0), name(1), name(2), "var_" + name(0), "var_" + name(1), "var_" + name(2)});
+    for (const stats::HatRow& row : r.rows) {
+        std::vector<std::string> line = {r.tau0S > 0.0 ? FormatTau(std::size_t(std::llround(row.tauS / r.tau0S)), r.tau0S)
+                                                      : FormatSignificant(row.tauS, 4)};
+        for (std::size_t i = 0; i < 3; ++i) line.push_back(row.variance[i] < 0.0 ? "var<0" : FormatSignificant(row.dev[i], 4));
+        for (double v : row.variance) line.push_back(FormatSignificant(v, 4));
+        cells.push_back(std::move(line));
+    }
+    return AlignedColumns(cells);
+}
+
+std::string LineFitCsv(const std::optional<stats::LineFit>& fit) {
+    std::string out = "pairs,slope,slope_uncertainty,intercept,r\n";
+    if (fit)
+        out += std::to_string(fit->n) + "," + FormatNumber(fit->slope) + "," + FormatNumber(fit->slopeUncertainty) + "," +
+               FormatNumber(fit->intercept) + "," + FormatNumber(fit->r) + "\n";
     return out;
 }

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "stats/Correlation.h"
 #include "stats/FrequencyStats.h"
+#include "stats/ThreeCorneredHat.h"
 
 // Shortest text that reads back to the same double, whatever the locale;
 // NaN as "nan".
@@ -35,3 +37,13 @@ std::string NoDeviationReason(const stats::FrequencyStats& s);
 std::vector<std::string> DataWarnings(const stats::FrequencyStats& s, bool optionHints = true);
 // The old table of the overlapping Allan deviation alone.
 std::string AdevCsv(const std::vector<stats::AdevRow>& rows);
+
+// The three-cornered hat as CSV: per tau each instrument's own deviation
+// (nan where its variance is negative), the signed variances and the three
+// pairs' deviations, every number exact.
+std::string HatCsv(const stats::HatResult& r);
+// The same for reading, with the instruments' names: a negative variance's
+// deviation reads "var<0".
+std::string HatTableText(const stats::HatResult& r, const std::vector<std::string>& names);
+// A least-squares line as CSV: the header, then its one line (none without a line).
+std::string LineFitCsv(const std::optional<stats::LineFit>& fit);

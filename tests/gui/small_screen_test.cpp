@@ -257,8 +257,9 @@ TEST_F(OpenedDialogs, KeepTheirFramesOnTheScreen) {
 }
 
 // The statistics window, larger than a 640 x 400 screen at its template
-// size, fits the screen and scrolls: its controls keep their template size
-// and places, and a scroll bar reaches them.
+// size, fits the screen: it lays its controls out in the least size it asks
+// for, and where even that is more than the screen holds, a scroll bar
+// reaches them.
 TEST_F(OpenedDialogs, TheStatisticsWindowFitsTheScreenAndScrollsWhenItMust) {
     ASSERT_TRUE(dlg.Create());
     dlg.OnStatistics();
@@ -268,9 +269,10 @@ TEST_F(OpenedDialogs, TheStatisticsWindowFitsTheScreenAndScrollsWhenItMust) {
     const QRect room = w->screen()->availableGeometry();
     EXPECT_TRUE(room.contains(w->frameGeometry())) << Text(w->frameGeometry()) << " in " << Text(room);
     const plat::RECT client = dlg.StatsWindow()->GetClientRect();
-    const plat::RECT least = dlg.StatsWindow()->MapDialogRect({0, 0, 577, 370});
-    EXPECT_GE(client.right, least.right);
-    EXPECT_GE(client.bottom, least.bottom);
+    // Never smaller than the least size the window asks for (its own layout's).
+    const QSize least = w->minimumSize();
+    EXPECT_GE(client.right, least.width());
+    EXPECT_GE(client.bottom, least.height());
     if (client.right > w->width() || client.bottom > w->height()) {
         const auto bars = w->findChildren<QScrollBar*>();
         EXPECT_TRUE(std::any_of(bars.begin(), bars.end(), [](const QScrollBar* b) { return b->isVisible(); }));

@@ -30,6 +30,7 @@
 
 #include "FontUnits.h"
 #include "LoggerDlgHarness.h"
+#include "TempDir.h"
 #include "TextFit.h"
 #include "Wait.h"
 #include "WorkflowRig.h"
@@ -293,6 +294,10 @@ TEST(StatsWindowFit, TheWindowFitsTheScreenAndEveryTextShowsWhole) {
         SCOPED_TRACE(when);
         QApplication::processEvents();
         const QRect client = stats->impl().client->rect();
+        // The window lays itself out in what it has: its client shows whole, nothing to scroll to.
+        const QWidget* shownArea = stats->impl().client->parentWidget();
+        EXPECT_LE(client.width(), shownArea->width());
+        EXPECT_LE(client.height(), shownArea->height());
         for (int id : flow) EXPECT_TRUE(client.contains(Item(*stats, id)->geometry())) << id;
         for (std::size_t i = 0; i < std::size(flow); ++i)
             for (std::size_t k = i + 1; k < std::size(flow); ++k)
@@ -313,6 +318,101 @@ TEST(StatsWindowFit, TheWindowFitsTheScreenAndEveryTextShowsWhole) {
     w->resize(w->minimumSize());
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->size() == w->minimumSize(); }, kWaitMs));
     check("at its least size");
+}
+
+// Readings of one instrument for a window made without the main one.
+struct HeldReadings {
+    std::string file;
+    std::vector<double> values;
+    std::vector<std::int64_t> arrivalMs;
+    CStatsDlg::Source Source() {
+        CStatsDlg::Source s;
+        s.key = [this](bool viewOnly) {
+            return CStatsDlg::Key{0, std::int64_t(values.size()), arrivalMs.front(), arrivalMs.back(), values.back(), viewOnly};
+        };
+        s.copy = [this](bool) { return CStatsDlg::Input{values, arrivalMs, {}}; };
+        s.copyFrom = [this](std::size_t first) {
+            CStatsDlg::Input in;
+            in.values.assign(values.begin() + std::ptrdiff_t(std::min(first, values.size())), values.end());
+            in.arrivalMs.assign(arrivalMs.begin() + std::ptrdiff_t(std::min(first, values.size())), arrivalMs.end());
+            return in;
+        };
+        s.name = [this] { return file; };
+        s.label = [this] { return file; };
+        return s;
+    }
+};
+
+// Three instruments (and a file of a long name) in each view: every control
+// shown lies inside the window apart from the others, each text and each
+// list's item whole, on any screen (the 1280 x 800 one at a scale of 2 in
+// the second registration).
+TEST(StatsWindowFit, SeveralInstrumentsFitInEveryView) {
+    ScopedFontUnits fontUnits;
+    TempDir dir;
+    std::vector<HeldReadings> held(3);
+    const char* const names[] = {"counter 53230A", "thermometer", "GPS receiver"};
+    for (std::size_t k = 0; k < held.size(); ++k) {
+        auto noise = WhiteFm(unsigned(30 + k));
+        held[k].file = std::string(names[k]) + ".TXT";
+        for (int i = 0; i < 2000; ++i) {
+            held[k].values.push_back(noise(i));
+            held[k].arrivalMs.push_back(12 * 3600000LL + i * 1000);
+        }
+    }
+    WriteWholeFile(dir / "120118_120000.TXT", RecordText(1000, 2000, WhiteFm(40)));
+    CStatsDlg stats(held[0].Source());
+    std::vector<CStatsDlg::InstrumentSource> set;
+    for (std::size_t k = 0; k < held.size(); ++k) set.push_back({names[k], k == 1 ? "°C" : "Hz", held[k].Source()});
+    stats.SetInstruments(std::move(set), 0);
+    ASSERT_TRUE(stats.Create(nullptr));
+    ASSERT_TRUE(stats.AddRecordFile((dir / "120118_120000.TXT").string()));
+    QWidget* w = Window(stats);
+    const QRect room = w->screen()->availableGeometry();
+    const struct {
+        const char* view;
+        int show;
+        int plot;  // the plot shown
+    } views[] = {{"deviation", 0, res::IDC_STATS_PLOT}, {"scatter", 1, res::IDC_STATS_SCATTER}, {"hat", 2, res::IDC_STATS_PLOT}};
+    for (const auto& v : views) {
+        SCOPED_TRACE(v.view);
+        auto* show = Item<QComboBox>(stats, res::IDC_STATS_SHOW);
+        ASSERT_NE(show, nullptr);
+        show->setCurrentIndex(v.show);
+        emit show->activated(v.show);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !stats.IsComputing() && stats.Shown() == CStatsDlg::View(v.show); }, kWaitMs));
+        const auto check = [&](const char* when) {
+            SCOPED_TRACE(when);
+            QApplication::processEvents();
+            EXPECT_TRUE(room.contains(w->frameGeometry()));
+            const QRect client = stats.impl().client->rect();
+            const QWidget* shownArea = stats.impl().client->parentWidget();
+            EXPECT_LE(client.width(), shownArea->width());
+            EXPECT_LE(client.height(), shownArea->height());
+            std::vector<QWidget*> shown;
+            for (QWidget* c : stats.impl().client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (c->isVisibleTo(w) && stats.impl().client->isAncestorOf(c)) shown.push_back(c);
+            ASSERT_GT(shown.size(), 20u);
+            for (QWidget* c : shown) EXPECT_TRUE(client.contains(c->geometry())) << c->metaObject()->className();
+            for (std::size_t i = 0; i < shown.size(); ++i)
+                for (std::size_t k = i + 1; k < shown.size(); ++k)
+                    EXPECT_FALSE(shown[i]->geometry().intersects(shown[k]->geometry()))
+                        << shown[i]->metaObject()->className() << " and " << shown[k]->metaObject()->className();
+            EXPECT_EQ(textfit::ClippedTexts(w), std::vector<std::string>{});
+            EXPECT_EQ(ClippedListItems(w), std::vector<std::string>{});
+            const QRect plot = Item(stats, v.plot)->geometry();
+            EXPECT_GE(plot.width(), 200);
+            EXPECT_GE(plot.height(), 100);
+        };
+        check("as opened");
+        if (const char* shot = std::getenv("QUILLON_TEST_SHOT_VIEWS"))
+            w->grab().save(QString::fromLocal8Bit(shot) + QString::fromLatin1(v.view) + QStringLiteral(".png"));
+        const QSize was = w->size();
+        w->resize(w->minimumSize());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->size() == w->minimumSize(); }, kWaitMs));
+        check("at its least size");
+        w->resize(was);
+    }
 }
 
 // The curves carry the names of their files, told apart by their folders

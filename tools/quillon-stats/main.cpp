@@ -85,13 +85,9 @@ int Hat(StatsArgs& args) {
     Say(std::to_string(r.triples) + " readings of the three together, on the times of " + args.hat[r.slowest] +
         " (tau0 " + FormatSignificant(r.tau0S, 6) + " s)");
     const char* names = "abc";
-    std::string out = "tau_s,dev_a,dev_b,dev_c,var_a,var_b,var_c,dev_ab,dev_ac,dev_bc\n";
+    // The same table as the statistics window's hat view copies.
+    const std::string out = HatCsv(r);
     for (const stats::HatRow& row : r.rows) {
-        out += FormatNumber(row.tauS);
-        for (double v : row.dev) out += "," + FormatNumber(v);
-        for (double v : row.variance) out += "," + FormatNumber(v);
-        for (double v : row.pairDev) out += "," + FormatNumber(v);
-        out += "\n";
         for (int i = 0; i < 3; ++i)
             if (row.variance[i] < 0.0)
                 Say(std::string("instrument ") + names[i] + " (" + args.hat[i] + "): negative variance " +

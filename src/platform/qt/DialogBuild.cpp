@@ -421,13 +421,15 @@ void CDialog::Impl::Relayout() {
 
 QSize CDialog::Impl::ScrolledClientSize() const {
     // A scroll bar for the axis the template does not fit takes room from the other.
+    // The least size the dialog asked for stands for the template's.
+    const QSize least = leastClient.isValid() ? leastClient : templateClient;
     const QSize view = scroller->maximumViewportSize();
     const int bar = scroller->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller);
-    bool acrossBar = templateClient.width() > view.width(), downBar = templateClient.height() > view.height();
-    if (acrossBar && !downBar) downBar = templateClient.height() > view.height() - bar;
-    if (downBar && !acrossBar) acrossBar = templateClient.width() > view.width() - bar;
+    bool acrossBar = least.width() > view.width(), downBar = least.height() > view.height();
+    if (acrossBar && !downBar) downBar = least.height() > view.height() - bar;
+    if (downBar && !acrossBar) acrossBar = least.width() > view.width() - bar;
     const QSize shown(view.width() - (downBar ? bar : 0), view.height() - (acrossBar ? bar : 0));
-    return shown.expandedTo(templateClient);
+    return shown.expandedTo(least);
 }
 
 // Negative when the window is smaller than its template.

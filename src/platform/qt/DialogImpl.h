@@ -89,6 +89,9 @@ struct CDialog::Impl {
     std::size_t controlIndexOf = 0;                     // the number of controls it was made for
     DialogUnits units;  // measured from the window's font when it is built
     QSize templateClient;       // the client size the template asks for, pixels
+    // The least client size the dialog asked for (SetMinTrackSize), which
+    // stands for the template's; invalid until asked.
+    QSize leastClient;
     QSize lastClient;           // the client size OnSize last reported
     // Tooltips of parts of the client area that are no control (a drawn
     // lamp): key -> area in client pixels and text.

@@ -5,6 +5,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollArea>
 #include <algorithm>
 #include <cmath>
 
@@ -38,6 +39,9 @@ void CDialog::SetMinTrackSize(int cx, int cy) {
     if (!d.window || !d.tpl.resizable) return;
     const int menuH = d.menuBar ? std::max(0, d.menuBar->heightForWidth(cx)) : 0;
     d.window->setMinimumSize(std::max(1, cx), std::max(1, cy) + menuH);
+    // A window that lays its controls out for itself scrolls only below this size, not below the template's.
+    d.leastClient = QSize(std::max(1, cx), std::max(1, cy));
+    if (d.scroller) d.Relayout();
 }
 
 int CDialog::GetDlgItemHeightForLines(int id, int lines) const {
