@@ -244,6 +244,7 @@ void CLoggerDlg::OnAddInstrument() {
     m_instruments.push_back(std::move(slot));
     LayOutInstrumentStrip();
     SelectInstrument(m_instruments.size() - 1);
+    ShowStatsInstruments();
     SaveInstruments();
 }
 
@@ -281,6 +282,7 @@ void CLoggerDlg::OnRemoveInstrument() {
     UpdateBenchSession();
     LayOutInstrumentStrip();
     RefreshInstrumentStrip();
+    ShowStatsInstruments();
     SaveInstruments();
 }
 
@@ -488,5 +490,6 @@ void CLoggerDlg::OnRenameInstrument() {
     // A recording goes on under the name it started with; the next takes the new one.
     m_pShown->name = dlg.Name();
     RefreshInstrumentStrip();
+    ShowStatsInstruments();
     SaveInstruments();
 }

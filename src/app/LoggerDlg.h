@@ -85,6 +85,10 @@ public:
     // Analysis > Statistics: the non-modal statistics window.
     void OnStatistics();
     CStatsDlg* StatsWindow() const { return m_statsDlg.get(); }
+    // The readings of instrument `slotId` (the chart's for the shown one), none once it is removed.
+    const CPlotStore* StoreOf(int slotId) const;
+    // The statistics window is told of every instrument of the bench again.
+    void ShowStatsInstruments();
     // The client area the chart and its axis labels take (client pixels).
     plat::RECT ChartArea() const;
     // The samples the chart shows now: first index and count.

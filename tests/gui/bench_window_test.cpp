@@ -13,6 +13,7 @@
 
 #include "WorkflowRig.h"
 #include "app/LoggerDlg.h"
+#include "app/StatsDlg.h"
 #include "platform/Profile.h"
 
 namespace {
@@ -239,6 +240,39 @@ TEST(BenchWindow, AnUnpluggedInstrumentEndsAloneAndTheOtherGoesOn) {
     ASSERT_TRUE(WaitCount(dlg.Instrument(1), 3));
     EXPECT_EQ(dlg.GetWindowText(), "Quillon Ver0.3  - Datas being saved to file instrument2_120118_153045.TXT");
     EXPECT_EQ(dlg.m_strip.Cells().at(0).state, CInstrumentStrip::State::Idle);
+}
+
+// The statistics window takes every instrument of the bench, the shown one
+// first chosen, and follows the set as it changes.
+TEST(BenchWindow, TheStatisticsWindowOffersEveryInstrumentWithItsOwnReadings) {
+    LoggerDlgEnv env;
+    wf::TestClock clock(wf::Time(15, 30, 45, 0));
+    wf::HeldPort counter(env, 3), thermo(env, 4);
+    TestLoggerDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    ChoosePort(dlg, "COM3");
+    AddInstrument(dlg);
+    ChoosePort(dlg, "COM4");
+    wf::MenuItem(dlg, "&Instruments", "&Connect all");
+    ASSERT_TRUE(counter.WaitForReader());
+    ASSERT_TRUE(thermo.WaitForReader());
+    ASSERT_TRUE(counter.Send("x\r\n1.0\r\n2.0\r\n3.0\r\n"));
+    ASSERT_TRUE(thermo.Send("x\r\n25.0\r\n"));
+    ASSERT_TRUE(WaitCount(dlg.Instrument(0), 4));
+    ASSERT_TRUE(WaitCount(dlg.Instrument(1), 2));
+    wf::MenuItem(dlg, "&Analysis", "&Statistics...");
+    CStatsDlg* stats = dlg.StatsWindow();
+    ASSERT_TRUE(stats);
+    EXPECT_EQ(stats->Instruments(), 2u);
+    EXPECT_EQ(stats->Selected(), 1u);
+    // Each instrument's source copies its own readings, the shown one's from the chart.
+    EXPECT_EQ(dlg.StoreOf(dlg.Instrument(0).id)->Count(), 3);
+    EXPECT_EQ(dlg.StoreOf(dlg.Instrument(1).id), &dlg.m_chart.Store());
+    AddInstrument(dlg);
+    EXPECT_EQ(stats->Instruments(), 3u);
+    wf::MenuItem(dlg, "&Instruments", "&Remove instrument");
+    EXPECT_EQ(stats->Instruments(), 2u);
+    wf::MenuItem(dlg, "&Instruments", "&Disconnect all");
 }
 
 TEST(BenchWindow, RemovingARecordingInstrumentAsksKeepsItsFileAndShowsAnother) {
