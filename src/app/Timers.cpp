@@ -43,7 +43,6 @@ void CLoggerDlg::OnTimer(plat::UINT id) {
             if (m_viewShare.Ticked(CTickShare::Clock::now())) SetTimer(TIMER_VIEW, kViewMs);
             RefreshViewControls();
             if (Publisher()) ShowPublishState();
-            if (m_bStripDirty) RefreshInstrumentStrip();
             if (++m_nQuietViewTicks >= kQuietViewTicksBeforeRest) {
                 KillTimer(TIMER_VIEW);
                 m_bViewResting = true;

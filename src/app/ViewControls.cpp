@@ -341,6 +341,8 @@ void CLoggerDlg::RefreshRecordsTip() {
 // Each part is refreshed when what it shows changed: a steady view leaves
 // the labels, the buttons and the scroll bar untouched however many readings come.
 void CLoggerDlg::RefreshViewControls() {
+    // The instrument strip follows every instrument's counts at the view's pace.
+    if (m_bStripDirty) RefreshInstrumentStrip();
     UpdateYAxisLabels();
     RefreshExtremes();
     RefreshRecordsTip();
