@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/qt/QtConvert.h"
+#include "platform/qt/SurfaceDiff.h"
 
 namespace plat::qt {
 namespace {
@@ -228,6 +229,30 @@ std::unique_ptr<CDC> PainterDCT<Base>::CreateCompatible(int w, int h) {
     // with as many device pixels as the target has: a chart painted on it and
     // copied to a high-dpi screen is not blown up from a low-resolution image.
     return std::make_unique<ImageDC>(w, h, std::nullopt, PixelRatio());
+}
+
+template <class Base>
+std::optional<std::vector<RECT>> PainterDCT<Base>::Differences(const CDC& other, const RECT& area) const {
+    const auto* surface = dynamic_cast<const ISurface*>(&other);
+    const QImage* mine = SurfaceImage();
+    const QImage* theirs = surface ? surface->SurfaceImage() : nullptr;
+    if (!mine || !theirs || mine->isNull() || theirs->isNull() || mine->size() != theirs->size() ||
+        mine->devicePixelRatio() != theirs->devicePixelRatio() || !(surface->SurfaceOrg() == m_org))
+        return std::nullopt;
+    // The area in the images' device pixels, then each difference back in
+    // logical pixels, rounded out so that it covers its device pixels.
+    const qreal r = mine->devicePixelRatio();
+    const QRect device =
+        QRectF((area.left - m_org.x) * r, (area.top - m_org.y) * r, area.Width() * r, area.Height() * r).toAlignedRect();
+    std::vector<RECT> out;
+    for (const QRect& d : DifferingAreas(*mine, *theirs, device)) {
+        const QRect logical = QRectF(d.x() / r, d.y() / r, d.width() / r, d.height() / r).toAlignedRect();
+        const RECT rc{logical.left() + m_org.x, logical.top() + m_org.y, logical.right() + 1 + m_org.x,
+                      logical.bottom() + 1 + m_org.y};
+        out.push_back(RECT{std::max(rc.left, area.left), std::max(rc.top, area.top), std::min(rc.right, area.right),
+                           std::min(rc.bottom, area.bottom)});
+    }
+    return out;
 }
 
 template <class Base>
