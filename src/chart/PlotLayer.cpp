@@ -176,6 +176,7 @@ void CPlotLayer::DrawAll(plat::CDC& dc, const PlotFrame& next) {
     if (!m_pGrid || !m_pChart || !Contains(m_drawn.look.area, a) || !(m_drawn.look.area == a)) {
         m_pGrid = dc.CreateCompatible(a.Width(), a.Height());
         m_pChart = dc.CreateCompatible(a.Width(), a.Height());
+        m_pNext.reset();
         if (!m_pGrid || !m_pChart) {
             m_pGrid.reset();
             m_pChart.reset();
@@ -185,11 +186,35 @@ void CPlotLayer::DrawAll(plat::CDC& dc, const PlotFrame& next) {
         m_pGrid->SetWindowOrg(a.left, a.top);
         m_pChart->SetWindowOrg(a.left, a.top);
     }
+    DrawWhole(*m_pChart, next);
+}
+
+void CPlotLayer::DrawWhole(plat::CDC& chart, const PlotFrame& next) {
+    const plat::RECT& a = next.look.area;
     m_pGrid->FillSolidRect(a, next.look.background);
     DrawGrid(*m_pGrid, next.look);
-    Copy(*m_pChart, *m_pGrid, a);
-    DrawTrace(*m_pChart, next.look, next.trace);
-    DrawFullMark(*m_pChart, next.look);
+    Copy(chart, *m_pGrid, a);
+    DrawTrace(chart, next.look, next.trace);
+    DrawFullMark(chart, next.look);
+}
+
+std::optional<std::vector<plat::RECT>> CPlotLayer::DrawAhead(const PlotFrame& next) {
+    const plat::RECT& a = next.look.area;
+    if (!m_bValid || !m_pGrid || !m_pChart || !(m_drawn.look.area == a) || a.Width() <= 0 || a.Height() <= 0)
+        return std::nullopt;
+    if (!m_pNext) {
+        m_pNext = m_pChart->CreateCompatible(a.Width(), a.Height());
+        if (!m_pNext) return std::nullopt;
+        m_pNext->SetWindowOrg(a.left, a.top);
+    }
+    DrawWhole(*m_pNext, next);
+    std::optional<std::vector<plat::RECT>> changed = m_pNext->Differences(*m_pChart, a);
+    // What is drawn is the new frame either way; a surface that cannot tell
+    // its differences has all of it shown again.
+    std::swap(m_pChart, m_pNext);
+    m_drawn = next;
+    if (!changed) changed = std::vector<plat::RECT>{a};
+    return changed;
 }
 
 void CPlotLayer::Paint(plat::CDC& dc, const PlotFrame& next) {

@@ -49,6 +49,12 @@ public:
     // Brings the surfaces to `next` (all of it, or the changed strips) and
     // copies `dc`'s clip box from them.
     void Paint(plat::CDC& dc, const PlotFrame& next);
+    // A frame whose look changed, drawn whole before its paint: the areas
+    // where it differs from what is drawn (a new Y range moves the trace and
+    // the grid lines, not the background), which the paint then copies as
+    // they are; none when the kept surfaces cannot take it (none yet, or
+    // another area), and the paint draws the whole chart itself.
+    std::optional<std::vector<plat::RECT>> DrawAhead(const PlotFrame& next);
     // Forgets what is drawn: the next paint draws everything.
     void Invalidate() { m_bValid = false; }
 
@@ -57,9 +63,12 @@ private:
     std::vector<std::pair<int, int>> ChangedRuns(const PlotFrame& next) const;
     plat::RECT StripOf(const PlotFrame& next, std::pair<int, int> run) const;
     void DrawAll(plat::CDC& dc, const PlotFrame& next);
+    // Background and grid into m_pGrid, and the whole chart into `chart`.
+    void DrawWhole(plat::CDC& chart, const PlotFrame& next);
 
     std::unique_ptr<plat::CDC> m_pGrid;   // background and grid
     std::unique_ptr<plat::CDC> m_pChart;  // background, grid, trace and band: what the screen shows
+    std::unique_ptr<plat::CDC> m_pNext;   // a chart drawn ahead, before it takes m_pChart's place
     PlotFrame m_drawn;
     bool m_bValid = false;
 };

@@ -88,7 +88,10 @@ void CPlotCtrl::RepaintTick() {
         // columns, and the screen (and the display server) gets only those.
         PrepareFrame();
         m_bFramePrepared = true;
-        const std::optional<std::vector<plat::RECT>> changes = m_layer.Changes(m_frame);
+        std::optional<std::vector<plat::RECT>> changes = m_layer.Changes(m_frame);
+        // A new look (a new Y range, most often) is drawn now, and the screen
+        // gets only the pixels that differ: the background stays.
+        if (!changes) changes = m_layer.DrawAhead(m_frame);
         if (!changes) {
             // The paint covers the whole control, so no background erase is needed.
             m_pWnd->Invalidate(false);

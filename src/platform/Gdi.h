@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Types.h"
 
@@ -61,6 +62,13 @@ public:
     // An off-screen bitmap surface compatible with this context, w x h
     // pixels, whose content is undefined until painted.
     virtual std::unique_ptr<CDC> CreateCompatible(int w, int h) = 0;
+    // Rectangles (logical coordinates, within `area`) that cover every pixel
+    // where this surface differs from `other`, a surface made alike (the
+    // same size, origin and pixels per pixel); none when that cannot be told.
+    virtual std::optional<std::vector<RECT>> Differences(const CDC& other, const RECT& area) const {
+        (void)other, (void)area;
+        return std::nullopt;
+    }
     // Text in the context's font (the window's): `align` says which point of
     // its box (x, y) is; `upward` turns it a quarter turn to the left, as the
     // title of a vertical axis. A context without text draws nothing.

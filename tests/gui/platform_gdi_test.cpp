@@ -3,7 +3,9 @@
 
 #include <QImage>
 #include <QPainter>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "TempDir.h"
 #include "platform/Gdi.h"
@@ -279,4 +281,92 @@ TEST(GdiTest, WidePenShapesLeaveThePixelsADirectDrawingLeaves) {
             }
         }
     }
+}
+
+namespace {
+
+struct DiffCase {
+    const char* name;
+    int w, h;
+    double ratio;
+    POINT org;                  // both surfaces' window origin
+    std::vector<RECT> changed;  // filled in another colour on the second surface
+};
+
+std::string DiffName(const ::testing::TestParamInfo<DiffCase>& info) { return info.param.name; }
+
+class DifferencesTest : public ::testing::TestWithParam<DiffCase> {};
+
+}  // namespace
+
+// Two surfaces made alike, one changed in a few places: the rectangles
+// cover every pixel that differs, stay inside the area asked about, and
+// leave out most of what is the same.
+TEST_P(DifferencesTest, CoverEveryChangedPixelAndLittleElse) {
+    const DiffCase& c = GetParam();
+    qt::ImageDC a(c.w, c.h, kWhite, c.ratio);
+    qt::ImageDC b(c.w, c.h, kWhite, c.ratio);
+    a.SetWindowOrg(c.org.x, c.org.y);
+    b.SetWindowOrg(c.org.x, c.org.y);
+    const RECT area{c.org.x, c.org.y, c.org.x + c.w, c.org.y + c.h};
+    a.FillSolidRect(area, kWhite);
+    b.FillSolidRect(area, kWhite);
+    for (const RECT& rc : c.changed) b.FillSolidRect(rc, kRed);
+
+    const std::optional<std::vector<RECT>> diff = b.Differences(a, area);
+    ASSERT_TRUE(diff.has_value());
+    if (c.changed.empty()) {
+        EXPECT_TRUE(diff->empty());
+    }
+    long covered = 0;
+    for (const RECT& rc : *diff) {
+        EXPECT_TRUE(rc.left >= area.left && rc.top >= area.top && rc.right <= area.right && rc.bottom <= area.bottom)
+            << rc.left << "," << rc.top << " " << rc.right << "," << rc.bottom;
+        covered += long{rc.Width()} * rc.Height();
+    }
+    // Every changed pixel, in logical coordinates (device pixels are read
+    // through GetPixel, which takes the device's own coordinates).
+    const auto inside = [&](int x, int y) {
+        for (const RECT& rc : *diff)
+            if (x >= rc.left && x < rc.right && y >= rc.top && y < rc.bottom) return true;
+        return false;
+    };
+    long changed = 0;
+    for (int y = 0; y < c.h; ++y)
+        for (int x = 0; x < c.w; ++x) {
+            if (a.GetPixel(x, y) == b.GetPixel(x, y)) continue;
+            ++changed;
+            EXPECT_TRUE(inside(x + c.org.x, y + c.org.y)) << "(" << x << ", " << y << ") is not covered";
+        }
+    EXPECT_EQ(changed > 0, !c.changed.empty());
+    // A band of rows and a chunk of columns around each change, no more.
+    long bound = 0;
+    for (const RECT& rc : c.changed) bound += long{rc.Width() + 2 * 48} * (rc.Height() + 2 * 8);
+    EXPECT_LE(covered, std::min(bound, long{c.w} * c.h));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Surfaces, DifferencesTest,
+    ::testing::Values(DiffCase{"Same", 100, 60, 1.0, {0, 0}, {}},
+                      DiffCase{"Corners", 37, 21, 1.0, {0, 0}, {{0, 0, 1, 1}, {36, 20, 37, 21}, {36, 0, 37, 1}, {0, 20, 1, 21}}},
+                      DiffCase{"OneRowAcross", 300, 200, 1.0, {0, 0}, {{0, 99, 300, 100}}},
+                      DiffCase{"TraceLike", 480, 331, 1.0, {0, 0}, {{10, 40, 12, 300}, {200, 5, 202, 7}, {479, 330, 480, 331}}},
+                      DiffCase{"Origin", 50, 30, 1.0, {-7, 12}, {{-7, 12, -6, 13}, {42, 41, 43, 42}}},
+                      DiffCase{"HalfPixels", 41, 23, 1.5, {0, 0}, {{0, 0, 1, 1}, {40, 22, 41, 23}, {20, 11, 21, 12}}},
+                      DiffCase{"HighDpi", 64, 33, 2.0, {3, 4}, {{3, 4, 4, 5}, {66, 36, 67, 37}, {30, 20, 31, 21}}}),
+    DiffName);
+
+// A surface with no image of its own (a widget's paint) cannot tell.
+TEST(GdiTest, DifferencesOfSurfacesNotMadeAlikeAreNotTold) {
+    qt::ImageDC a(20, 10, kWhite), b(20, 11, kWhite), c(20, 10, kWhite, 2.0), d(20, 10, kWhite);
+    d.SetWindowOrg(1, 0);
+    const RECT area{0, 0, 20, 10};
+    EXPECT_FALSE(a.Differences(b, area).has_value());
+    EXPECT_FALSE(a.Differences(c, area).has_value());
+    EXPECT_FALSE(a.Differences(d, area).has_value());
+    QImage image(20, 10, QImage::Format_RGB32);
+    QPainter painter(&image);
+    qt::WidgetDC widget(painter, image.rect());
+    EXPECT_FALSE(widget.Differences(a, area).has_value());
+    EXPECT_FALSE(a.Differences(widget, area).has_value());
 }

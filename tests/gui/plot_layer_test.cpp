@@ -148,8 +148,10 @@ INSTANTIATE_TEST_SUITE_P(Modes, PlotLayer,
                          Name);
 
 // A reading that moves nothing on screen asks for no paint; a change of the
-// look (here the Y range) asks for the whole control.
-TEST(PlotLayerAreas, NothingMovedNothingPaintedAndANewYRangePaintsAll) {
+// look (here the Y range) draws the chart again and asks for the areas whose
+// pixels changed: the trace's old and new rows, not the background, and
+// those areas painted give the new chart.
+TEST(PlotLayerAreas, NothingMovedNothingPaintedAndANewYRangePaintsWhatMoved) {
     RecordingWindow window;
     CPlotCtrl c;
     c.AttachWindow(&window);
@@ -172,8 +174,30 @@ TEST(PlotLayerAreas, NothingMovedNothingPaintedAndANewYRangePaintsAll) {
     State(c).m_dYHigh = 3.0;
     window.areas.clear();
     c.OnTimer(1);
-    ASSERT_EQ(window.areas.size(), 1u);
-    EXPECT_EQ(window.areas[0], (plat::RECT{0, 0, kW, kH}));
+    ASSERT_FALSE(window.areas.empty());
+    long asked = 0;
+    for (const plat::RECT& rc : window.areas) {
+        ASSERT_TRUE(rc.left >= 0 && rc.top >= 0 && rc.right <= kW && rc.bottom <= kH);
+        asked += long{rc.Width()} * rc.Height();
+        screen->SetClipBox(rc);
+        c.DrawItem(*screen);
+    }
+    // The flat trace moved from one row to another: a band of rows each.
+    EXPECT_LT(asked, long{kW} * kH / 8);
+
+    CPlotCtrl fresh;
+    RecordingWindow freshWindow;
+    fresh.AttachWindow(&freshWindow);
+    Configure(fresh, {"", CPlotCtrl::DisplayMode::PeakToPeak, true, false});
+    for (int i = 0; i < 5001; ++i) fresh.AppendSample(0.5);
+    fresh.SetAutoX(false);
+    State(fresh).m_nViewStart = 0;
+    State(fresh).m_dSamplesPerCol = 20.0;
+    State(fresh).m_dYHigh = 3.0;
+    auto whole = plat::CreateImageDC(kW, kH);
+    fresh.DrawItem(*whole);
+    screen->SetClipBox({0, 0, kW, kH});
+    EXPECT_EQ(FirstDifference(*screen, *whole), "");
 }
 
 }  // namespace

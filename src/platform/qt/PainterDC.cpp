@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/qt/QtConvert.h"
+#include "platform/qt/SurfaceDiff.h"
 
 namespace plat::qt {
 namespace {
@@ -231,6 +232,30 @@ std::unique_ptr<CDC> PainterDCT<Base>::CreateCompatible(int w, int h) {
 }
 
 template <class Base>
+std::optional<std::vector<RECT>> PainterDCT<Base>::Differences(const CDC& other, const RECT& area) const {
+    const auto* surface = dynamic_cast<const ISurface*>(&other);
+    const QImage* mine = SurfaceImage();
+    const QImage* theirs = surface ? surface->SurfaceImage() : nullptr;
+    if (!mine || !theirs || mine->isNull() || theirs->isNull() || mine->size() != theirs->size() ||
+        mine->devicePixelRatio() != theirs->devicePixelRatio() || !(surface->SurfaceOrg() == m_org))
+        return std::nullopt;
+    // The area in the images' device pixels, then each difference back in
+    // logical pixels, rounded out so that it covers its device pixels.
+    const qreal r = mine->devicePixelRatio();
+    const QRect device =
+        QRectF((area.left - m_org.x) * r, (area.top - m_org.y) * r, area.Width() * r, area.Height() * r).toAlignedRect();
+    std::vector<RECT> out;
+    for (const QRect& d : DifferingAreas(*mine, *theirs, device)) {
+        const QRect logical = QRectF(d.x() / r, d.y() / r, d.width() / r, d.height() / r).toAlignedRect();
+        const RECT rc{logical.left() + m_org.x, logical.top() + m_org.y, logical.right() + 1 + m_org.x,
+                      logical.bottom() + 1 + m_org.y};
+        out.push_back(RECT{std::max(rc.left, area.left), std::max(rc.top, area.top), std::min(rc.right, area.right),
+                           std::min(rc.bottom, area.bottom)});
+    }
+    return out;
+}
+
+template <class Base>
 void PainterDCT<Base>::Polyline(std::span<const POINT> points) {
     if (!Active() || points.size() < 2) return;
     if (m_pen.width <= 1) {
@@ -268,6 +293,23 @@ void PainterDCT<Base>::Ellipse(const RECT& box) {
 
 namespace {
 constexpr int kBlitBandPixels = 32768;
+// Through a clip of many rectangles (a repaint of scattered areas) Qt blends
+// a copy span by span, and hands more than about a hundred spans at once to
+// its thread pool: a band's rows times the clip's rectangles in a row stay
+// below that.
+constexpr int kBlitBandSpans = 64;
+
+// The most rectangles of `clip` side by side in one row (a region keeps its
+// rectangles in rows of equal top and bottom, left to right).
+int MostRectsInARow(const QRegion& clip) {
+    int most = 0, run = 0, top = 0;
+    for (const QRect& r : clip) {
+        run = run > 0 && r.top() == top ? run + 1 : 1;
+        top = r.top();
+        most = std::max(most, run);
+    }
+    return most;
+}
 }  // namespace
 
 template <class Base>
@@ -286,10 +328,13 @@ void PainterDCT<Base>::BitBlt(int x, int y, int w, int h, CDC& src, int sx, int 
     if (image == SurfaceImage()) {
         m_painter->drawImage(to, image->copy(from));  // a copy within one surface
     } else {
-        // In bands of at most kBlitBandPixels: Qt hands a larger copy to its
-        // thread pool (seen from 64K pixels on), and waking the pool's threads
-        // for a chart's few hundred kilobytes costs more than the copy.
-        const int bandRows = std::max(1, kBlitBandPixels / std::max(1, from.width()));
+        // In bands of at most kBlitBandPixels (and kBlitBandSpans): Qt hands a
+        // larger copy to its thread pool (seen from 64K pixels on), and waking
+        // the pool's threads for a chart's few hundred kilobytes costs more
+        // than the copy.
+        int bandRows = std::max(1, kBlitBandPixels / std::max(1, from.width()));
+        if (const QPaintEngine* engine = m_painter->paintEngine(); engine && engine->systemClip().rectCount() > 1)
+            bandRows = std::min(bandRows, std::max(1, kBlitBandSpans / MostRectsInARow(engine->systemClip())));
         for (int row = 0; row < from.height(); row += bandRows) {
             const QRect band(from.x(), from.y() + row, from.width(), std::min(bandRows, from.height() - row));
             m_painter->drawImage(QRectF(x, y + row / r, w, band.height() / r), *image, band);

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/Gdi.h"
 
@@ -36,6 +37,7 @@ public:
     void Ellipse(const RECT& box) override;
     void BitBlt(int x, int y, int w, int h, CDC& src, int sx, int sy) override;
     std::unique_ptr<CDC> CreateCompatible(int w, int h) override;
+    std::optional<std::vector<RECT>> Differences(const CDC& other, const RECT& area) const override;
     void TextOut(int x, int y, std::string_view text, unsigned align, COLORREF color, bool upward) override;
     POINT GetTextExtent(std::string_view text) const override;
 
