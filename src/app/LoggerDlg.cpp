@@ -193,13 +193,17 @@ bool CLoggerDlg::OnMessage(plat::UINT msg, plat::WPARAM wParam, plat::LPARAM lPa
 void CLoggerDlg::OnActivity() { WakeViewTimers(); }
 
 void CLoggerDlg::WakeViewTimers() {
+    WakeViewTimer();
+    m_chart.Wake();
+}
+
+void CLoggerDlg::WakeViewTimer() {
     m_nQuietViewTicks = 0;
     if (m_bViewResting && HasWindow()) {
         m_bViewResting = false;
         SetTimer(TIMER_VIEW, kViewMs);
         m_viewShare.Restarted();
     }
-    m_chart.Wake();
 }
 
 bool CLoggerDlg::ShareReadingWake() {

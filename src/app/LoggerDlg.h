@@ -192,6 +192,8 @@ public:
     // buttons, scroll bar). After a few ticks with nothing new it rests;
     // input, messages, demo readings and chart paints wake it.
     void WakeViewTimers();
+    // The view's tick alone (another instrument's reading: the chart has nothing new).
+    void WakeViewTimer();
     // In a reading's notification: the chart's repaint tick and the view
     // tick run there when they are nearly due, so following an instrument
     // costs the thread one wake a reading. False when the view tick was not due.

@@ -83,7 +83,7 @@ struct ShownReadings {
     void ShowSharingWake() const {
         if (any && dlg.m_instruments.size() > 1) {
             dlg.m_bStripDirty = true;
-            if (!dlg.Shown()) dlg.WakeViewTimers();
+            if (!dlg.Shown()) dlg.WakeViewTimer();
         }
         if (!any || !dlg.m_szViewedFile.empty() || !dlg.Shown()) return;
         if (!dlg.ShareReadingWake()) dlg.UpdateYAxisLabels();
