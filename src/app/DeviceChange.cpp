@@ -23,13 +23,13 @@ void CLoggerDlg::OnDeviceChange(plat::WPARAM nEventType, plat::LPARAM dwData) {
     for (CInstrumentSlot* s : slots) {
         if (!SlotById(s->id)) continue;  // removed while a message was up
         CurrentInstrument current(*this, *s);
-        InstrumentDeviceChange(nEventType, hadPorts);
+        InstrumentDeviceChange(nEventType, hadPorts, !waiting);
     }
     UpdateBenchSession();
     RefreshInstrumentStrip();
 }
 
-void CLoggerDlg::InstrumentDeviceChange(plat::WPARAM nEventType, bool hadPorts) {
+void CLoggerDlg::InstrumentDeviceChange(plat::WPARAM nEventType, bool hadPorts, bool probed) {
     if (m_acq->WaitingForPort()) {
         if (nEventType == plat::DBT_DEVICEARRIVAL) TryPortReturn(true);
         return;
@@ -41,6 +41,9 @@ void CLoggerDlg::InstrumentDeviceChange(plat::WPARAM nEventType, bool hadPorts) 
     for (const PortInfo& p : m_ports) inUseListed = inUseListed || (connected && p.id.number == inUse);
     // A network port is never listed by a probe: only its connection's end tells it has gone.
     if (connected && m_comm->Port().IsNetwork()) inUseListed = true;
+    // A list not probed now (another instrument waits for its port) says
+    // nothing of this port: only its line's hang-up tells it has gone.
+    if (!probed) inUseListed = true;
 
     if (!connected) {
         if (!Shown()) return;

@@ -395,7 +395,8 @@ public:
     std::map<int, std::vector<std::string>> m_sessionFiles;  // each one's record files so far
     // A port came or went: the current instrument's part (hadPorts: the
     // list had ports before this news).
-    void InstrumentDeviceChange(plat::WPARAM nEventType, bool hadPorts);
+    // `probed`: the port list was probed for this news.
+    void InstrumentDeviceChange(plat::WPARAM nEventType, bool hadPorts, bool probed);
     static constexpr const char* kInstrumentsSection = "Instruments";
 
     // The window's place and size are saved under this name when it closes.

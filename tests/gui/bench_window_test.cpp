@@ -15,6 +15,7 @@
 #include "app/LoggerDlg.h"
 #include "app/StatsDlg.h"
 #include "platform/Profile.h"
+#include "reading/ReadingText.h"
 
 namespace {
 
@@ -273,6 +274,53 @@ TEST(BenchWindow, TheStatisticsWindowOffersEveryInstrumentWithItsOwnReadings) {
     wf::MenuItem(dlg, "&Instruments", "&Remove instrument");
     EXPECT_EQ(stats->Instruments(), 2u);
     wf::MenuItem(dlg, "&Instruments", "&Disconnect all");
+}
+
+// Two instruments unplugged and back at once, each waited for by its own
+// recording: each goes on in its own file, its absence marked there.
+TEST(BenchWindow, InstrumentsUnpluggedTogetherComeBackEachToItsOwnRecording) {
+    constexpr int kLines = 8;
+    LoggerDlgEnv env;
+    plat::WriteProfileInt(CLoggerDlg::kOptionsSection, CLoggerDlg::kReconnectEntry, 1);
+    wf::TestClock clock(wf::Time(15, 30, 45, 0));
+    wf::Instrument counter, thermo;
+    const std::vector<std::string> args = {"--rate", "200", "--unplug-after", std::to_string(kLines), "--replug", "1",
+                                           "--away", "100"};
+    std::vector<std::string> counterArgs = args, thermoArgs = args;
+    thermoArgs.insert(thermoArgs.end(), {"--style", "plain"});
+    ASSERT_TRUE(counter.Start(env, 3, counterArgs));
+    ASSERT_TRUE(thermo.Start(env, 4, thermoArgs));
+    TestLoggerDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    ChoosePort(dlg, "COM3");
+    AddInstrument(dlg);  // it takes the shown one's option: reconnect
+    ChoosePort(dlg, "COM4");
+    wf::MenuItem(dlg, "&Instruments", "&Connect all");
+    for (wf::Instrument* i : {&counter, &thermo})
+        ASSERT_TRUE(QTest::qWaitFor([&] { return i->Child().WaitExit(std::chrono::milliseconds(0)).has_value(); },
+                                    kWaitMs))
+            << i->Child().Stderr();
+    // The first line after a return is not counted.
+    for (std::size_t i = 0; i < 2; ++i)
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            const CAcquisition& a = dlg.Instrument(i).acq;
+            return a.WaitingForPort() && a.Recording().RecordCount() == 2 * kLines - 1;
+        }, kWaitMs)) << i << ": " << dlg.Instrument(i).acq.Recording().RecordCount() << " waiting " << dlg.Instrument(i).acq.WaitingForPort() << " open " << dlg.Instrument(i).acq.Link().IsOpen() << " other " << dlg.Instrument(1-i).acq.Recording().RecordCount();
+    wf::MenuItem(dlg, "&Instruments", "&Disconnect all");
+    plat::WriteProfileInt(CLoggerDlg::kOptionsSection, CLoggerDlg::kReconnectEntry, 0);
+    for (const auto& [instrument, file] : {std::pair{&counter, "instrument1_120118_153045.TXT"},
+                                          std::pair{&thermo, "instrument2_120118_153045.TXT"}}) {
+        const auto sent = wf::SplitLines(instrument->Sent());
+        ASSERT_EQ(sent.size(), std::size_t(2 * kLines)) << file;
+        std::string expected = wf::kHeader;
+        for (int r = 0; r < 2; ++r) {
+            for (int i = 1; i < kLines; ++i)
+                expected += "15:30:45 000 " + FormatReading(*ParseReading(sent[std::size_t(r * kLines + i)])) + "\r\n";
+            expected += ";15:30:45 000 port lost\r\n";
+            if (r == 0) expected += ";15:30:45 000 port back\r\n";
+        }
+        EXPECT_EQ(ReadWholeFile(env.dir() / file), expected) << file;
+    }
 }
 
 TEST(BenchWindow, RemovingARecordingInstrumentAsksKeepsItsFileAndShowsAnother) {

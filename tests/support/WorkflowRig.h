@@ -99,7 +99,8 @@ private:
 class Instrument {
 public:
     bool Start(const LoggerDlgEnv& env, unsigned n, const std::vector<std::string>& args) {
-        m_echo = env.dir() / "sent.bin";
+        // One instrument's echo is sent.bin, as ever; another's has its COM number.
+        m_echo = env.dir() / (n == 3 ? std::string("sent.bin") : "sent" + std::to_string(n) + ".bin");
         std::vector<std::string> argv = {std::string(QUILLON_BIN_DIR) + "/quillon-instrument",
                                          "--ports",
                                          PortFolder(env).string(),
