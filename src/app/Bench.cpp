@@ -214,6 +214,7 @@ void CLoggerDlg::ShowShownInstrument() {
     UpdateYAxisLabels();
     UpdateXAxisLabels();
     RefreshInstrumentStrip();
+    RefreshConnectTip();
     if (m_statsDlg && m_statsDlg->HasWindow()) m_statsDlg->Refresh(true);
     WakeViewTimers();
 }
@@ -337,6 +338,14 @@ const CInstrumentSlot* CLoggerDlg::PortHolder(const PortId& port) const {
         if (holds && !(link.SharesGpibAdapter() && m_pCur->gpib && s->gpib && *m_pCur->gpib != *s->gpib)) return s.get();
     }
     return nullptr;
+}
+
+void CLoggerDlg::RefreshConnectTip() {
+    // An instrument of a bench with no port chosen cannot be connected: the button says why.
+    const bool none = !IsRecording() && m_instruments.size() > 1 && GetDlgItemText(res::IDC_PORT_LIST).empty();
+    if (none == m_bConnectTipShown) return;
+    m_bConnectTipShown = none;
+    SetDlgItemToolTip(res::IDC_CONNECT, none ? res::text::kChoosePortFirst : "");
 }
 
 // ---- Settings -------------------------------------------------------------

@@ -361,7 +361,10 @@ public:
     std::vector<CInstrumentStrip::Cell> StripCells() const;
     CInstrumentStrip m_strip;
     int m_nStripHeight = 0;  // pixels the chart gave the strip
-    bool m_bStripDirty = false;  // an instrument's counts changed since the strip was drawn
+    bool m_bStripDirty = false;
+    // The Connect button's tooltip says when the shown instrument has no port chosen.
+    void RefreshConnectTip();
+    bool m_bConnectTipShown = false;  // an instrument's counts changed since the strip was drawn
     // The caption of the current instrument (per instrument, see MakeCurrent).
     std::string m_szCaption;
     // While Disconnect all runs: the files kept, said in one message at its end.

@@ -343,6 +343,7 @@ void CLoggerDlg::RefreshRecordsTip() {
 void CLoggerDlg::RefreshViewControls() {
     // The instrument strip follows every instrument's counts at the view's pace.
     if (m_bStripDirty) RefreshInstrumentStrip();
+    if (m_instruments.size() > 1) RefreshConnectTip();
     UpdateYAxisLabels();
     RefreshExtremes();
     RefreshRecordsTip();

@@ -16,6 +16,7 @@
 #include "app/StatsDlg.h"
 #include "platform/Profile.h"
 #include "reading/ReadingText.h"
+#include "res/Strings.h"
 
 namespace {
 
@@ -191,15 +192,18 @@ TEST(BenchWindow, APortRecordedByOneInstrumentIsRefusedToAnotherWithItsName) {
     ASSERT_TRUE(dlg.m_comm->IsOpen());
 
     AddInstrument(dlg);
-    // No port chosen yet: Connect says why.
+    // No port chosen yet: the button says why, and so does Connect.
     env.prompter.Clear();
     EXPECT_EQ(dlg.GetDlgItemText(res::IDC_PORT_LIST), "");
+    EXPECT_EQ(dlg.Item<QWidget>(res::IDC_CONNECT)->toolTip().toStdString(), res::text::kChoosePortFirst);
     Click(dlg, res::IDC_CONNECT);
     ASSERT_EQ(env.prompter.Boxes().size(), 1u);
     EXPECT_NE(env.prompter.Boxes()[0].text.find("No port is chosen for this instrument"), std::string::npos);
     EXPECT_FALSE(dlg.m_acq->IsRecording());
 
     ChoosePort(dlg, "COM3");
+    dlg.RefreshViewControls();
+    EXPECT_EQ(dlg.Item<QWidget>(res::IDC_CONNECT)->toolTip().toStdString(), "");
     env.prompter.Clear();
     Click(dlg, res::IDC_CONNECT);
     ASSERT_EQ(env.prompter.Boxes().size(), 1u);
