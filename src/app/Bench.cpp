@@ -179,6 +179,8 @@ void CLoggerDlg::SelectInstrument(std::size_t index) {
     CInstrumentSlot& next = *m_instruments[index];
     if (&next == m_pShown || !next.store) return;
     KeepShownSettings();
+    // Demo readings are the chart's own: they stop with the instrument they were shown for.
+    StopDemo();
     m_pShown->store = m_chart.SwapStore(std::move(next.store));
     MakeCurrent(next);
     m_pShown = &next;
