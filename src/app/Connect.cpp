@@ -144,8 +144,8 @@ void CLoggerDlg::Connect(std::uint32_t baud) {
     m_recording->SetFileNamePrefix(name.empty() ? std::string() : RecordFilePrefix(name));
     if (!m_acq->StartRecording(now, &reason)) {
         m_acq->ClosePort();
-        MessageBox(res::text::FileCreateFailed(FullPath(m_recording->FileNamePrefix() + MakeRecordFileName(now)), reason), res::text::kWrong,
-                   plat::MB_OK);
+        const std::string path = FullPath(m_recording->FileNamePrefix() + MakeRecordFileName(now));
+        MessageBox(res::text::FileCreateFailed(path, reason), res::text::kWrong, plat::MB_OK);
         return;
     }
     SetTimer(TIMER_FLUSH, CRecording::kFlushPeriodMs);

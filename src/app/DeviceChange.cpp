@@ -11,7 +11,6 @@
 void CLoggerDlg::OnDeviceChange(plat::WPARAM nEventType, plat::LPARAM dwData) {
     (void)dwData;
     if (nEventType != plat::DBT_DEVICEARRIVAL && nEventType != plat::DBT_DEVICEREMOVECOMPLETE) return;
-    if (!Shown()) return;  // each instrument looks, from the shown one's handling
     // While any instrument waits for its port the list stays as it is (a
     // probe would open the very port being waited for); an arrival may be it.
     bool waiting = false;

@@ -129,6 +129,7 @@ void CLoggerDlg::OnOK() {
 }
 
 void CLoggerDlg::OnClose() {
+    CurrentInstrument shown(*this, *m_pShown);
     bool anyRecording = false;
     for (const auto& s : m_instruments) anyRecording = anyRecording || s->acq.IsRecording();
     if (anyRecording && !IsRecording()) {

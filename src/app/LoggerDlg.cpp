@@ -146,6 +146,9 @@ bool CLoggerDlg::OnInitDialog() {
 }
 
 void CLoggerDlg::OnCommand(plat::UINT id) {
+    // The user's commands are about the shown instrument, also when they
+    // come while another's message is up.
+    CurrentInstrument shown(*this, *m_pShown);
     switch (id) {
         case res::IDC_CONNECT: OnConnect(); break;
         case res::IDC_CLEAR_ALL: OnClearAll(); break;
@@ -177,8 +180,14 @@ void CLoggerDlg::OnCommand(plat::UINT id) {
 }
 
 bool CLoggerDlg::OnMessage(plat::UINT msg, plat::WPARAM wParam, plat::LPARAM lParam) {
+    // A notification names its instrument; the rest is the window's, handled
+    // with the shown instrument current (another's message may be up).
+    if (msg == WM_COMM_RECEIVE) {
+        OnCommReceive(wParam, lParam);
+        return true;
+    }
+    CurrentInstrument shown(*this, *m_pShown);
     switch (msg) {
-        case WM_COMM_RECEIVE: OnCommReceive(wParam, lParam); return true;
         case plat::WM_DEVICECHANGE: OnDeviceChange(wParam, lParam); return true;
         case WM_OPEN_AT_START: OpenRecordFile(m_strOpenAtStart); return true;
         case WM_PUBLISH_STATE:

@@ -336,17 +336,23 @@ public:
     int MessageBox(const std::string& text, const std::string& caption, plat::UINT type = plat::MB_OK);
     // Makes `slot` the current instrument (see InstrumentSlot.h).
     void MakeCurrent(CInstrumentSlot& slot);
-    // While it lives, `slot` is the current instrument.
+    // While it lives, `slot` is the current instrument; then the one before
+    // is again, or the shown one when the one before was shown (another may
+    // have been shown meanwhile, and the one before removed).
     class CurrentInstrument {
     public:
-        CurrentInstrument(CLoggerDlg& dlg, CInstrumentSlot& slot) : m_dlg(dlg), m_prev(*dlg.m_pCur) { dlg.MakeCurrent(slot); }
-        ~CurrentInstrument() { m_dlg.MakeCurrent(m_prev); }
+        CurrentInstrument(CLoggerDlg& dlg, CInstrumentSlot& slot)
+            : m_dlg(dlg), m_prev(*dlg.m_pCur), m_bPrevShown(dlg.m_pCur == dlg.m_pShown) {
+            dlg.MakeCurrent(slot);
+        }
+        ~CurrentInstrument() { m_dlg.MakeCurrent(m_bPrevShown ? *m_dlg.m_pShown : m_prev); }
         CurrentInstrument(const CurrentInstrument&) = delete;
         CurrentInstrument& operator=(const CurrentInstrument&) = delete;
 
     private:
         CLoggerDlg& m_dlg;
         CInstrumentSlot& m_prev;
+        bool m_bPrevShown;
     };
     CInstrumentSlot* SlotById(int id);
     // The timers of an instrument's queries and of its wait for a lost port.

@@ -13,6 +13,10 @@ constexpr int kQuietViewTicksBeforeRest = 4;
 }  // namespace
 
 void CLoggerDlg::OnTimer(plat::UINT id) {
+    // An instrument's own timer is handled with it current; the window's
+    // with the shown one current (another's message may be up).
+    if (OnInstrumentTimer(id)) return;
+    CurrentInstrument shown(*this, *m_pShown);
     switch (id) {
         case TIMER_DEMO: DemoTick(); break;
         case TIMER_TX_LAMP: SetTxLamp(LAMP_OFF); break;
@@ -48,9 +52,7 @@ void CLoggerDlg::OnTimer(plat::UINT id) {
                 m_bViewResting = true;
             }
             break;
-        default:
-            if (!OnInstrumentTimer(id)) CDialog::OnTimer(id);
-            break;
+        default: CDialog::OnTimer(id); break;
     }
 }
 
