@@ -70,6 +70,8 @@ void CLoggerDlg::ShowAllInstruments(bool show) {
         UpdateYAxisLabels();
         UpdateXAxisLabels();
     }
+    // The statistics window takes what the view shows: a session's instruments, or the window's.
+    if (!m_szSessionFile.empty()) ShowStatsInstruments();
     RefreshViewControls();
     Invalidate();
 }
@@ -97,6 +99,8 @@ void CLoggerDlg::OpenSessionFile(const std::string& chosen) {
     SetWindowText(recordFile.empty() ? res::text::SessionCaption(m_szSessionFile)
                                      : res::text::OpenedWhileRecordingCaption(m_szSessionFile, recordFile));
     ShowAllInstruments(true);
+    // The statistics window takes the session's instruments.
+    ShowStatsInstruments();
     if (!load.runs.errors.empty())
         MessageBox(res::text::SessionFilesUnread(load.runs.errors), res::text::kWarning, plat::MB_OK);
 }
@@ -107,6 +111,7 @@ std::size_t CLoggerDlg::StripRunOf(const CInstrumentSlot& slot) {
         m_szSessionFile.clear();
         m_strips.Clear();
         m_stripSlotIds.clear();
+        ShowStatsInstruments();
     }
     for (std::size_t i = 0; i < m_stripSlotIds.size(); ++i)
         if (m_stripSlotIds[i] == slot.id) return i;
@@ -155,6 +160,7 @@ void CLoggerDlg::ClearAllInstrumentsView() {
         m_szSessionFile.clear();
         m_strips.Clear();
         m_stripSlotIds.clear();
+        ShowStatsInstruments();
         // A recording goes on into the view from now.
         if (IsRecording()) {
             StripRecordingStarted(*m_pCur, m_recordingDay);

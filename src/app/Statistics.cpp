@@ -82,11 +82,55 @@ CStatsDlg::Source StatsSourceOf(CLoggerDlg& dlg, int slotId) {
     return source;
 }
 
+// Run `index` of the session file shown in the All instruments view (none
+// once another session or the instruments have the view).
+CStatsDlg::Source SessionRunSource(CLoggerDlg& dlg, std::size_t index, std::string session) {
+    CLoggerDlg* const self = &dlg;
+    auto run = [self, index, session]() -> const StripRun* {
+        if (self->m_szSessionFile != session || index >= self->m_strips.Runs().size()) return nullptr;
+        return &self->m_strips.Runs()[index];
+    };
+    CStatsDlg::Source source;
+    source.key = [run](bool viewOnly) {
+        CStatsDlg::Key key{0, 0, 0, 0, 0.0, viewOnly};
+        if (const StripRun* r = run(); r && !r->values.empty()) {
+            key.count = std::int64_t(r->values.size());
+            key.firstArrival = r->arrivalMs.front();
+            key.lastArrival = r->arrivalMs.back();
+            key.lastValue = r->values.back();
+        }
+        return key;
+    };
+    auto copyFrom = [run](std::size_t first) {
+        CStatsDlg::Input input;
+        const StripRun* r = run();
+        if (!r || first >= r->values.size()) return input;
+        input.values.assign(r->values.begin() + std::ptrdiff_t(first), r->values.end());
+        input.arrivalMs.assign(r->arrivalMs.begin() + std::ptrdiff_t(first), r->arrivalMs.end());
+        return input;
+    };
+    source.copy = [copyFrom](bool) { return copyFrom(0); };
+    source.copyFrom = copyFrom;
+    source.name = [run]() -> std::string {
+        const StripRun* r = run();
+        return r ? r->name : std::string();
+    };
+    source.label = source.name;
+    return source;
+}
+
 }  // namespace
 
 void CLoggerDlg::ShowStatsInstruments() {
     if (!m_statsDlg) return;
     std::vector<CStatsDlg::InstrumentSource> list;
+    // A session file shown: its instruments, as recorded together.
+    if (!m_szSessionFile.empty() && IsShowingAllInstruments() && !m_strips.Runs().empty()) {
+        for (std::size_t i = 0; i < m_strips.Runs().size(); ++i)
+            list.push_back({m_strips.Runs()[i].name, m_strips.Runs()[i].unit, SessionRunSource(*this, i, m_szSessionFile)});
+        m_statsDlg->SetInstruments(std::move(list), 0);
+        return;
+    }
     for (const auto& s : m_instruments)
         list.push_back({m_instruments.size() > 1 ? DisplayName(*s) : std::string(), "", StatsSourceOf(*this, s->id)});
     m_statsDlg->SetInstruments(std::move(list), ShownIndex());
@@ -95,7 +139,7 @@ void CLoggerDlg::ShowStatsInstruments() {
 void CLoggerDlg::OnStatistics() {
     if (!m_statsDlg) {
         m_statsDlg = std::make_unique<CStatsDlg>(StatsSourceOf(*this, m_pShown->id));
-        if (m_instruments.size() > 1) ShowStatsInstruments();
+        if (m_instruments.size() > 1 || !m_szSessionFile.empty()) ShowStatsInstruments();
     }
     if (!m_statsDlg->HasWindow()) {
         m_statsDlg->Create(this);

@@ -26,6 +26,7 @@
 #include "WorkflowRig.h"
 #include "acquisition/SessionFile.h"
 #include "app/LoggerDlg.h"
+#include "app/StatsDlg.h"
 #include "chart/StripView.h"
 #include "platform/Profile.h"
 
@@ -297,6 +298,24 @@ TEST_F(AllInstruments, ASessionFileShowsEveryInstrumentOnOneTimeAxis) {
     EXPECT_TRUE(dlg.IsDlgItemVisible(res::IDC_CHART));
     EXPECT_EQ(dlg.m_chart.Store().Count(), 3);
     EXPECT_EQ(dlg.GetWindowText(), "Quillon Ver0.3 - 120118_153045.TXT");
+}
+
+// The statistics window takes the session's instruments, each its own run,
+// while the session is shown; the window's own instruments again after.
+TEST_F(AllInstruments, TheStatisticsWindowTakesTheSessionsInstruments) {
+    const Bench bench = WriteBench(env.dir());
+    Open(bench.session);
+    ASSERT_TRUE(dlg.IsShowingAllInstruments());
+    dlg.OnStatistics();
+    CStatsDlg* stats = dlg.StatsWindow();
+    ASSERT_TRUE(stats);
+    EXPECT_EQ(stats->Instruments(), 3u);
+    EXPECT_EQ(stats->Selected(), 0u);
+    // A record file opened gives the view, and the statistics, back to the window's instrument.
+    WriteWholeFile(env.dir() / "120118_153045.TXT", RecordRun(kTen, kTen + 2000, 1000));
+    Open(env.dir() / "120118_153045.TXT");
+    EXPECT_FALSE(dlg.IsShowingAllInstruments());
+    EXPECT_EQ(stats->Instruments(), 1u);
 }
 
 TEST_F(AllInstruments, AListedFileThatCannotBeReadIsNamedAndTheOthersShown) {
