@@ -111,8 +111,9 @@ protected:
         auto st = recorder.WaitExit(kWait);
         EXPECT_TRUE(st && st->code == 0) << recorder.Stderr();
     }
-    // The record file of the instrument named `name`.
-    RecordFile File(const std::string& name) {
+    // The record file of the instrument named `name` (`required`: it must be
+    // there; a recording with no reading leaves none).
+    RecordFile File(const std::string& name, bool required = true) {
         RecordFile f;
         std::size_t files = 0;
         for (const auto& e : fs::directory_iterator(rec)) {
@@ -134,7 +135,9 @@ protected:
                 if (f.back > 0) ++f.readingsAfterBack;
             }
         }
-        EXPECT_EQ(files, 1u) << name;
+        if (required || files > 0) {
+            EXPECT_EQ(files, 1u) << name;
+        }
         return f;
     }
     // What the adapter's instrument at `address` answered, in order ("< ADDR TEXT").
@@ -354,9 +357,12 @@ TEST_F(GpibShare, WithoutReconnectTheLostAdapterEndsEveryInstrumentOnIt) {
     const std::string err = recorder.Stderr();
     EXPECT_NE(err.find("a: the port hung up (unplugged)"), std::string::npos) << err;
     EXPECT_NE(err.find("b: the port hung up (unplugged)"), std::string::npos) << err;
+    // Every answer the adapter gave before it went is in its instrument's
+    // file. On a loaded machine one instrument's first query may come only
+    // after the other took all of them: its file, with no reading, is gone.
     std::size_t readings = 0;
     for (const auto& [name, address] : std::vector<std::pair<std::string, unsigned>>{{"a", 5}, {"b", 9}}) {
-        const RecordFile f = File(name);
+        const RecordFile f = File(name, false);
         readings += f.values.size();
         for (const double v : f.values) EXPECT_NEAR(v, address, 0.5) << name;
     }
