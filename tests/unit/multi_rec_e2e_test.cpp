@@ -383,6 +383,16 @@ TEST_P(PerInstrument, OptionsGoToTheirInstrument) {
                              "19200", "--name", "dmm", "--query", "READ?", "--interval", "0.05", "--timeout", "10"});
     }
     ASSERT_TRUE(counter.WaitForReader() && dmm.WaitForReader()) << bench.recorder.Stderr();
+    // A reader purges a line before it sets its speed, so the purge seen
+    // above does not mean the speed is set yet; every port is set up before
+    // the first "recording" is said.
+    const auto said = [&](const std::string& name, int com, const std::string& baud) {
+        const std::string n = std::to_string(com);
+        return bench.recorder.WaitForStderr("quillon-rec: " + name + ": recording COM" + n + " (" +
+                                                (bench.Ports() / ("com" + n)).string() + ") at " + baud + " baud",
+                                            kWait);
+    };
+    ASSERT_TRUE(said("counter", 1, "115200") && said("dmm", 2, "19200")) << bench.recorder.Stderr();
     EXPECT_EQ(counter.Speed(), static_cast<speed_t>(B115200));
     EXPECT_EQ(dmm.Speed(), static_cast<speed_t>(B19200));
     // The counter's first line is dropped and its short line read; the

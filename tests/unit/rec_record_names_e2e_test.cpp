@@ -7,6 +7,7 @@
 #include <ctime>
 #include <filesystem>
 #include <optional>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "Wait.h"
 #include "platform/tools/Process.h"
 #include "reading/ReadingText.h"
+#include "records/RecordFileCreate.h"
 #include "records/RecordFormat.h"
 #include "records/RecordLoader.h"
 
@@ -26,9 +28,10 @@ namespace {
 
 const std::string kBin = QUILLON_BIN_DIR;
 
-// The local time `secondsFromNow` seconds from now, as the recorder's clock gives it.
-plat::SYSTEMTIME LocalTimeIn(long secondsFromNow) {
-    const std::time_t t = std::time(nullptr) + secondsFromNow;
+// The local time of `t`, as the recorder's clock gives it. A test that
+// blocks the names of a row of seconds counts them from one reading of the
+// clock: read again for each, a slow machine would leave gaps in the row.
+plat::SYSTEMTIME LocalTimeAt(std::time_t t) {
     std::tm local{};
     localtime_r(&t, &local);
     plat::SYSTEMTIME st;
@@ -140,8 +143,9 @@ TEST(RecRecordNames, ALinkAndAFifoAtTheNamesArePassedOver) {
     const std::string notes = "someone else's notes\r\n";
     WriteWholeFile(victim, notes);
     std::set<std::string> stems;
+    const std::time_t now = std::time(nullptr);
     for (long s = -1; s <= 60; ++s) {
-        const plat::SYSTEMTIME t = LocalTimeIn(s);
+        const plat::SYSTEMTIME t = LocalTimeAt(now + s);
         if (!stems.insert(MakeRecordFileName(t).substr(0, 13)).second) continue;
         fs::create_symlink(victim, dir / "rec" / MakeRecordFileName(t));
         ASSERT_EQ(::mkfifo((dir / "rec" / MakeRecordFileName(t, 2)).c_str(), 0600), 0);
@@ -167,41 +171,44 @@ TEST(RecRecordNames, ALinkAndAFifoAtTheNamesArePassedOver) {
 // recorder takes the next free second's name instead of failing, says so,
 // and keeps every reading.
 TEST(RecRecordNames, EveryNameOfTheSecondsTakenGoesToTheNextSecond) {
-    // The clock decides which names are blocked, so a run whose recorder said
-    // nothing of the taken names is made again (three times at most) before
-    // it counts; every other check holds for each run.
-    for (int attempt = 1;; ++attempt) {
-        TempDir dir;
-        fs::create_directory(dir / "rec");
-        std::set<std::string> stems;
-        // Six seconds ahead: a loaded machine may take a few seconds to start
-        // the recorder, which must still find its second blocked, and the next
-        // free second within the ten it looks ahead.
-        for (long s = -1; s <= 6; ++s) {
-            const plat::SYSTEMTIME t = LocalTimeIn(s);
-            if (!stems.insert(MakeRecordFileName(t).substr(0, 13)).second) continue;
-            for (unsigned n = 1; n <= kMaxRecordFileNumber; ++n) WriteWholeFile(dir / "rec" / MakeRecordFileName(t, n), "");
-        }
-        WriteWholeFile(dir / "in.txt", Lines(100, 5));
-        RecorderRun run;
-        StartRecorder(run, dir / "rec", dir / "in.txt");
-        run.Finish();
-        if (HasFatalFailure()) return;
-        EXPECT_EQ(run.exit->code, 0) << run.child.Stderr();
-        EXPECT_FALSE(stems.count(Stem(run.Saved()))) << run.Saved();
-        EXPECT_EQ(run.Saved().filename(), Stem(run.Saved()) + ".TXT");
-        EXPECT_EQ(Loaded(run.Saved()), Kept(100, 5));
-        std::size_t empty = 0;
-        for (const auto& e : fs::directory_iterator(dir / "rec")) empty += fs::file_size(e.path()) == 0;
-        EXPECT_EQ(empty, stems.size() * kMaxRecordFileNumber);
-        const std::string err = run.child.Stderr();
-        const bool said = err.find("_999.TXT is taken; the record file is " + run.Saved().string()) != std::string::npos;
-        if (said) break;
-        if (attempt == 3) {
-            ADD_FAILURE() << err;
-            break;
-        }
+    TempDir dir;
+    fs::create_directory(dir / "rec");
+    // Seconds without a gap from one before now, until the row reaches kAhead
+    // seconds past the moment the recorder is started: making a thousand
+    // files a second takes a while on a loaded machine. The recorder then has
+    // kAhead seconds to read its clock, and the free second after the row is
+    // within those it looks ahead of its own.
+    constexpr int kAhead = kRecordNameSecondsAhead - 2;
+    const std::time_t first = std::time(nullptr) - 1;
+    std::set<std::string> stems;
+    std::time_t last = first - 1;
+    while (last < std::time(nullptr) + kAhead) {
+        const plat::SYSTEMTIME t = LocalTimeAt(++last);
+        stems.insert(MakeRecordFileName(t).substr(0, 13));
+        for (unsigned n = 1; n <= kMaxRecordFileNumber; ++n) WriteWholeFile(dir / "rec" / MakeRecordFileName(t, n), "");
     }
+    // Names are looked for within the day of the recorder's second only.
+    if (LocalTimeAt(first).wDay != LocalTimeAt(last + 1).wDay) GTEST_SKIP() << "the row of seconds meets midnight";
+    WriteWholeFile(dir / "in.txt", Lines(100, 5));
+    RecorderRun run;
+    StartRecorder(run, dir / "rec", dir / "in.txt");
+    run.Finish();
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(run.exit->code, 0) << run.child.Stderr();
+    EXPECT_EQ(run.Saved().filename(), MakeRecordFileName(LocalTimeAt(last + 1)));
+    EXPECT_EQ(Loaded(run.Saved()), Kept(100, 5));
+    std::size_t empty = 0;
+    for (const auto& e : fs::directory_iterator(dir / "rec")) empty += fs::file_size(e.path()) == 0;
+    EXPECT_EQ(empty, stems.size() * kMaxRecordFileNumber);
+    // The note names the recorder's own second, one of the row.
+    const std::string err = run.child.Stderr();
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(err, m,
+                                  std::regex(R"(quillon-rec: every name from (\d{6}_\d{6})\.TXT to \1_999\.TXT is taken; )"
+                                             R"(the record file is (.*)\n)")))
+        << err;
+    EXPECT_TRUE(stems.count(m[1])) << err;
+    EXPECT_EQ(m[2], run.Saved().string()) << err;
 }
 
 }  // namespace
