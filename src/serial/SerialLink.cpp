@@ -433,6 +433,13 @@ long CSerialLink::ReadRaw(std::uint8_t* dst, std::size_t max, Arm arm) {
             // A short read emptied the driver's queue: asking again now
             // would only cost a call; newer bytes bring a notification.
             if (m_aheadShort && got > 0) break;
+            // A worker that watches the line takes up and tells of whatever
+            // the driver holds now: an owner that reads on to an empty read
+            // would only find the queue the worker just read empty.
+            if (arm == Arm::AtEmptyRead && WorkerWatches()) {
+                m_aheadShort = true;
+                break;
+            }
             const long n = FillAhead();
             if (n < 0) {
                 if (got > 0) break;  // the error stays and is reported by the next read
@@ -459,6 +466,8 @@ long CSerialLink::ReadRaw(std::uint8_t* dst, std::size_t max, Arm arm) {
     }
     return static_cast<long>(got);
 }
+
+bool CSerialLink::WorkerWatches() const { return m_worker && m_worker->state->rxArmed.load(); }
 
 bool CSerialLink::TakeGathered() {
     if (!m_worker) return false;

@@ -129,7 +129,10 @@ public:
     // may stop there), or only one that finds nothing. An owner that reads on
     // past a short read takes the second: arming at every short read of a
     // flood would have the worker post a notification for each while the
-    // owner is still reading, and they would pile up in its queue.
+    // owner is still reading, and they would pile up in its queue. With the
+    // second, a read while the worker watches the line (it read the queue
+    // empty itself) hands out what the worker gathered and leaves the driver
+    // to it: newer bytes bring a notification of their own.
     enum class Arm { AtShortRead, AtEmptyRead };
     // Owner side. Reads at most `max` waiting bytes without blocking, in
     // arrival order. Returns the count read; 0 means the input queue is empty,
@@ -208,6 +211,8 @@ private:
     // Moves bytes the worker gathered into an empty m_ahead; false when none
     // wait. The caller holds the worker's read lock.
     bool TakeGathered();
+    // The worker waits for the line's next bytes and will post when they come.
+    bool WorkerWatches() const;
     void DropGathered();
 
     PortId m_port;

@@ -245,6 +245,50 @@ TEST(GdiTest, SavePngWritesTheImage) {
 // that: wherever they stand, at whole and fractional pixel ratios, on a
 // shifted window origin and again from the copy, they leave exactly the
 // pixels a painter drawing them directly leaves.
+// Thin lines on a plain image of the painter's own are written pixel by
+// pixel; where that cannot be done (here a clip of two rectangles) the
+// painter fills them. Both must leave the same pixels: solid and dotted,
+// every direction, lines that leave the clip or the image, a moved origin,
+// opaque and premultiplied images.
+TEST(GdiTest, ThinLinesWrittenStraightIntoAnImageLeaveThePaintersPixels) {
+    const std::vector<std::pair<POINT, POINT>> lines = {
+        {{5, 5}, {40, 5}},   {{40, 9}, {5, 9}},    {{7, 2}, {7, 40}},   {{9, 40}, {9, 2}},   {{3, 3}, {50, 30}},
+        {{50, 3}, {3, 30}},  {{20, 44}, {30, 1}},  {{30, 1}, {21, 44}}, {{-9, -4}, {70, 60}}, {{60, 20}, {-5, 22}},
+        {{12, 12}, {13, 13}}, {{15, 15}, {15, 15}}, {{-6, 20}, {60, 20}}, {{60, 24}, {-6, 24}},
+        {{20, -5}, {20, 50}}, {{26, 50}, {26, -5}}};
+    const QRect clip(4, 3, 40, 34);
+    for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+        for (const PenStyle style : {PenStyle::Solid, PenStyle::Dot}) {
+            for (const POINT org : {POINT{0, 0}, POINT{-3, 2}}) {
+                SCOPED_TRACE(std::to_string(int(format)) + (style == PenStyle::Dot ? " dotted" : " solid") +
+                             " origin " + std::to_string(org.x) + "," + std::to_string(org.y));
+                const auto draw = [&](const QRegion& region) {
+                    QImage image(56, 44, format);
+                    image.fill(Qt::white);
+                    QPainter painter(&image);
+                    painter.setClipRegion(region);
+                    qt::WidgetDC dc(painter, image.rect());
+                    dc.SetWindowOrg(org.x, org.y);
+                    dc.SelectPen(LogPen{style, 1, RGB(200, 10, 60)});
+                    for (const auto& [a, b] : lines) {
+                        dc.MoveTo(a.x, a.y);
+                        dc.LineTo(b.x, b.y);
+                    }
+                    const std::vector<POINT> trace = {{2, 40}, {10, 20}, {11, 21}, {30, 21}, {30, 35}, {55, 0}};
+                    dc.Polyline(trace);
+                    painter.end();
+                    return image;
+                };
+                const QImage straight = draw(QRegion(clip));
+                // The same clip on the image, with a second rectangle far off it.
+                const QImage painted = draw(QRegion(clip) + QRegion(500, 500, 1, 1));
+                EXPECT_TRUE(straight == painted);
+                EXPECT_NE(straight.pixel(clip.left() + 1 - org.x, 5 - org.y), QColor(Qt::white).rgb());
+            }
+        }
+    }
+}
+
 TEST(GdiTest, WidePenShapesLeaveThePixelsADirectDrawingLeaves) {
     for (const qreal ratio : {1.0, 2.0, 1.5}) {
         for (const int width : {2, 3}) {

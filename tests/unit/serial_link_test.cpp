@@ -8,6 +8,7 @@
 #include <mutex>
 #include <regex>
 #include <thread>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -662,6 +663,48 @@ TEST(SerialLink, ALoneLineAfterAQuietSpellIsHandedOnAtOnce) {
     ASSERT_TRUE(b.rec.WaitFor(WM_COMM_RECEIVE, kWait));
     EXPECT_EQ(Drain(link), "9.999 998 8 MHz\r\n");
     EXPECT_EQ(link.ClosePort(), 1);
+}
+
+// The read system calls this thread has made (each look costs one itself).
+long ThreadReadCalls() {
+    std::ifstream io("/proc/thread-self/io");
+    std::string key;
+    long value = -1;
+    while (io >> key >> value)
+        if (key == "syscr:") return value;
+    return -1;
+}
+
+// The reads of an owner that reads on to an empty read hand out what the
+// worker gathered, and the driver, which the worker read empty and watches,
+// is not asked again; its next bytes still bring a notification. A read of
+// the other kind asks the driver (a stop's last look at the line).
+TEST(SerialLink, ANotificationsReadsLeaveAWatchedLineToTheWorker) {
+    Bench b;
+    CSerialLink link;
+    b.Aim(link);
+    link.SetNotifyDelay(1000);
+    ASSERT_TRUE(link.OpenPort(b.port));
+    const auto readOn = [&link] {
+        std::string got;
+        std::uint8_t buf[100];
+        for (long n; (n = link.ReadInput(buf, sizeof buf, CSerialLink::Arm::AtEmptyRead)) > 0;)
+            got.append(reinterpret_cast<char*>(buf), static_cast<size_t>(n));
+        return got;
+    };
+    const long first = ThreadReadCalls();
+    const long lookCost = ThreadReadCalls() - first;
+    ASSERT_GE(lookCost, 1);
+    for (const std::string line : {"1.25\r\n", "1.5\r\n"}) {
+        ASSERT_TRUE(b.pty.Write(line));
+        ASSERT_TRUE(b.rec.WaitFor(WM_COMM_RECEIVE, kWait));
+        const long before = ThreadReadCalls();
+        EXPECT_EQ(readOn(), line);
+        EXPECT_EQ(ThreadReadCalls() - before, lookCost);
+    }
+    const long before = ThreadReadCalls();
+    EXPECT_EQ(Drain(link), "");
+    EXPECT_GT(ThreadReadCalls() - before, lookCost);
 }
 
 TEST(SerialLink, ABusyLineIsNotHeldAndAStopEndsTheGathering) {

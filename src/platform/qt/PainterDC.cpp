@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "platform/qt/QtConvert.h"
@@ -51,15 +52,89 @@ private:
     QRect m_run;
 };
 
+// Where a thin line's pixels may be written straight into the image the
+// painter draws on: a 32-bit image of its own (not shared with a copy), one
+// pixel a logical pixel, moved by whole pixels, no antialiasing, drawn over
+// what is there, clipped by a rectangle at most. There an opaque pixel set
+// is what the painter's one-pixel rectangle or point gives, at a fraction of
+// its cost (a whole chart's grid and trace are thousands of them).
+struct DirectPixels {
+    QRgb* bits = nullptr;
+    qsizetype stride = 0;  // pixels from a row to the next
+    QPoint offset;         // logical point to image pixel
+    QRect clip;            // in image pixels
+    QRgb color = 0;
+    void Set(long long x, long long y) const {
+        x += offset.x();
+        y += offset.y();
+        if (x < clip.left() || x > clip.right() || y < clip.top() || y > clip.bottom()) return;
+        bits[y * stride + x] = color;
+    }
+    // `count` pixels from (x, y) `step` apart along a row (dx) or a column (dy).
+    void Run(long long x, long long y, int dx, int dy, long long count, int step) const {
+        x += offset.x();
+        y += offset.y();
+        for (long long i = 0; i < count; i += step, x += dx * step, y += dy * step)
+            if (x >= clip.left() && x <= clip.right() && y >= clip.top() && y <= clip.bottom())
+                bits[y * stride + x] = color;
+    }
+};
+
+std::optional<DirectPixels> DirectPixelsOf(QPainter& p, const QColor& color) {
+    QPaintDevice* device = p.device();
+    if (!device || device->devType() != QInternal::Image || !p.paintEngine() ||
+        p.paintEngine()->type() != QPaintEngine::Raster)
+        return std::nullopt;
+    auto* image = static_cast<QImage*>(device);
+    if (!image->isDetached() || image->devicePixelRatio() != 1 ||
+        (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied &&
+         image->format() != QImage::Format_ARGB32))
+        return std::nullopt;
+    const QTransform t = p.combinedTransform();
+    const auto whole = [](qreal v) { return v == std::round(v) && std::abs(v) < 1e6; };
+    if (t.type() > QTransform::TxTranslate || !whole(t.dx()) || !whole(t.dy())) return std::nullopt;
+    if (p.compositionMode() != QPainter::CompositionMode_SourceOver || p.opacity() != 1.0 ||
+        (p.renderHints() & QPainter::Antialiasing) || color.alpha() != 255 ||
+        !p.paintEngine()->systemClip().isEmpty())
+        return std::nullopt;
+    const QPoint offset(int(t.dx()), int(t.dy()));
+    QRect clip = image->rect();
+    if (p.hasClipping()) {
+        const QRegion region = p.clipRegion();
+        if (region.rectCount() > 1) return std::nullopt;
+        clip &= region.boundingRect().translated(offset);
+    }
+    return DirectPixels{reinterpret_cast<QRgb*>(image->bits()), image->bytesPerLine() / qsizetype(sizeof(QRgb)),
+                        offset, clip, color.rgba()};
+}
+
 // A one-pixel line from a to b with the end point left out whichever way the
 // line runs, as line-to draws. A dotted line sets one pixel in three,
-// starting with its first.
-void DrawThinLine(QPainter& p, const LogPen& pen, POINT a, POINT b) {
+// starting with its first. `direct`: the image's pixels when they may be
+// written straight, as DirectPixelsOf tells for the pen's colour (a
+// polyline asks once for all its segments).
+void DrawThinLine(QPainter& p, const LogPen& pen, POINT a, POINT b, const std::optional<DirectPixels>& direct) {
     const long long dx = std::llabs((long long)b.x - a.x), dy = std::llabs((long long)b.y - a.y);
     const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
     const long long steps = std::max(dx, dy);
     const bool dotted = pen.style == PenStyle::Dot;
     const QColor color = ToQColor(pen.color);
+    if (direct) {
+        // The grid's lines run along a row or a column.
+        if (dx == 0 || dy == 0) {
+            direct->Run(a.x, a.y, dy == 0 ? sx : 0, dx == 0 ? sy : 0, steps, dotted ? 3 : 1);
+            return;
+        }
+        long long err = dx - dy;
+        long long x = a.x, y = a.y;
+        for (long long i = 0; i < steps; ++i) {
+            if (!dotted || i % 3 == 0) direct->Set(x, y);
+            const long long e2 = 2 * err;
+            if (e2 > -dy) { err -= dy; x += sx; }
+            if (e2 < dx) { err += dx; y += sy; }
+        }
+        return;
+    }
     RunFiller fill(p, color);
     thread_local std::vector<QPoint> dots;
     dots.clear();
@@ -204,7 +279,7 @@ template <class Base>
 void PainterDCT<Base>::LineTo(int x, int y) {
     if (Active()) {
         if (m_pen.width <= 1) {
-            DrawThinLine(*m_painter, m_pen, m_cur, POINT{x, y});
+            DrawThinLine(*m_painter, m_pen, m_cur, POINT{x, y}, DirectPixelsOf(*m_painter, ToQColor(m_pen.color)));
         } else if (const qreal ratio = PixelRatio(); WholePixelGrid(*m_painter, ratio)) {
             // Drawn from the run's top left corner in the image.
             const int dx = x - m_cur.x, dy = y - m_cur.y;
@@ -260,7 +335,8 @@ void PainterDCT<Base>::Polyline(std::span<const POINT> points) {
     if (!Active() || points.size() < 2) return;
     if (m_pen.width <= 1) {
         // Every vertex but the last is drawn, as by successive line-to calls.
-        for (size_t i = 1; i < points.size(); ++i) DrawThinLine(*m_painter, m_pen, points[i - 1], points[i]);
+        const std::optional<DirectPixels> direct = DirectPixelsOf(*m_painter, ToQColor(m_pen.color));
+        for (size_t i = 1; i < points.size(); ++i) DrawThinLine(*m_painter, m_pen, points[i - 1], points[i], direct);
         return;
     }
     std::vector<QPoint> pts;
