@@ -381,7 +381,7 @@ void CLoggerDlg::LoadInstruments() {
     m_pShown->gpib = LoadGpibAddress();
     const int count = std::clamp(plat::GetProfileInt(kInstrumentsSection, "Count", 1), 1, int(kMaxInstruments));
     if (count < 2) return;  // one instrument: the window as it always was
-    // The first instrument keeps the port the window chose at start.
+    // The first instrument keeps the port the window chose at start; it takes its name.
     m_pShown->name = plat::GetProfileString(Section(0), "Name");
     for (int i = 1; i < count; ++i) {
         const std::string section = Section(std::size_t(i));

@@ -96,8 +96,8 @@ void CLoggerDlg::Connect(std::uint32_t baud) {
     } else {
         port = NamedPort()->id;
     }
-    // One port carries one instrument (several GPIB addresses behind one
-    // adapter are not shared by the window).
+    // One port carries one instrument, but for instruments at GPIB
+    // addresses of their own behind one adapter, which share it.
     if (const CInstrumentSlot* other = PortHolder(port)) {
         const bool sameAddress = m_pCur->gpib && other->gpib && *m_pCur->gpib == *other->gpib;
         MessageBox(sameAddress ? res::text::GpibAddressTaken(*m_pCur->gpib, port.Label(), DisplayName(*other))
