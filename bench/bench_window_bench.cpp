@@ -26,11 +26,11 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "MedianTimes.h"
+#include "ScratchDir.h"
 #include "app/LoggerDlg.h"
 #include "platform/Application.h"
 #include "platform/Prompter.h"
@@ -49,24 +49,13 @@ constexpr auto kLimit = std::chrono::minutes(5);
 const std::string kBin = QUILLON_BIN_DIR;
 std::string g_self;
 
-struct ScratchDir {
-    fs::path path;
-    ScratchDir() {
-        std::random_device rd;
-        path = fs::temp_directory_path() / ("quillon-bench-" + std::to_string(rd()) + std::to_string(rd()));
-        for (const char* sub : {"ports", "rec", "runtime", "config"}) fs::create_directories(path / sub);
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    std::vector<std::pair<std::string, std::string>> Env() const {
-        return {{"QUILLON_PORTS", (path / "ports").string()},
-                {"XDG_RUNTIME_DIR", (path / "runtime").string()},
-                {"XDG_CONFIG_HOME", (path / "config").string()},
-                {"QT_QPA_PLATFORM", std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "offscreen"}};
-    }
-};
+// What the window child and its instruments are pointed at.
+std::vector<std::pair<std::string, std::string>> Env(const ScratchDir& dir) {
+    return {{"QUILLON_PORTS", (dir.path / "ports").string()},
+            {"XDG_RUNTIME_DIR", (dir.path / "runtime").string()},
+            {"XDG_CONFIG_HOME", (dir.path / "config").string()},
+            {"QT_QPA_PLATFORM", std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "offscreen"}};
+}
 
 struct Figures {
     double cpuSeconds = 0;
@@ -90,7 +79,7 @@ public:
             m_instruments.push_back(std::move(child));
         }
         m_started = m_child.Start(
-            {{g_self, "--child", std::to_string(n), std::to_string(lines)}, m_dir.Env(), (m_dir.path / "rec").string(), {}, false});
+            {{g_self, "--child", std::to_string(n), std::to_string(lines)}, Env(m_dir), (m_dir.path / "rec").string(), {}, false});
     }
     Figures Finish() {
         Figures f;

@@ -99,13 +99,17 @@ int CLoggerDlg::MessageBox(const std::string& text, const std::string& caption, 
     return CDialog::MessageBox(DisplayName(*m_pCur) + ": " + text, caption, type);
 }
 
-plat::UINT CLoggerDlg::QueryTimer() const {
-    return m_pCur->id == 0 ? TIMER_QUERY : kInstrumentTimerBase + 2 * plat::UINT(m_pCur->id);
+plat::UINT CLoggerDlg::QueryTimerOf(int slotId) {
+    return slotId == 0 ? TIMER_QUERY : kInstrumentTimerBase + 2 * plat::UINT(slotId);
 }
 
-plat::UINT CLoggerDlg::ReconnectTimer() const {
-    return m_pCur->id == 0 ? TIMER_RECONNECT : kInstrumentTimerBase + 2 * plat::UINT(m_pCur->id) + 1;
+plat::UINT CLoggerDlg::ReconnectTimerOf(int slotId) {
+    return slotId == 0 ? TIMER_RECONNECT : kInstrumentTimerBase + 2 * plat::UINT(slotId) + 1;
 }
+
+plat::UINT CLoggerDlg::QueryTimer() const { return QueryTimerOf(m_pCur->id); }
+
+plat::UINT CLoggerDlg::ReconnectTimer() const { return ReconnectTimerOf(m_pCur->id); }
 
 bool CLoggerDlg::OnInstrumentTimer(plat::UINT id) {
     int slotId = 0;
@@ -270,8 +274,8 @@ void CLoggerDlg::OnRemoveInstrument() {
     const std::size_t index = ShownIndex();
     SelectInstrument(index > 0 ? index - 1 : 1);
     if (m_pShown == gone) return;
-    KillTimer(gone->id == 0 ? TIMER_QUERY : kInstrumentTimerBase + 2 * plat::UINT(gone->id));
-    KillTimer(gone->id == 0 ? TIMER_RECONNECT : kInstrumentTimerBase + 2 * plat::UINT(gone->id) + 1);
+    KillTimer(QueryTimerOf(gone->id));
+    KillTimer(ReconnectTimerOf(gone->id));
     gone->acq.StopWaiting();
     if (gone->acq.Link().IsOpen()) gone->acq.ClosePort();
     const bool firstGone = gone == m_instruments.front().get();
@@ -292,14 +296,9 @@ void CLoggerDlg::OnRemoveInstrument() {
 void CLoggerDlg::OnConnectAll() {
     if (!Shown()) return;
     KeepShownSettings();
-    std::vector<CInstrumentSlot*> slots;
-    for (const auto& s : m_instruments) slots.push_back(s.get());
-    for (CInstrumentSlot* s : slots) {
-        if (!SlotById(s->id)) continue;  // removed while a message was up
-        CurrentInstrument current(*this, *s);
-        if (IsRecording() || s->portText.empty()) continue;
-        ConnectCurrent();
-    }
+    ForEachInstrument([this] {
+        if (!IsRecording() && !m_pCur->portText.empty()) ConnectCurrent();
+    });
     UpdateBenchSession();
     RefreshInstrumentStrip();
 }
@@ -308,19 +307,30 @@ void CLoggerDlg::OnDisconnectAll() {
     if (!Shown()) return;
     std::vector<std::string> saved;
     m_pSavedPaths = &saved;
+    ForEachInstrument([this] {
+        if (IsRecording()) Disconnect();
+    });
+    m_pSavedPaths = nullptr;
+    UpdateBenchSession();
+    TellSavedFiles(saved);
+    RefreshInstrumentStrip();
+}
+
+void CLoggerDlg::ForEachInstrument(const std::function<void()>& each) {
+    // A list of their own: a message's loop inside `each` may remove one.
     std::vector<CInstrumentSlot*> slots;
     for (const auto& s : m_instruments) slots.push_back(s.get());
     for (CInstrumentSlot* s : slots) {
-        if (!SlotById(s->id)) continue;
+        if (!SlotById(s->id)) continue;  // removed while a message was up
         CurrentInstrument current(*this, *s);
-        if (IsRecording()) Disconnect();
+        each();
     }
-    m_pSavedPaths = nullptr;
-    UpdateBenchSession();
+}
+
+void CLoggerDlg::TellSavedFiles(const std::vector<std::string>& saved) {
     // One message for the files kept, not one for each instrument.
     if (saved.size() == 1) CDialog::MessageBox(res::text::SavedTo(saved.front()), res::text::kPrompt, plat::MB_OK);
     if (saved.size() > 1) CDialog::MessageBox(res::text::SavedToFiles(saved), res::text::kPrompt, plat::MB_OK);
-    RefreshInstrumentStrip();
 }
 
 std::string CLoggerDlg::RecordingName() const {

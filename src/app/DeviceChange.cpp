@@ -17,13 +17,7 @@ void CLoggerDlg::OnDeviceChange(plat::WPARAM nEventType, plat::LPARAM dwData) {
     for (const auto& s : m_instruments) waiting = waiting || s->acq.WaitingForPort();
     const bool hadPorts = !m_ports.empty();
     if (!waiting) FillPortList(m_comm->IsOpen() ? m_comm->PortNumber() : 0);
-    std::vector<CInstrumentSlot*> slots;
-    for (const auto& s : m_instruments) slots.push_back(s.get());
-    for (CInstrumentSlot* s : slots) {
-        if (!SlotById(s->id)) continue;  // removed while a message was up
-        CurrentInstrument current(*this, *s);
-        InstrumentDeviceChange(nEventType, hadPorts, !waiting);
-    }
+    ForEachInstrument([&] { InstrumentDeviceChange(nEventType, hadPorts, !waiting); });
     UpdateBenchSession();
     RefreshInstrumentStrip();
 }

@@ -153,23 +153,18 @@ void CLoggerDlg::OnClose() {
         // Every instrument's recording ends, its file kept or not as its own says.
         std::vector<std::string> saved;
         if (m_instruments.size() > 1) m_pSavedPaths = &saved;
-        std::vector<CInstrumentSlot*> slots;
-        for (const auto& s : m_instruments) slots.push_back(s.get());
-        for (CInstrumentSlot* s : slots) {
-            if (!SlotById(s->id)) continue;
-            CurrentInstrument current(*this, *s);
-            if (!IsRecording()) continue;
+        ForEachInstrument([this] {
+            if (!IsRecording()) return;
             StopTalking();
             TakeWaitingBytes();
             if (m_comm->IsOpen()) m_acq->ClosePort();
             m_acq->StopWaiting();
             KillTimer(ReconnectTimer());
             CloseRecordFile();
-        }
+        });
         m_pSavedPaths = nullptr;
         UpdateBenchSession();
-        if (saved.size() == 1) CDialog::MessageBox(res::text::SavedTo(saved.front()), res::text::kPrompt, plat::MB_OK);
-        if (saved.size() > 1) CDialog::MessageBox(res::text::SavedToFiles(saved), res::text::kPrompt, plat::MB_OK);
+        TellSavedFiles(saved);
     }
     if (m_instruments.size() > 1) SaveInstruments();
     CDialog::OnClose();

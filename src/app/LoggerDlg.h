@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <cstdint>
 #include <memory>
@@ -355,9 +356,15 @@ public:
         bool m_bPrevShown;
     };
     CInstrumentSlot* SlotById(int id);
+    // `each` for every instrument, it made current (one removed meanwhile is skipped).
+    void ForEachInstrument(const std::function<void()>& each);
+    // The files a Disconnect all or the window's end kept, said in one message.
+    void TellSavedFiles(const std::vector<std::string>& saved);
     // The timers of an instrument's queries and of its wait for a lost port.
     plat::UINT QueryTimer() const;
     plat::UINT ReconnectTimer() const;
+    static plat::UINT QueryTimerOf(int slotId);
+    static plat::UINT ReconnectTimerOf(int slotId);
     // The instrument set and its settings, in the settings file.
     void SaveInstruments();
     void LoadInstruments();

@@ -23,11 +23,7 @@ void CLoggerDlg::OnTimer(plat::UINT id) {
         case TIMER_RX_LAMP: SetRxLamp(LAMP_OFF); break;
         case TIMER_FLUSH: {
             bool anyFile = false;
-            std::vector<CInstrumentSlot*> slots;
-            for (const auto& s : m_instruments) slots.push_back(s.get());
-            for (CInstrumentSlot* s : slots) {
-                if (!SlotById(s->id)) continue;  // removed while a message was up
-                CurrentInstrument current(*this, *s);
+            ForEachInstrument([&] {
                 KeepLostRecordFile();
                 std::string reason;
                 if (!m_recording->Flush(&reason)) OnRecordFileFailed(reason);
@@ -36,7 +32,7 @@ void CLoggerDlg::OnTimer(plat::UINT id) {
                 // Acknowledgements go on after the view's tick has come to rest.
                 if (Publisher()) ShowPublishState();
                 anyFile = anyFile || m_recording->IsFileOpen() || m_recording->Retrying();
-            }
+            });
             // With no file there is nothing to sync until Connect starts it again.
             if (!anyFile) KillTimer(TIMER_FLUSH);
             UpdateBenchSession();

@@ -50,6 +50,21 @@ std::string SessionText(const fs::path& file) {
     return text;
 }
 
+// The bench of most tests: the first instrument on COM3, a second added on COM4.
+void TwoInstruments(TestLoggerDlg& dlg) {
+    ChoosePort(dlg, "COM3");
+    AddInstrument(dlg);
+    ChoosePort(dlg, "COM4");
+}
+
+// ...both recording, each line's reader there.
+void RecordTwo(TestLoggerDlg& dlg, wf::HeldPort& first, wf::HeldPort& second) {
+    TwoInstruments(dlg);
+    wf::MenuItem(dlg, "&Instruments", "&Connect all");
+    ASSERT_TRUE(first.WaitForReader());
+    ASSERT_TRUE(second.WaitForReader());
+}
+
 bool WaitCount(const CInstrumentSlot& s, std::uint32_t n) {
     return QTest::qWaitFor([&] { return s.acq.Recording().RecordCount() == n; }, kWaitMs);
 }
@@ -151,12 +166,7 @@ TEST(BenchWindow, LinesSentTogetherToTwoInstrumentsGetRecordTimesMillisecondsApa
     wf::HeldPort a(env, 3), b(env, 4);
     TestLoggerDlg dlg;
     ASSERT_TRUE(dlg.Create());
-    ChoosePort(dlg, "COM3");
-    AddInstrument(dlg);
-    ChoosePort(dlg, "COM4");
-    wf::MenuItem(dlg, "&Instruments", "&Connect all");
-    ASSERT_TRUE(a.WaitForReader());
-    ASSERT_TRUE(b.WaitForReader());
+    ASSERT_NO_FATAL_FAILURE(RecordTwo(dlg, a, b));
     ASSERT_TRUE(a.Send("x\r\n"));
     ASSERT_TRUE(b.Send("x\r\n"));
     ASSERT_TRUE(WaitCount(dlg.Instrument(0), 1));
@@ -220,12 +230,7 @@ TEST(BenchWindow, AnUnpluggedInstrumentEndsAloneAndTheOtherGoesOn) {
     wf::HeldPort counter(env, 3), thermo(env, 4);
     TestLoggerDlg dlg;
     ASSERT_TRUE(dlg.Create());
-    ChoosePort(dlg, "COM3");
-    AddInstrument(dlg);
-    ChoosePort(dlg, "COM4");
-    wf::MenuItem(dlg, "&Instruments", "&Connect all");
-    ASSERT_TRUE(counter.WaitForReader());
-    ASSERT_TRUE(thermo.WaitForReader());
+    ASSERT_NO_FATAL_FAILURE(RecordTwo(dlg, counter, thermo));
     ASSERT_TRUE(counter.Send("x\r\n1.5\r\n"));
     ASSERT_TRUE(thermo.Send("x\r\n25.5\r\n"));
     ASSERT_TRUE(WaitCount(dlg.Instrument(0), 2));
@@ -255,12 +260,7 @@ TEST(BenchWindow, TheStatisticsWindowOffersEveryInstrumentWithItsOwnReadings) {
     wf::HeldPort counter(env, 3), thermo(env, 4);
     TestLoggerDlg dlg;
     ASSERT_TRUE(dlg.Create());
-    ChoosePort(dlg, "COM3");
-    AddInstrument(dlg);
-    ChoosePort(dlg, "COM4");
-    wf::MenuItem(dlg, "&Instruments", "&Connect all");
-    ASSERT_TRUE(counter.WaitForReader());
-    ASSERT_TRUE(thermo.WaitForReader());
+    ASSERT_NO_FATAL_FAILURE(RecordTwo(dlg, counter, thermo));
     ASSERT_TRUE(counter.Send("x\r\n1.0\r\n2.0\r\n3.0\r\n"));
     ASSERT_TRUE(thermo.Send("x\r\n25.0\r\n"));
     ASSERT_TRUE(WaitCount(dlg.Instrument(0), 4));
@@ -296,9 +296,7 @@ TEST(BenchWindow, InstrumentsUnpluggedTogetherComeBackEachToItsOwnRecording) {
     ASSERT_TRUE(thermo.Start(env, 4, thermoArgs));
     TestLoggerDlg dlg;
     ASSERT_TRUE(dlg.Create());
-    ChoosePort(dlg, "COM3");
-    AddInstrument(dlg);  // it takes the shown one's option: reconnect
-    ChoosePort(dlg, "COM4");
+    TwoInstruments(dlg);  // the second takes the first's option: reconnect
     wf::MenuItem(dlg, "&Instruments", "&Connect all");
     for (wf::Instrument* i : {&counter, &thermo})
         ASSERT_TRUE(QTest::qWaitFor([&] { return i->Child().WaitExit(std::chrono::milliseconds(0)).has_value(); },
@@ -364,9 +362,7 @@ TEST(BenchWindow, TheBenchAndEachInstrumentsSettingsComeBackAtTheNextStartNotCon
     {
         TestLoggerDlg dlg;
         ASSERT_TRUE(dlg.Create());
-        ChoosePort(dlg, "COM3");
-        AddInstrument(dlg);
-        ChoosePort(dlg, "COM4");
+        TwoInstruments(dlg);
         dlg.ComboSetCurSel(res::IDC_BAUD_LIST, 8);
         dlg.ComboSetCurSel(res::IDC_DEVICE_LIST, 1);
         dlg.Instrument(1).name = "thermo";
